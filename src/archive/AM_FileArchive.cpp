@@ -62,6 +62,25 @@ bool isSafeEntryName(std::string_view name) {
   return true;
 }
 
+std::string printableEntryName(std::string_view name) {
+  std::string shown;
+  auto it = name.begin();
+  while (it != name.end()) {
+    auto next = it;
+    const auto escape = [&shown](unsigned char byte) { shown += fmt::format("\\x{:02x}", byte); };
+    if (utf8::internal::validate_next(next, name.end()) != utf8::internal::UTF8_OK) {
+      escape(static_cast<unsigned char>(*it++));
+      continue;
+    }
+    if (next - it == 1 && (static_cast<unsigned char>(*it) < 0x20 || *it == 0x7f))
+      escape(static_cast<unsigned char>(*it));
+    else
+      shown.append(it, next);
+    it = next;
+  }
+  return shown;
+}
+
 std::optional<fs::path> confinedTarget(const fs::path& root, std::string_view entryName) {
   if (!isSafeEntryName(entryName)) return std::nullopt;
   fs::path target = root;
@@ -127,6 +146,12 @@ bool sameEntryName(std::string_view first, std::string_view second) {
 void Reader::clearEntries() {
   mEntries.clear();
   mIndex.clear();
+  mRefused.clear();
+}
+
+void Reader::refuseEntry(std::string name, std::string reason, const std::string& logText) {
+  logLine(logText);
+  mRefused.push_back({std::move(name), std::move(reason)});
 }
 
 void Reader::addEntry(Entry entry) {
@@ -144,9 +169,11 @@ namespace {
 // Writes a file atomically from chunks: the chunks go into a temporary file of our own beside
 // the destination, which then takes the destination's name only when nothing stands there.
 // produce(write) calls write(data, size) for every chunk and answers false on failure. Answers
-// the failure's text, or nothing on success.
+// the failure's text, or nothing on success; code gets the system's error of a failed write.
 std::optional<std::string> writeDestination(std::string_view name, const fs::path& destination,
-                                            const std::function<bool(const ChunkSink&)>& produce) {
+                                            const std::function<bool(const ChunkSink&)>& produce,
+                                            std::error_code& code) {
+  code.clear();
   std::error_code ec;
   // Anything standing there, a dangling link too, is kept; so is a path we cannot examine.
   if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found)
@@ -159,6 +186,7 @@ std::optional<std::string> writeDestination(std::string_view name, const fs::pat
       (parent / ("." + destination.filename().string().substr(0, 200) + ".XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
+    code = std::error_code(errno, std::generic_category());
     const std::string text = std::strerror(errno);
     logLine(fmt::format("ERROR: Could not open file for writing at '{}' - {}", destination.string(),
                         text));
@@ -172,7 +200,8 @@ std::optional<std::string> writeDestination(std::string_view name, const fs::pat
       const ssize_t written = ::write(fd, data, size);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) {
-        failure = fmt::format("write failed - {}", std::strerror(errno));
+        code = std::error_code(written < 0 ? errno : ENOSPC, std::generic_category());
+        failure = fmt::format("write failed - {}", code.message());
         return false;
       }
       data += written;
@@ -185,7 +214,8 @@ std::optional<std::string> writeDestination(std::string_view name, const fs::pat
     failure = fmt::format("Could not read file '{}' from archive.", std::string(name));
   if (::close(fd) != 0 && ok) {
     ok = false;
-    failure = fmt::format("close failed - {}", std::strerror(errno));
+    code = std::error_code(errno, std::generic_category());
+    failure = fmt::format("close failed - {}", code.message());
   }
   if (ok) {
     if (const std::error_code named = AM_Platform::renameNoReplace(temporary, destination)) {
@@ -205,10 +235,26 @@ std::optional<std::string> writeDestination(std::string_view name, const fs::pat
 }  // namespace
 
 bool Reader::extractEntry(std::string_view name, const fs::path& destination) {
+  std::error_code code;
   const auto failure = writeDestination(
-      name, destination, [&](const ChunkSink& write) { return readEntryChunks(name, write); });
-  if (failure) setLastError(*failure);
+      name, destination, [&](const ChunkSink& write) { return readEntryChunks(name, write); },
+      code);
+  if (failure) setLastError(*failure, code);
   return !failure;
+}
+
+std::string refusedEntryLine(const Reader::Refused& refused, const fs::path& source) {
+  return fmt::format("ERROR: entry {} of '{}' refused - it {}.", refused.name, source.string(),
+                     refused.reason);
+}
+
+std::string refusedNames(const std::vector<Reader::Refused>& refused) {
+  constexpr std::size_t kShown = 5;
+  std::string names;
+  for (std::size_t i = 0; i < refused.size() && i < kShown; ++i)
+    names += (i ? ", " : "") + refused[i].name;
+  if (refused.size() > kShown) names += fmt::format(" and {} more", refused.size() - kShown);
+  return names;
 }
 
 std::optional<std::string> checkUnpackRoom(const Reader& reader, const fs::path& destination,

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +74,10 @@ Filter keepEverything();
 // "C:\x"), and no ".." element (both "/" and "\" separate elements).
 bool isSafeEntryName(std::string_view name);
 
+// [any] A name read from an archive as it can be shown: valid UTF-8 stays, every other byte and
+// every control character becomes \xNN.
+std::string printableEntryName(std::string_view name);
+
 // [any] root joined with the entry name (every "\" read as "/"), or nothing when the name is
 // not safe. The result always lies inside root.
 std::optional<std::filesystem::path> confinedTarget(const std::filesystem::path& root,
@@ -114,6 +119,13 @@ class Reader : public AM_UserDataMixIn {
     bool isFolder = false;             // folder reader: a folder; zip: a name ending in "/" or "\"
   };
 
+  // An entry the listing leaves out although the archive holds it (the caller's filter aside):
+  // its name as stored, and why.
+  struct Refused {
+    std::string name;
+    std::string reason;
+  };
+
   ~Reader() override = default;
 
   // [any] Lists the path. The folder reader honours withTopFolder (the folder's own name
@@ -124,6 +136,9 @@ class Reader : public AM_UserDataMixIn {
 
   std::filesystem::path path() const { return mPath; }
   const std::vector<Entry>& entries() const { return mEntries; }
+  // The entries the last open left out (unsafe or repeated names, what is neither file nor
+  // folder), in listing order; the jobs report each one.
+  const std::vector<Refused>& refused() const { return mRefused; }
   // The first entry whose name is the same path as name (sameEntryName), or null.
   const Entry* findEntry(std::string_view name) const;
 
@@ -142,6 +157,9 @@ class Reader : public AM_UserDataMixIn {
 
   // The text of the last failed open or extraction; empty until one fails.
   const std::string& lastError() const { return mLastError; }
+  // The system's error of the last failed extraction when the file system refused it (no
+  // space left, say); empty for other failures.
+  std::error_code lastErrorCode() const { return mLastErrorCode; }
 
   // Sound-set description (AM_SoundSetConfig.cpp).
   // [any] Reads "config.json" into the user data; false when there is none or it is malformed.
@@ -156,14 +174,28 @@ class Reader : public AM_UserDataMixIn {
   void clearPath() { mPath.clear(); }
   void clearEntries();
   void addEntry(Entry entry);
-  void setLastError(std::string text) { mLastError = std::move(text); }
+  // Logs the line and keeps the entry among the refused.
+  void refuseEntry(std::string name, std::string reason, const std::string& logText);
+  void setLastError(std::string text, std::error_code code = {}) {
+    mLastError = std::move(text);
+    mLastErrorCode = code;
+  }
 
  private:
   std::filesystem::path mPath;
   std::vector<Entry> mEntries;
+  std::vector<Refused> mRefused;
   std::unordered_map<std::string, std::size_t> mIndex;  // joined elements -> first entry
   std::string mLastError;
+  std::error_code mLastErrorCode;
 };
+
+// [any] The line that reports an entry the listing of source left out:
+// "ERROR: entry <name> of '<source>' refused - it <reason>."
+std::string refusedEntryLine(const Reader::Refused& refused, const std::filesystem::path& source);
+// [any] The refused entries' names for a short message: "a, b, c" and, past the fifth, "and N
+// more".
+std::string refusedNames(const std::vector<Reader::Refused>& refused);
 
 // [any] Nothing when the entries of an opened reader can be unpacked below destination: their
 // sizes add up to at most mostBytes, and writing them leaves at least reserveBytes free on the

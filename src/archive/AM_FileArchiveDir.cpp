@@ -33,8 +33,10 @@ bool Reader::open(const fs::path& path, bool withTopFolder, Filter filter) {
     for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const fs::path full = it->path();
-      if (!isSafeEntryName(full.lexically_relative(mBase).native())) {
-        logLine(fmt::format("ERROR: {} is not named in UTF-8; left out.", full.string()));
+      const std::string relative = full.lexically_relative(mBase).native();
+      if (!isSafeEntryName(relative)) {
+        refuseEntry(printableEntryName(relative), "is not named in UTF-8",
+                    fmt::format("ERROR: {} is not named in UTF-8; left out.", full.string()));
       } else if (!filter(full)) {
         const fs::file_status status = it->status();  // follows file links, as a user expects
         fs::path name = full.lexically_relative(mBase);
@@ -43,6 +45,10 @@ bool Reader::open(const fs::path& path, bool withTopFolder, Filter filter) {
         } else if (fs::is_regular_file(status)) {
           const std::uint64_t size = fs::file_size(full);
           addEntry({name, size, size, fileCrc32(full).value_or(0), 0, /*isFolder=*/false});
+        } else {
+          refuseEntry(
+              relative, "is neither a file nor a folder",
+              fmt::format("ERROR: {} is neither a file nor a folder; left out.", full.string()));
         }
       }
     }

@@ -81,10 +81,16 @@ bool Reader::open(const fs::path& path, bool, Filter filter) {
   for (zip_int64_t index = 0; index < count; ++index) {
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(mArchive, zip_uint64_t(index), 0, &stat) != 0 || !stat.name) continue;
+    if (zip_stat_index(mArchive, zip_uint64_t(index), 0, &stat) != 0 || !stat.name) {
+      refuseEntry(fmt::format("#{}", index), "cannot be read",
+                  fmt::format("ERROR: entry #{} of zip archive `{}' cannot be read; left out.",
+                              index, path.string()));
+      continue;
+    }
     const std::string stored = stat.name;
     if (!isSafeEntryName(stored)) {
-      logLine(
+      refuseEntry(
+          printableEntryName(stored), "is not a safe relative name",
           fmt::format("ERROR: entry {} of zip archive `{}' is not a safe relative name; left out.",
                       stored, path.string()));
       continue;
@@ -98,9 +104,10 @@ bool Reader::open(const fs::path& path, bool, Filter filter) {
     // Unpacked, the second of two entries of one path would meet the first: a file "Presets"
     // and a folder "Presets/", or one file twice.
     if (findEntry(name)) {
-      logLine(fmt::format(
-          "ERROR: entry {} of zip archive `{}' names the same path as an earlier entry; left out.",
-          stored, path.string()));
+      refuseEntry(printableEntryName(stored), "names the same path as an earlier entry",
+                  fmt::format("ERROR: entry {} of zip archive `{}' names the same path as an "
+                              "earlier entry; left out.",
+                              stored, path.string()));
       continue;
     }
     addEntry({AM_STD::utf8ToPath(name), stat.size, stat.comp_size, std::uint32_t(stat.crc),

@@ -15,7 +15,9 @@
 //
 // Every target and backup path is confined to its root (confinedTarget) besides the entry-name
 // checks of the readers and the planner. Errors while writing are counted (errorCount,
-// firstError) and the job goes on; an exception ends the job and counts as an error too.
+// firstError, errors) and the job goes on, the file that stood there kept; a disk without room
+// or an exception ends the job, takes back what it wrote (InstallJournal) and counts as an error.
+// Receipts are written once every archive is in place, only for archives written whole.
 //
 // Thread: each function says who calls it. The context's result fields are written by the worker
 // only and read on the editor's thread after the worker has been joined (finish).
@@ -26,7 +28,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "AM_ArchiveThreadContext.h"
@@ -69,7 +73,7 @@ class InstallThreadContext : public ThreadContext {
   // [editor] Runs completion, then sets the library back to ready (markReady).
   void finish() override;
 
-  // [worker] Adds one error; the first one's text is kept.
+  // [worker] Adds one error; the first one's text is kept, and every one's in errors.
   void countError(const std::string& text);
 
   std::atomic<int> conflictDecision{kBackUp};
@@ -88,11 +92,63 @@ class InstallThreadContext : public ThreadContext {
 
   int errorCount = 0;
   std::string firstError;
+  std::vector<std::string> errors;   // every error's text, in order
+  std::vector<std::string> skipped;  // "<entry> of '<set>'": entries no folder of the product takes
   bool backupFlag = false;
 
   // Set by startInstallJob; markReady runs in finish.
   std::shared_ptr<InstallLibrary> library;
 };
+
+// What an install changed on disk, so that an install the disk cannot hold is taken back
+// whole: files and folders it made are removed, files it moved aside are put back.
+class InstallJournal {
+ public:
+  // [worker] Before a folder is made with its parents: remembers the outermost one missing.
+  void folderWillBeMade(const std::filesystem::path& folder);
+  // [worker] A file that did not exist was written.
+  void fileMade(const std::filesystem::path& file);
+  // [worker] A file was moved from original to aside (a backup, or a name to be removed once
+  // the install is done when removeWhenDone).
+  void movedAside(const std::filesystem::path& original, const std::filesystem::path& aside,
+                  bool removeWhenDone);
+  // [worker] The file moved aside from original was put back in its place: nothing to take back.
+  void putBack(const std::filesystem::path& original);
+  // [worker] The install is done: the asides to be removed are removed.
+  void commit();
+  // [worker] Takes back everything, newest first; false when something could not be put back
+  // (logged).
+  bool rollBack();
+
+ private:
+  struct Step {
+    enum Kind { kMade, kMovedAside } kind;
+    std::filesystem::path path;   // made, or the original
+    std::filesystem::path aside;  // kMovedAside
+    bool removeWhenDone = false;
+  };
+  std::vector<Step> mSteps;
+};
+
+// Thrown by executeInstallPlan when the file system refuses a write for want of room (no space,
+// quota, file size limit): the install is taken back.
+class InstallOutOfRoom : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// [any] True for the errors of a file system that has no room for a write.
+bool isOutOfRoom(const std::error_code& code);
+
+// [worker] Nothing when the files the plans write fit on their file systems and leave
+// reserveBytes free on each; otherwise the reason. Files the plans replace count whole (the
+// old ones stay until the install is done).
+std::optional<std::string> checkInstallRoom(const std::vector<InstallPlan>& plans,
+                                            std::uint64_t reserveBytes);
+
+// [any] What the completion tells the user of a job's errors: "<n> errors during install, first
+// error: <text>", then the further errors, one a line (past the tenth only their number).
+std::string installErrorText(const InstallThreadContext& context);
 
 // [worker] The library step of the job, run after the last archive was installed.
 using InstallDatabaseUpdate = std::function<void(InstallThreadContext*, Progress*)>;
@@ -108,17 +164,23 @@ std::optional<std::filesystem::path> makeBackupFolder(const std::filesystem::pat
 // existing files skipped (1), deleted (2) or moved into backupFolder (3) before the new file is
 // written. The fraction goes to 100 with the last entry. Errors are counted in the context;
 // a failing move or delete and an invalid decision throw.
+// Every change goes into journal when one is given; a write the file system has no room for
+// throws InstallOutOfRoom.
 void executeInstallPlan(const InstallPlan& plan,
                         const std::optional<std::filesystem::path>& backupFolder, Reader& reader,
-                        int decision, bool quiet, InstallThreadContext& context,
-                        Progress& progress);
+                        int decision, bool quiet, InstallThreadContext& context, Progress& progress,
+                        InstallJournal* journal = nullptr);
 
 // [editor] The question of decision 4 for `differing` of `entries` files: sets the decision to
 // 3 ("Replace"), 1 ("Skip") or 0 (anything else, no dialog too).
 void askInstallConflicts(InstallThreadContext& context, int differing, int entries);
 
 // [worker] The job over opened readers. True when it ran to its install step, false when it
-// stopped or failed (logged, counted as an error).
+// stopped or failed (logged, counted as an error). Entries an archive's listing refused count as
+// errors; entries no folder takes are named in skipped. An archive with nothing to install
+// counts as an error and gets no receipt; so does one whose files were not all written. Before
+// writing, the room is checked (checkInstallRoom, kUnpackReserveBytes); a disk that fills all
+// the same takes the whole install back (no receipt, every file the user had in place).
 bool install(std::vector<std::unique_ptr<Reader>>& readers, bool quiet, Progress& progress,
              InstallThreadContext& context, const InstallDatabaseUpdate& databaseUpdate);
 

@@ -186,12 +186,15 @@ InstallPlan planInstall(const Reader& reader, bool quiet, const FolderMap& folde
     const fs::path extension = entry.name.extension();
     if (extension == ".plist" || extension == ".xml") continue;
     const auto mapped = folderMap.mapPath(name, subProducts, installNks);
-    if (!mapped) continue;
+    if (!mapped) {
+      if (!entry.isFolder) plan.skipped.push_back(printableEntryName(name));
+      continue;
+    }
     const auto elements = entryNameElements(name);
     if (elements[0] == "Modules" && elements.size() > 1) installedModules.insert(elements[1]);
 
-    InstallPlanEntry item{entry.name, mapped->targetRoot, mapped->relativePath, false, false,
-                          false};
+    InstallPlanEntry item{entry.name, mapped->targetRoot, mapped->relativePath, false, false, false,
+                          false,      entry.size};
     const fs::path target = item.target();
     std::error_code ec;
     const bool exists = fs::symlink_status(target, ec).type() != fs::file_type::not_found;
@@ -209,24 +212,29 @@ InstallPlan planInstall(const Reader& reader, bool quiet, const FolderMap& folde
     if (!exists) {
       ++plan.toWrite;
     } else {
-      std::error_code timeError;
-      const auto written = fs::last_write_time(target, timeError);
-      const std::int64_t seconds = toUnixSeconds(written);
-      if (!timeError && seconds >= window.started && seconds <= window.finished) {
-        item.identical = true;
-      } else {
+      // Identical only by size and content: a new revision of the set may change a file within
+      // the second the last install wrote it, and a time says nothing about bytes.
+      std::error_code sizeError;
+      const std::uintmax_t onDisk = fs::file_size(target, sizeError);
+      if (!sizeError && onDisk == entry.size) {
         const auto crc = fileCrc32(target);
         item.identical = crc && entry.crc && *crc == *entry.crc;
-        if (!item.identical) {
-          ++plan.differing;
-          ++plan.toWrite;
-        }
+      }
+      if (!item.identical) {
+        // The time only tells whose file differs: the last install's (replaced) or the user's.
+        std::error_code timeError;
+        const std::int64_t seconds = toUnixSeconds(fs::last_write_time(target, timeError));
+        item.outdated = !timeError && window.finished != 0 && seconds >= window.started &&
+                        seconds <= window.finished;
+        if (!item.outdated) ++plan.differing;
+        ++plan.toWrite;
       }
     }
     detail(fmt::format("marking file {} to install{}", name,
-                       item.identical ? ", file already exists, but is identical."
-                       : item.exists  ? ", file already exists."
-                                      : "."));
+                       item.identical  ? ", file already exists, but is identical."
+                       : item.outdated ? ", file already exists, from the last install."
+                       : item.exists   ? ", file already exists."
+                                       : "."));
     plan.entries.push_back(std::move(item));
   }
   return plan;

@@ -71,7 +71,8 @@ FolderMap makeFolderMap(const std::string& makerName, const std::string& product
                         const std::vector<std::string>& subProducts);
 
 // The previous install of a sound set, in whole seconds since 1970: files last written inside
-// [started, finished] (bounds included) are taken as the previous install's own.
+// [started, finished] (bounds included) are taken as the previous install's own, not the
+// user's. Whether such a file is identical is still decided by its size and content.
 struct InstallWindow {
   std::int64_t started = 0;
   std::int64_t finished = 0;
@@ -88,14 +89,21 @@ struct InstallPlanEntry {
   bool isFolder = false;
   bool exists = false;
   bool identical = false;
+  // Exists, differs, and was last written by the previous install (inside its window): an
+  // older revision of the set's own file, replaced without asking and without a backup.
+  bool outdated = false;
+  std::uint64_t size = 0;  // the entry's bytes
 
   std::filesystem::path target() const { return targetRoot / relativePath; }
 };
 
 struct InstallPlan {
-  int differing = 0;  // existing files whose content differs from the archive's
-  int toWrite = 0;    // new plus differing files
+  int differing = 0;  // existing files the user changed: they differ and lie outside the window
+  int toWrite = 0;    // new, outdated and differing files
   std::vector<InstallPlanEntry> entries;
+  // Entries that no folder of the product takes (no mapping, no sub-product, NKS content
+  // without NKS folders), by name; metadata left out by the name filter is not listed.
+  std::vector<std::string> skipped;
 };
 
 // [any] True for names never installed or packed: a ".json" file, any element starting with

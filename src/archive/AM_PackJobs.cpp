@@ -221,6 +221,8 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
                                pathText(source)));
       continue;
     }
+    // Entries the listing left out are not unpacked: each is named, and the unpack is not whole.
+    for (const auto& refused : reader->refused()) failures.add(refusedEntryLine(refused, source));
     // Nothing is written when the whole archive would not fit.
     if (const auto refused = checkUnpackRoom(*reader, target)) {
       failures.add(fmt::format("ERROR: unpack failed, {}.", *refused));
@@ -256,7 +258,11 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
       if (!takePlace(folder, target, "unpack", quiet, failures)) continue;
     }
     if (!whole && context.isCancelled()) continue;
-    progress.addMessage(fmt::format("soundset '{}' unpacked", packStem(source)));
+    progress.addMessage(reader->refused().empty()
+                            ? fmt::format("soundset '{}' unpacked", packStem(source))
+                            : fmt::format("soundset '{}' unpacked, {} refused: {}",
+                                          packStem(source), reader->refused().size(),
+                                          refusedNames(reader->refused())));
   }
   return failures.result();
 }
@@ -324,6 +330,9 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
                                pathText(source)));
       continue;
     }
+    // What the folder holds but the listing left out is named; the archive is made without it.
+    for (const auto& refused : reader->refused())
+      failures.add(fmt::format("{} {}; left out", refused.name, refused.reason));
     const bool replacing = somethingAt(archive);
     if (replacing && !mayReplace(context, archive, "packing", failures, progress)) continue;
     // A replaced archive stays until its successor is written.

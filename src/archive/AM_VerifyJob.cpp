@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "AM_ArchiveProgress.h"
 #include "AM_FileArchive.h"
@@ -244,6 +245,9 @@ void verifySource(const fs::path& source, Progress& progress, VerifyThreadContex
     report.errors.push_back(fmt::format("soundset has no key '{}'.", ConfigKey::kSubProduct));
 
   progress.addMessage("verifying files");
+  // What the source holds but its listing refused cannot be checked: each is a finding.
+  for (const auto& refused : reader->refused())
+    report.errors.push_back(fmt::format("'{}' refused - it {}.", refused.name, refused.reason));
   SourceKeys keys;
   EntryChecker checker(*reader, report, context, products, factory, keys);
   const auto& entries = reader->entries();
@@ -452,6 +456,80 @@ bool isNksPreviewsArchive(const Reader& reader, const std::string& productName) 
     if (elements.empty() || elements[0] != ".previews") return false;
   }
   return true;
+}
+
+namespace {
+
+std::string joinedSubProducts(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The first key the rule reads that the description holds with a type the reader refused (it
+// leaves such values unset, so they would pass for missing); empty when there is none.
+std::string mistypedCompatibilityKey(const Reader& reader) {
+  if (!reader.findEntry(kConfigFileName)) return {};
+  const auto bytes = const_cast<Reader&>(reader).readEntry(kConfigFileName);
+  if (!bytes) return {};
+  const nlohmann::json config = nlohmann::json::parse(
+      static_cast<const char*>(bytes->data()),
+      static_cast<const char*>(bytes->data()) + bytes->size(), nullptr, false);
+  if (!config.is_object()) return {};
+  for (const char* key : {ConfigKey::kTitle, ConfigKey::kMainProduct, ConfigKey::kMinProductVersion,
+                          ConfigKey::kSubProduct})
+    if (config.contains(key) && !reader.hasUserData(key)) return key;
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> compatibilityProblem(const Reader& reader,
+                                                const ProductForSoundSets& product) {
+  const std::string soundSet = reader.displayName();
+  try {
+    if (const std::string key = mistypedCompatibilityKey(reader); !key.empty())
+      return fmt::format("ERROR: soundset '{}' produced error key '{}' has the wrong type.",
+                         soundSet, key);
+    const auto* mainProduct = reader.userData<std::string>(ConfigKey::kMainProduct);
+    if (!mainProduct) {
+      // The product's NKS previews come as an archive without a description of their own.
+      if (isNksPreviewsArchive(reader, product.productName)) return std::nullopt;
+      return fmt::format("ERROR: soundset '{}' hasn't required key '{}'.", soundSet,
+                         ConfigKey::kMainProduct);
+    }
+    bool kxMode = false;
+    if (*mainProduct != product.folderName) {
+      if (product.folderName != "TarvoKX" || *mainProduct != "Tarvo2")
+        return fmt::format("ERROR: soundset '{}' product {} not compatible with product {}.",
+                           soundSet, *mainProduct, product.folderName);
+      logLine("NOTE: found TarvoKX compatible soundset");
+      kxMode = true;
+    }
+    if (const auto* required = reader.userData<unsigned>(ConfigKey::kMinProductVersion);
+        required && product.version < *required)
+      return fmt::format(
+          "ERROR: product version {} is smaller than required value {} in soundset '{}' key "
+          "'{}'.",
+          product.version, *required, soundSet, ConfigKey::kMinProductVersion);
+    const auto* subProducts = reader.userData<std::vector<std::string>>(ConfigKey::kSubProduct);
+    if (!subProducts)
+      return fmt::format("ERROR: soundset '{}' hasn't required key '{}'.", soundSet,
+                         ConfigKey::kSubProduct);
+    if (kxMode) {
+      if (subProducts->size() == 1 && subProducts->front() == "Tarvo2") return std::nullopt;
+      return fmt::format(
+          "ERROR: can only install Tarvo2 only soundsets in TarvoKX. Soundset '{}' has "
+          "subproduts '{}'.",
+          soundSet, joinedSubProducts(*subProducts));
+    }
+    for (const std::string& sub : *subProducts)
+      if (sub == product.productName) return std::nullopt;
+    return fmt::format("ERROR: subproduct {} not compatible with soundset '{}' subproducts '{}'.",
+                       product.productName, soundSet, joinedSubProducts(*subProducts));
+  } catch (const std::exception& e) {
+    return fmt::format("ERROR: soundset '{}' produced error {}", soundSet, e.what());
+  }
 }
 
 JobBody verifyAndPackJobBody(std::vector<fs::path> sources) {

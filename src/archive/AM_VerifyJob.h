@@ -125,6 +125,22 @@ std::filesystem::path verifyLogPath(const std::filesystem::path& source);
 // lies below ".previews".
 bool isNksPreviewsArchive(const Reader& reader, const std::string& productName);
 
+// The product a sound set is checked against before an install: its folder name, its name and
+// its version (major << 16 | minor << 8 | patch).
+struct ProductForSoundSets {
+  std::string folderName;
+  std::string productName;
+  unsigned int version = 0;
+};
+
+// [any] Whether an opened sound set may be installed into the product; the one rule of the
+// editor's drop and of the command-line install. Nothing when it may, else the line that says
+// why not. A description value of the wrong type (which the reader leaves unset) is refused,
+// not taken for a missing one. A "main_product" of "Tarvo2" fits the product folder "TarvoKX"
+// when "Tarvo2" is its only sub-product (logged as a note).
+std::optional<std::string> compatibilityProblem(const Reader& reader,
+                                                const ProductForSoundSets& product);
+
 // [editor] The verify-then-pack worker (kind kKindSoundSet, quiet); the caller stores the thread
 // with context->setWorker.
 std::thread startVerifyAndPackThread(const std::vector<std::filesystem::path>& sources,

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "AM_ArchiveProgress.h"
@@ -73,38 +72,12 @@ ModulePresetList* presetsList(AM_ViewMan& viewMan) {
   return view ? dynamic_cast<ModulePresetList*>(view->findPresetList(kPresets)) : nullptr;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
-// The keys the check reads that the description holds with a type the reader refused (it
-// leaves such values unset, so they would pass for missing).
-std::string mistypedKey(const AM_FileArchive::Reader& reader) {
-  std::optional<AM_FileView> bytes;
-  if (!reader.findEntry(AM_FileArchive::kConfigFileName)) return {};
-  bytes = const_cast<AM_FileArchive::Reader&>(reader).readEntry(AM_FileArchive::kConfigFileName);
-  if (!bytes) return {};
-  const nlohmann::json config = nlohmann::json::parse(
-      static_cast<const char*>(bytes->data()),
-      static_cast<const char*>(bytes->data()) + bytes->size(), nullptr, false);
-  if (!config.is_object()) return {};
-  for (const char* key :
-       {AM_FileArchive::ConfigKey::kTitle, AM_FileArchive::ConfigKey::kMainProduct,
-        AM_FileArchive::ConfigKey::kMinProductVersion, AM_FileArchive::ConfigKey::kSubProduct})
-    if (config.contains(key) && !reader.hasUserData(key)) return key;
-  return {};
-}
-
 // The receiver of a finished install, when it is still there: the editor's side of the
 // completion (boxes, messages, the installed set shown). The library is set ready in any case.
 void completeInstall(AM_ViewMan* viewMan, AM_FileArchive::InstallThreadContext& context,
                      const std::optional<fs::path>& backupsRoot) {
   if (viewMan && context.errorCount > 0)
-    AM_STD::messageBox("ERROR During Installation",
-                       fmt::format("{} errors during install, first error: {}", context.errorCount,
-                                   context.firstError),
+    AM_STD::messageBox("ERROR During Installation", AM_FileArchive::installErrorText(context),
                        AM_STD::MessageButtons::Ok, AM_Platform::DialogIcon::Error);
   if (viewMan && context.backupFlag) {
     const std::string answer = AM_STD::runDialog(
@@ -228,75 +201,12 @@ void AM_ArchiveReceiver::setNameFromReader(const AM_FileArchive::Reader& reader)
 }
 
 bool AM_ArchiveReceiver::isCompatible(const AM_FileArchive::Reader& reader) {
-  const std::string soundSet = reader.displayName();
-  try {
-    const ProductIdentity product = mViewMan.productIdentity();
-    const std::string folderName = product.productFolderName;
-    const std::string productName = product.productName;
-    // A value of the wrong type is refused by the reader and would pass for a missing one.
-    if (const std::string key = archive_receiver_cpp::mistypedKey(reader); !key.empty()) {
-      AM_FileArchive::logLine(fmt::format(
-          "ERROR: soundset '{}' produced error key '{}' has the wrong type.", soundSet, key));
-      return false;
-    }
-    const std::string* mainProduct =
-        reader.userData<std::string>(AM_FileArchive::ConfigKey::kMainProduct);
-    if (!mainProduct) {
-      // The product's NKS previews come as an archive without a description of their own.
-      if (AM_FileArchive::isNksPreviewsArchive(reader, productName)) return true;
-      AM_FileArchive::logLine(fmt::format("ERROR: soundset '{}' hasn't required key '{}'.",
-                                          soundSet, AM_FileArchive::ConfigKey::kMainProduct));
-      return false;
-    }
-    bool kxMode = false;
-    if (*mainProduct != folderName) {
-      if (folderName == "TarvoKX" && *mainProduct == "Tarvo2") {
-        AM_FileArchive::logLine("NOTE: found TarvoKX compatible soundset");
-        kxMode = true;
-      } else {
-        AM_FileArchive::logLine(
-            fmt::format("ERROR: soundset '{}' product {} not compatible with product {}.", soundSet,
-                        *mainProduct, folderName));
-        return false;
-      }
-    }
-    if (const unsigned* required =
-            reader.userData<unsigned>(AM_FileArchive::ConfigKey::kMinProductVersion)) {
-      const auto version = unsigned(mViewMan.getProcessDescription().versionCode);
-      if (version < *required) {
-        AM_FileArchive::logLine(fmt::format(
-            "ERROR: product version {} is smaller than required value {} in soundset '{}' key "
-            "'{}'.",
-            version, *required, soundSet, AM_FileArchive::ConfigKey::kMinProductVersion));
-        return false;
-      }
-    }
-    const auto* subProducts =
-        reader.userData<std::vector<std::string>>(AM_FileArchive::ConfigKey::kSubProduct);
-    if (!subProducts) {
-      AM_FileArchive::logLine(fmt::format("ERROR: soundset '{}' hasn't required key '{}'.",
-                                          soundSet, AM_FileArchive::ConfigKey::kSubProduct));
-      return false;
-    }
-    if (kxMode) {
-      if (subProducts->size() == 1 && subProducts->front() == "Tarvo2") return true;
-      AM_FileArchive::logLine(
-          fmt::format("ERROR: can only install Tarvo2 only soundsets in TarvoKX. Soundset '{}' has "
-                      "subproduts '{}'.",
-                      soundSet, archive_receiver_cpp::joined(*subProducts)));
-      return false;
-    }
-    for (const std::string& sub : *subProducts)
-      if (sub == productName) return true;
-    AM_FileArchive::logLine(
-        fmt::format("ERROR: subproduct {} not compatible with soundset '{}' subproducts '{}'.",
-                    productName, soundSet, archive_receiver_cpp::joined(*subProducts)));
-    return false;
-  } catch (const std::exception& e) {
-    AM_FileArchive::logLine(
-        fmt::format("ERROR: soundset '{}' produced error {}", soundSet, e.what()));
-    return false;
-  }
+  const ProductIdentity identity = mViewMan.productIdentity();
+  const auto problem = AM_FileArchive::compatibilityProblem(
+      reader, {identity.productFolderName, identity.productName,
+               unsigned(mViewMan.getProcessDescription().versionCode)});
+  if (problem) AM_FileArchive::logLine(*problem);
+  return !problem;
 }
 
 // ---- The drop

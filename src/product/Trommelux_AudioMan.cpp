@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::int32_t kRootChannels = 10;
-constexpr std::int32_t kVersionMajor = 1, kVersionMinor = 0, kVersionPatch = 2;
 
 const PluginDefinition kDefinitions[AM_PluginDefinitions::kRows] = {
     {0, Trommelux::kPluginId, 2, Trommelux::kProductName, Trommelux::kMakerCode,
@@ -65,13 +64,13 @@ Trommelux_AudioMan::Trommelux_AudioMan(std::uint32_t pluginId)
   mProcessDescription.hasModSources = true;
   if (isProduct()) {
     char version[16];
-    std::snprintf(version, sizeof version, "%d.%d.%d", kVersionMajor, kVersionMinor,
-                  kVersionPatch);
-    std::snprintf(mProcessDescription.displayName, sizeof mProcessDescription.displayName,
-                  "%s %s", Trommelux::kProductName, version);
+    std::snprintf(version, sizeof version, "%d.%d.%d", Trommelux::kVersionMajor,
+                  Trommelux::kVersionMinor, Trommelux::kVersionPatch);
+    std::snprintf(mProcessDescription.displayName, sizeof mProcessDescription.displayName, "%s %s",
+                  Trommelux::kProductName, version);
     std::strcpy(mProcessDescription.productName, Trommelux::kProductName);
     mProcessDescription.optionFlag = 0;
-    mProcessDescription.versionCode = kVersionMajor << 16 | kVersionMinor << 8 | kVersionPatch;
+    mProcessDescription.versionCode = Trommelux::kVersionCode;
   }
   if (gLiveEngines.fetch_add(1) == 0) std::memset(gProductTable, 0xFF, sizeof gProductTable);
 }

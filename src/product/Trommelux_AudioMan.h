@@ -30,6 +30,10 @@ inline constexpr std::uint32_t kPluginId = fourCharCode("KqTx");
 inline constexpr std::uint32_t kMakerCode = fourCharCode("KqMf");
 inline constexpr const char* kProductName = "Trommelux";
 inline constexpr const char* kMakerName = "Qorv";
+inline constexpr std::int32_t kVersionMajor = 1, kVersionMinor = 0, kVersionPatch = 2;
+// The version as sound sets' "min_product_version" packs it: major << 16 | minor << 8 | patch.
+inline constexpr std::int32_t kVersionCode =
+    kVersionMajor << 16 | kVersionMinor << 8 | kVersionPatch;
 
 // The product's plug-in definition table (AM_PluginDefinitions::kRows rows, only the first one
 // filled), installed for the engine's and the wrappers' lookups the first time it is asked for

@@ -1,8 +1,12 @@
 #pragma once
 // Test support of the archive tests: writing zip files with Python's zipfile, which lets a test
 // store any entry name and patch declared sizes, as a crafted archive would, and with Info-ZIP's
-// zip, as a user would. The temporary folder
-// and the command runner come from the shared test support.
+// zip, as a user would; and a small file system that fills up. The temporary folder and the
+// command runner come from the shared test support.
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -55,5 +59,31 @@ sys.exit(subprocess.call(['zip', '-rq'] + sys.argv[3:] + [sys.argv[1], '.'], cwd
   const auto result = runPython(kScript, arguments);
   if (result.exitCode != 0) throw std::runtime_error("zip failed: " + result.output);
 }
+
+// A tmpfs of the given size mounted on a folder for the life of the object and unmounted at its
+// end (its files go with it), also when the test fails. Needs root: a test skips without it.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& folder, const std::string& size) : mFolder(folder) {
+    std::filesystem::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                ("size=" + size + ",mode=0755").c_str()) == 0)
+      mMounted = true;
+    else
+      mError = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mMounted && ::umount2(mFolder.c_str(), 0) != 0) ::umount2(mFolder.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mMounted; }
+  const std::string& error() const { return mError; }
+
+ private:
+  std::filesystem::path mFolder;
+  bool mMounted = false;
+  std::string mError;
+};
 
 }  // namespace trx_test

@@ -168,7 +168,13 @@ TEST_F(HostileArchiveTest, NamesThatLeaveTheDestinationAreNeverListedOrWritten) 
   const fs::path sandbox = mTemp / "sandbox";
   fs::create_directories(sandbox);
   const auto result = unpackWithTool(zip, sandbox / "dest");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
+  // Every refused name is counted, and the unpack is no success.
+  EXPECT_EQ(result.exitCode, 1) << result.output.substr(0, 2000);
+  EXPECT_NE(result.output.find("unpacked 1 files into " + (sandbox / "dest").string() +
+                               ", 3007 errors\n"),
+            std::string::npos)
+      << result.output.substr(result.output.size() -
+                              std::min<std::size_t>(2000, result.output.size()));
   EXPECT_EQ(trx_test::listTree(sandbox),
             (std::vector<std::string>{"dest", "dest/good", "dest/good/ok.txt"}));
   EXPECT_EQ(trx_test::readFile(sandbox / "dest/good/ok.txt"), goodBytes);

@@ -9,6 +9,7 @@
 #include "AM_InstallJob.h"
 #include "AM_SoundSetReceipt.h"
 #include "ArchiveTestSupport.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
@@ -207,13 +208,22 @@ TEST_F(InstallJobTest, FailuresAreCountedAndReported) {
     const char* message;  // last progress message
     const char* error;    // part of the first error, "" for none
   } cases[] = {
-      {"only metadata", {{"config.json", config("Meta")}, {"a.plist", "x"}, {"b.xml", "x"},
-                         {"c.json", "x"}, {"__MACOSX/Presets/Trommelux/x.qvp", "x"},
-                         {".git/HEAD", "x"}},
-       true, "could not install soundset", ""},
-      {"no sub_product", {{"config.json", R"({"type": "qorv-soundset", "title": "S"})"},
-                          {"Presets/Trommelux/A.qvp", "x"}},
-       false, "preparing installation", "any"},
+      {"only metadata",
+       {{"config.json", config("Meta")},
+        {"a.plist", "x"},
+        {"b.xml", "x"},
+        {"c.json", "x"},
+        {"__MACOSX/Presets/Trommelux/x.qvp", "x"},
+        {".git/HEAD", "x"}},
+       true,
+       "could not install soundset",
+       "holds nothing this product installs"},
+      {"no sub_product",
+       {{"config.json", R"({"type": "qorv-soundset", "title": "S"})"},
+        {"Presets/Trommelux/A.qvp", "x"}},
+       false,
+       "preparing installation",
+       "any"},
       {"not an archive", {}, false, "", "install failed"},
   };
   for (const auto& c : cases) {
@@ -230,6 +240,9 @@ TEST_F(InstallJobTest, FailuresAreCountedAndReported) {
       EXPECT_EQ(context->errorCount, 0) << context->firstError;
     }
     EXPECT_FALSE(fs::exists(mPresets / "A.qvp"));
+    // An install that did not happen leaves no receipt behind.
+    EXPECT_TRUE(!fs::exists(mData.dataFolder() / "Receipts") ||
+                fs::is_empty(mData.dataFolder() / "Receipts"));
   }
 }
 
@@ -292,6 +305,182 @@ TEST_F(InstallJobTest, TheDatabaseUpdateSeesTheChangedAndAddedPresets) {
   EXPECT_EQ(library->added, std::vector<fs::path>{mPresets / "B.qvp"});
   EXPECT_NE(std::find(mMessages.begin(), mMessages.end(), "scanning"), mMessages.end());
   EXPECT_EQ(mFraction, 100.f);
+}
+
+// Revision 1, then revision 2 at once (inside the first install's window), which changes one
+// preset to a text of the same size: the receipt's times must not pass the old bytes for new.
+TEST_F(InstallJobTest, ANewRevisionReplacesTheLastInstallsFilesAndTheReceiptSaysSo) {
+  const auto set = [&](const std::string& name, int revision, const std::string& text) {
+    return zip(name, {{"config.json", R"({"type": "qorv-soundset", "manufacturer": "Qorv",
+                        "main_product": "Trommelux", "sub_product": ["Trommelux"],
+                        "title": "Good", "revision": )" +
+                                          std::to_string(revision) + "}"},
+                      {"Presets/Trommelux/Bass/A.qvp", text},
+                      {"Presets/Trommelux/Bass/B.qvp", "unchanged"}});
+  };
+  const fs::path good = set("good", 1, "old text");
+  const fs::path good2 = set("good_v2", 2, "new text");
+  ASSERT_TRUE(run({good}, *newContext()));
+  const auto before = fs::last_write_time(mPresets / "Bass/B.qvp");
+
+  auto context = newContext(InstallThreadContext::kAsk);  // a question would stop the job
+  ASSERT_TRUE(run({good2}, *context));
+  EXPECT_EQ(lastMessage(), "soundsets installed");
+  EXPECT_EQ(trx_test::readFile(mPresets / "Bass/A.qvp"), "new text");
+  EXPECT_EQ(fs::last_write_time(mPresets / "Bass/B.qvp"), before);  // identical: not written
+  EXPECT_EQ(context->errorCount, 0) << context->firstError;
+  // The set's own older file is no user edit: no backup, no question.
+  EXPECT_FALSE(context->backupFlag);
+  EXPECT_TRUE(backupFolders(mData.dataFolder()).empty());
+  EXPECT_EQ(context->removedPresetFiles, std::vector<fs::path>{mPresets / "Bass/A.qvp"});
+  EXPECT_FALSE(fs::exists(mPresets / "Bass/A.qvp_delete"));
+  const auto receipt = readInstallReceipt("Qorv", "Trommelux", "Good");
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ((*receipt)["revision"], 2);
+}
+
+TEST_F(InstallJobTest, RefusedAndSkippedEntriesAreNamed) {
+  const fs::path set = zip("S", {{"config.json", config("S")},
+                                 {"Presets/Trommelux/A.qvp", "first"},
+                                 {"Presets/Trommelux/A.qvp", "second"},
+                                 {"../Presets/Trommelux/Up.qvp", "up"},
+                                 {"Presets/Other/O.qvp", "other product"}});
+  auto context = newContext();
+  EXPECT_TRUE(run({set}, *context));
+  EXPECT_EQ(trx_test::readFile(mPresets / "A.qvp"), "first");
+  ASSERT_EQ(context->errorCount, 2);
+  EXPECT_NE(context->errors[0].find("Presets/Trommelux/A.qvp"), std::string::npos);
+  EXPECT_NE(context->errors[0].find("same path as an earlier entry"), std::string::npos);
+  EXPECT_NE(context->errors[1].find("../Presets/Trommelux/Up.qvp"), std::string::npos);
+  EXPECT_EQ(context->skipped, std::vector<std::string>{"Presets/Other/O.qvp of 'S'"});
+  const std::string box = installErrorText(*context);
+  EXPECT_NE(box.find("2 errors during install, first error: "), std::string::npos) << box;
+  EXPECT_NE(box.find("\n" + context->errors[1]), std::string::npos) << box;
+}
+
+// A write the file system refuses part-way (here the file-size limit, as a full disk would)
+// takes the whole install back: what it wrote is gone, the user's edited preset is back in
+// place, no backup folder and no receipt are left, and the error says why.
+TEST_F(InstallJobTest, ADiskThatFillsDuringTheInstallTakesItBack) {
+  const fs::path set = zip("Big", {{"config.json", config("Big")},
+                                   {"Presets/Trommelux/Bass/Edited.qvp", "archived"},
+                                   {"Presets/Trommelux/Bass/Small.qvp", "small"},
+                                   {"Presets/Trommelux/Pads/Large.qvp", std::string(1 << 20, 'x')},
+                                   {"Modules/Filters/Late.qvm", "after"}});
+  trx_test::writeFile(mPresets / "Bass/Edited.qvp", "user edit");
+  setOld(mPresets / "Bass/Edited.qvp");
+  auto context = newContext();
+  const bool result = trx_test::withFileSizeLimit(512 * 1024, [&] { return run({set}, *context); });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(trx_test::readFile(mPresets / "Bass/Edited.qvp"), "user edit");
+  EXPECT_EQ(trx_test::listTree(mPresets), (std::vector<std::string>{"Bass", "Bass/Edited.qvp"}));
+  EXPECT_FALSE(fs::exists(mModules / "Filters"));
+  EXPECT_TRUE(backupFolders(mData.dataFolder()).empty());
+  EXPECT_FALSE(readInstallReceipt("Qorv", "Trommelux", "Big"));
+  EXPECT_FALSE(context->backupFlag);
+  EXPECT_TRUE(context->addedPresetFiles.empty() && context->removedPresetFiles.empty());
+  ASSERT_EQ(context->errorCount, 1);
+  EXPECT_NE(context->firstError.find("Large.qvp"), std::string::npos) << context->firstError;
+  EXPECT_NE(context->firstError.find("File too large"), std::string::npos) << context->firstError;
+  EXPECT_NE(context->firstError.find("everything it wrote was removed"), std::string::npos)
+      << context->firstError;
+}
+
+// A file that cannot be replaced (its entry's bytes fail their CRC-32) keeps the file that stood
+// there, whether the last install wrote it or the user edited it; the set gets no new receipt.
+TEST_F(InstallJobTest, AFileThatCannotBeReplacedKeepsTheOldOne) {
+  const auto set = [&](const std::string& name, int revision, const std::string& text) {
+    return zip(name,
+               {{"config.json", config("Keep", R"(, "revision": )" + std::to_string(revision))},
+                {"Presets/Trommelux/A.qvp", text}});
+  };
+  ASSERT_TRUE(run({set("keep", 1, "old text")}, *newContext()));
+  const fs::path broken = set("keep_v2", 2, "new text");
+  const auto patched = trx_test::runPython(R"(
+import struct, sys, zipfile
+crc = zipfile.ZipFile(sys.argv[1]).getinfo('Presets/Trommelux/A.qvp').CRC
+data = open(sys.argv[1], 'rb').read()
+old, new = struct.pack('<I', crc), struct.pack('<I', crc ^ 1)
+assert data.count(old) == 2
+open(sys.argv[1], 'wb').write(data.replace(old, new))
+)",
+                                           {broken.string()});
+  ASSERT_EQ(patched.exitCode, 0) << patched.output;
+  const struct {
+    const char* what;
+    bool userEdit;
+    int decision;
+  } cases[] = {{"the last install's file", false, InstallThreadContext::kBackUp},
+               {"a user edit, backed up", true, InstallThreadContext::kBackUp},
+               {"a user edit, deleted", true, InstallThreadContext::kDeleteAndReplace}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.userEdit) {
+      trx_test::writeFile(mPresets / "A.qvp", "user edit");
+      setOld(mPresets / "A.qvp");
+    }
+    const std::string before = trx_test::readFile(mPresets / "A.qvp");
+    auto context = newContext(c.decision);
+    EXPECT_TRUE(run({broken}, *context));
+    EXPECT_EQ(trx_test::readFile(mPresets / "A.qvp"), before);
+    EXPECT_FALSE(fs::exists(mPresets / "A.qvp_delete"));
+    EXPECT_EQ(context->errorCount, 1);
+    EXPECT_TRUE(context->removedPresetFiles.empty());
+    EXPECT_EQ((*readInstallReceipt("Qorv", "Trommelux", "Keep"))["revision"], 1);
+  }
+}
+
+// The same on a real file system of 100 MB: the set's folder listed a small file that has grown
+// to 150 MB since, so the check passes and the disk fills while the file is written.
+TEST_F(InstallJobTest, ADiskThatReallyFillsTakesTheInstallBack) {
+  const trx_test::SmallFileSystem small(mData.dataFolder(), "100m");
+  if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << small.error();
+  fs::create_directories(mData.dataFolder() / "Data");  // what makes it the data folder
+  trx_test::writeFile(mPresets / "Bass/Edited.qvp", "user edit");
+  setOld(mPresets / "Bass/Edited.qvp");
+  const fs::path set = mTemp / "Grows";
+  trx_test::writeFile(set / "config.json", config("Grows"));
+  trx_test::writeFile(set / "Presets/Trommelux/Bass/Edited.qvp", "archived");
+  trx_test::writeFile(set / "Presets/Trommelux/Bass/Grows.qvp", "small when listed");
+  std::vector<std::unique_ptr<Reader>> readers;
+  readers.push_back(createReader(set));
+  ASSERT_TRUE(readers[0]->open(set, false, keepEverything()));
+  fs::resize_file(set / "Presets/Trommelux/Bass/Grows.qvp", 150u << 20);  // sparse: no room here
+
+  auto context = newContext();
+  SharedProgress progress;
+  EXPECT_FALSE(install(readers, true, progress, *context, {}));
+  EXPECT_EQ(trx_test::listTree(mPresets), (std::vector<std::string>{"Bass", "Bass/Edited.qvp"}));
+  EXPECT_EQ(trx_test::readFile(mPresets / "Bass/Edited.qvp"), "user edit");
+  EXPECT_TRUE(backupFolders(mData.dataFolder()).empty());
+  EXPECT_FALSE(readInstallReceipt("Qorv", "Trommelux", "Grows"));
+  ASSERT_EQ(context->errorCount, 1);
+  EXPECT_NE(context->firstError.find("No space left on device"), std::string::npos)
+      << context->firstError;
+  EXPECT_GT(fs::space(mData.dataFolder()).available, 90u << 20);  // nothing left behind
+}
+
+TEST_F(InstallJobTest, TheRoomIsCheckedBeforeAnythingIsWritten) {
+  // Declared sizes far beyond any disk: the check refuses before the first file.
+  const fs::path set =
+      zip("Huge", {{"config.json", config("Huge")}, {"Presets/Trommelux/A.qvp", "a"}});
+  auto reader = createReader(set);
+  ASSERT_TRUE(reader && reader->open(set, false, keepEverything()));
+  const FolderMap map = makeFolderMap("Qorv", "Trommelux", {"Trommelux"});
+  std::set<std::string> modules;
+  InstallPlan plan = planInstall(*reader, true, map, {}, modules, false);
+  ASSERT_EQ(plan.entries.size(), 1u);
+  EXPECT_FALSE(checkInstallRoom({plan}, 0));
+  const std::uint64_t free = fs::space(mData.dataFolder()).available;
+  EXPECT_FALSE(checkInstallRoom({plan}, free / 2));
+  const auto tooLittle = checkInstallRoom({plan}, free + 1);
+  ASSERT_TRUE(tooLittle);
+  EXPECT_NE(tooLittle->find("not enough room"), std::string::npos) << *tooLittle;
+  // Entries of one file system add up, whatever their folders.
+  plan.entries.front().size = free / 2 + 1;
+  plan.entries.push_back(plan.entries.front());
+  plan.entries.back().targetRoot = mModules;  // not made yet: its nearest parent counts
+  EXPECT_TRUE(checkInstallRoom({plan}, 0));
 }
 
 TEST(InstallJobBackupFolder, NamesTheTimeAndNumbersUpward) {

@@ -172,7 +172,9 @@ TEST_F(InstallPlanTest, PlanCountsNewIdenticalAndDifferingFiles) {
   both("new.qvp", "new", std::nullopt, now);
   both("same.qvp", "same bytes", "same bytes", old);
   both("differs.qvp", "archived", "user edited", old);
-  both("window.qvp", "archived", "written by the last install", now);  // not read
+  // Last written by the previous install: still compared, and an older revision is replaced.
+  both("window.qvp", "archived", "written by the last install", now);
+  both("window-same.qvp", "same in both", "same in both", now);
   fs::create_directories(set / "Presets/Trommelux/Leads");
   trx_test::writeFile(set / "Modules/Filters/A.qvm", "module");
   trx_test::writeFile(set / "NKS Presets/Trommelux/A.nksf", "nks");
@@ -189,7 +191,7 @@ TEST_F(InstallPlanTest, PlanCountsNewIdenticalAndDifferingFiles) {
   std::set<std::string> modules;
   mLog.clear();
   const InstallPlan plan = planInstall(reader, false, map, window, modules, false);
-  EXPECT_EQ(plan.toWrite, 3);  // new.qvp, differs.qvp, A.qvm
+  EXPECT_EQ(plan.toWrite, 4);  // new.qvp, differs.qvp, window.qvp, A.qvm
   EXPECT_EQ(plan.differing, 1);
   EXPECT_EQ(modules, std::set<std::string>{"Filters"});
   std::map<std::string, const InstallPlanEntry*> byName;
@@ -200,17 +202,20 @@ TEST_F(InstallPlanTest, PlanCountsNewIdenticalAndDifferingFiles) {
     const auto& e = *it->second;
     return std::string(e.isFolder    ? "folder"
                        : e.identical ? "identical"
+                       : e.outdated  ? "outdated"
                        : e.exists    ? "differs"
                                      : "new");
   };
   EXPECT_EQ(flags("Presets/Trommelux/Bass/new.qvp"), "new");
   EXPECT_EQ(flags("Presets/Trommelux/Bass/same.qvp"), "identical");
   EXPECT_EQ(flags("Presets/Trommelux/Bass/differs.qvp"), "differs");
-  EXPECT_EQ(flags("Presets/Trommelux/Bass/window.qvp"), "identical");
+  EXPECT_EQ(flags("Presets/Trommelux/Bass/window.qvp"), "outdated");
+  EXPECT_EQ(flags("Presets/Trommelux/Bass/window-same.qvp"), "identical");
   EXPECT_EQ(flags("Presets/Trommelux/Bass"), "absent");  // exists already
   EXPECT_EQ(flags("Presets/Trommelux/Leads"), "folder");
   EXPECT_EQ(flags("Modules/Filters/A.qvm"), "new");
   EXPECT_EQ(flags("NKS Presets/Trommelux/A.nksf"), "absent");
+  EXPECT_EQ(plan.skipped, std::vector<std::string>{"NKS Presets/Trommelux/A.nksf"});
   for (const char* skipped : {".DS_Store", "__MACOSX/Presets/x.qvp", "Info.plist", "about.xml",
                               "Presets/Trommelux/.hidden/x.qvp", "config.json"})
     EXPECT_EQ(flags(skipped), "absent") << skipped;

@@ -1,6 +1,7 @@
 // The pack and unpack jobs run on the test's thread (no question is asked: the decision is set
 // beforehand), against real folders, zips made by Python and Info-ZIP's unzip and diff.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -186,6 +187,33 @@ TEST_F(PackJobsTest, AFailedPackLeavesNoArchiveAndGoesOn) {
   EXPECT_TRUE(contains(counts.errors[1], "has not archive format")) << counts.errors[1];
   for (const auto& entry : fs::directory_iterator(mTemp / "out"))
     EXPECT_EQ(entry.path().filename(), "Good.zip");
+}
+
+// What the editor shows of an unpack (its last progress message) names the entries the archive
+// held but the listing refused, and the job is no success; a folder's odd entries are named by a
+// pack too.
+TEST_F(PackJobsTest, RefusedEntriesAreNamedInTheMessageAndFailTheJob) {
+  const fs::path zip = mTemp / "Slip.zip";
+  trx_test::makeZip(zip, {{"../evil.txt", "up"}, {"good.txt", "good"}, {"good.txt", "again"}});
+  auto context = decided(PackThreadContext::kSkip);
+  PackJobCounts counts;
+  EXPECT_FALSE(unpackArchives({zip}, mTemp / "out", true, mProgress, *context, &counts));
+  EXPECT_EQ(mProgress.currentMessage(),
+            "soundset 'Slip' unpacked, 2 refused: ../evil.txt, good.txt");
+  ASSERT_EQ(counts.errors.size(), 2u);
+  EXPECT_TRUE(contains(counts.errors[0], "entry ../evil.txt of '" + zip.string() + "' refused"))
+      << counts.errors[0];
+  EXPECT_TRUE(contains(counts.errors[1], "names the same path as an earlier entry"))
+      << counts.errors[1];
+  EXPECT_EQ(trx_test::readFile(mTemp / "out/Slip/good.txt"), "good");
+
+  const fs::path set = makeSet("Odd");
+  ASSERT_EQ(::mkfifo((set / "Presets/pipe").c_str(), 0600), 0);
+  PackJobCounts packed;
+  EXPECT_FALSE(packFolders(kKindZip, {set}, mTemp / "packed", true, mProgress, *context, &packed));
+  ASSERT_EQ(packed.errors.size(), 1u);
+  EXPECT_EQ(packed.errors[0], "Presets/pipe is neither a file nor a folder; left out");
+  EXPECT_TRUE(fs::is_regular_file(mTemp / "packed/Odd.zip"));
 }
 
 }  // namespace

@@ -129,6 +129,58 @@ TEST_F(SoundSetToolTest, UnpackMakesTheFolderItNames) {
   EXPECT_EQ(trx_test::readFile(work / "notes.txt"), "a file, not a folder");
 }
 
+// Entries an archive holds but the listing leaves out are named one by one, counted, and make
+// the exit status 1: three unsafe names of four, and a name given twice (the first is kept).
+TEST_F(SoundSetToolTest, RefusedEntriesAreNamedCountedAndFailTheCommand) {
+  const fs::path slip = mTemp / "slip.zip";
+  trx_test::makeZip(slip, {{"../evil.txt", "up"},
+                           {"good.txt", "good"},
+                           {"/etc/absolute.txt", "absolute"},
+                           {"a/../../escape.txt", "escape"}});
+  const fs::path twice = mTemp / "twice.zip";
+  trx_test::makeZip(twice, {{"Same.txt", "first"}, {"Same.txt", "second"}});
+  struct Case {
+    const char* what;
+    fs::path archive;
+    std::vector<std::string> refused;  // names, each on an error line
+    const char* list;                  // the listing's last count line
+    const char* unpack;                // the unpack's summary
+  };
+  const Case cases[] = {
+      {"unsafe names",
+       slip,
+       {"../evil.txt", "/etc/absolute.txt", "a/../../escape.txt"},
+       "1 entries, 3 refused\n",
+       "unpacked 1 files into "},
+      {"a name twice", twice, {"Same.txt"}, "1 entries, 1 refused\n", "unpacked 1 files into "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto list = tool({"list", c.archive.string()});
+    EXPECT_EQ(list.exitCode, 1) << list.output;
+    EXPECT_TRUE(contains(list.output, c.list)) << list.output;
+    const fs::path folder = mTemp / (std::string("out ") + c.what);
+    const auto unpack = tool({"unpack", c.archive.string(), folder.string()});
+    EXPECT_EQ(unpack.exitCode, 1) << unpack.output;
+    EXPECT_TRUE(contains(unpack.output, c.unpack + folder.string() + ", " +
+                                            std::to_string(c.refused.size()) + " errors"))
+        << unpack.output;
+    for (const auto& name : c.refused)
+      for (const auto* output : {&list.output, &unpack.output})
+        EXPECT_TRUE(contains(
+            *output, "error: entry " + name + " of '" + c.archive.string() + "' refused - it "))
+            << name << "\n"
+            << *output;
+    const auto verify = tool({"verify", c.archive.string()});
+    EXPECT_EQ(verify.exitCode, 1) << verify.output;
+    for (const auto& name : c.refused)
+      EXPECT_TRUE(contains(verify.output, "error: '" + name + "' refused - it ")) << verify.output;
+  }
+  EXPECT_EQ(trx_test::listTree(mTemp / "out unsafe names"), std::vector<std::string>{"good.txt"});
+  EXPECT_EQ(trx_test::readFile(mTemp / "out a name twice/Same.txt"), "first");
+  EXPECT_FALSE(fs::exists(mTemp / "evil.txt"));
+}
+
 // Hidden files are not packed, and a link is packed only when it leads to a file of the set:
 // one that leads outside is refused with a message and its bytes stay out of the archive.
 TEST_F(SoundSetToolTest, PackLeavesOutHiddenFilesAndLinksThatLeadOutside) {

@@ -46,6 +46,12 @@ void onInterrupt(int) { gInterrupted.store(true); }
 
 void print(std::FILE* out, const std::string& text) { std::fputs(text.c_str(), out); }
 
+// The jobs' failure lines as the tool prints them.
+std::string errorLine(const std::string& line) {
+  constexpr std::string_view kLogged = "ERROR: ";
+  return "error: " + (line.rfind(kLogged, 0) == 0 ? line.substr(kLogged.size()) : line) + "\n";
+}
+
 std::unique_ptr<Reader> openArchive(const fs::path& archive, std::FILE* out) {
   auto reader = createReader(archive);
   if (!reader) {
@@ -177,7 +183,12 @@ int listArchive(const fs::path& archive, std::FILE* out) {
     print(out, fmt::format("{:>12} {:>12} {} {}{}\n", entry.size, entry.compressedSize,
                            entry.crc ? fmt::format("{:08x}", *entry.crc) : std::string(8, '-'),
                            AM_STD::pathToUtf8(entry.name), entry.isFolder ? "/" : ""));
-  print(out, fmt::format("{} entries\n", reader->entries().size()));
+  for (const auto& refused : reader->refused())
+    print(out, errorLine(refusedEntryLine(refused, archive)));
+  print(out, reader->refused().empty()
+                 ? fmt::format("{} entries\n", reader->entries().size())
+                 : fmt::format("{} entries, {} refused\n", reader->entries().size(),
+                               reader->refused().size()));
   for (const char* key :
        {ConfigKey::kTitle, ConfigKey::kManufacturer, ConfigKey::kMainProduct, ConfigKey::kAuthor,
         ConfigKey::kCopyright, ConfigKey::kDescription, ConfigKey::kLanguage})
@@ -190,7 +201,7 @@ int listArchive(const fs::path& archive, std::FILE* out) {
                            *version));
   if (const auto* revision = reader->userData<int>(ConfigKey::kRevision))
     print(out, fmt::format("{}: {}\n", ConfigKey::kRevision, *revision));
-  return 0;
+  return reader->refused().empty() ? 0 : 1;
 }
 
 int verifyArchive(const fs::path& archive, std::FILE* out) {
@@ -257,6 +268,7 @@ int planInstallInto(const fs::path& archive, const fs::path& dataFolder, std::FI
   for (const auto& entry : plan.entries) {
     const char* what = entry.isFolder    ? "folder"
                        : entry.identical ? "identical"
+                       : entry.outdated  ? "replaced"
                        : entry.exists    ? "differs"
                                          : "new";
     folders += entry.isFolder;
@@ -264,16 +276,14 @@ int planInstallInto(const fs::path& archive, const fs::path& dataFolder, std::FI
     print(out, fmt::format("{:<9} {} -> {}\n", what, AM_STD::pathToUtf8(entry.entryName),
                            AM_STD::pathToUtf8(entry.target())));
   }
+  for (const auto& skipped : plan.skipped)
+    print(out, fmt::format("skipped: {} - no folder of the product takes it\n", skipped));
+  for (const auto& refused : reader->refused())
+    print(out, errorLine(refusedEntryLine(refused, archive)));
   print(out, fmt::format("to write: {}, differing: {}, identical: {}, new folders: {}\n",
                          plan.toWrite, plan.differing, identical, folders));
   if (!modules.empty()) print(out, fmt::format("modules: {}\n", fmt::join(modules, ", ")));
-  return 0;
-}
-
-// The pack and unpack jobs' failure lines as the tool prints them.
-std::string errorLine(const std::string& line) {
-  constexpr std::string_view kLogged = "ERROR: ";
-  return "error: " + (line.rfind(kLogged, 0) == 0 ? line.substr(kLogged.size()) : line) + "\n";
+  return reader->refused().empty() ? 0 : 1;
 }
 
 int packFolder(const fs::path& folder, const fs::path& archive, std::FILE* out) {
@@ -347,6 +357,8 @@ int unpackArchive(const fs::path& archive, const fs::path& folder, std::FILE* ou
       if (first.rfind("unpack failed, ", 0) == 0)
         first.erase(0, std::string("unpack failed, ").size());
       context->summary = "error: nothing unpacked: " + first;
+      for (std::size_t i = 1; i < counts.errors.size(); ++i)
+        context->summary += errorLine(counts.errors[i]);
       return;
     }
     for (const auto& line : counts.errors) context->summary += errorLine(line);
@@ -361,6 +373,17 @@ int installArchiveInto(const fs::path& archive, const fs::path& dataFolder, std:
     print(out, fmt::format("error: {} is not a Trommelux.data folder (with its Data entry)\n",
                            dataFolder.string()));
     return 2;
+  }
+  // The editor's drop would refuse it: so does the command line. (What does not open is the
+  // job's to report.)
+  if (const auto reader = createReader(archive);
+      reader && reader->open(archive, false, keepEverything())) {
+    if (const auto problem = compatibilityProblem(
+            *reader, {kProduct, kProduct, unsigned(Trommelux::kVersionCode)})) {
+      print(out, errorLine(*problem));
+      print(out, "nothing installed\n");
+      return 1;
+    }
   }
   DataFolderLocation location(fs::absolute(dataFolder));
   AM_Platform::installPluginLocation(&location);
@@ -422,10 +445,14 @@ int installArchiveInto(const fs::path& archive, const fs::path& dataFolder, std:
   bar.end();
   settle();
   print(out, progress->currentMessage() + "\n");
+  for (const auto& skipped : context->skipped)
+    print(out, fmt::format("skipped: {} - no folder of the product takes it\n", skipped));
   if (context->backupFlag) print(out, "Some modified files were found and have been backed up.\n");
   if (context->errorCount > 0) {
     print(out, fmt::format("{} errors during install, first error: {}\n", context->errorCount,
                            context->firstError));
+    for (std::size_t i = 1; i < context->errors.size(); ++i)
+      print(out, errorLine(context->errors[i]));
     return 1;
   }
   return 0;

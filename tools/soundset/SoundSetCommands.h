@@ -15,7 +15,12 @@
 //   install ARCHIVE --data DATAFOLDER
 //                              installs the sound set into the data folder's content folders
 //                              and its "Presets" library (as the editor's drop does, edited
-//                              files backed up); exit 1 when errors were counted
+//                              files backed up); a set the editor refuses is refused
+//                              (AM_FileArchive::compatibilityProblem); exit 1 when errors were
+//                              counted: entries refused, nothing to install, no room
+//
+// Every command that lists an archive names each entry the listing refused (unsafe or repeated
+// names) on a line of its own and then exits 1.
 //   unpack ARCHIVE FOLDER      every entry below FOLDER, which is made (with its parents) when
 //                              it does not exist; nothing is written outside it; a FOLDER that
 //                              is not empty is replaced only when the user says so, and then

@@ -22,10 +22,13 @@ constexpr const char* kUsage =
     "  plan     where an install into the data folder would put each entry (dry run)\n"
     "  pack     a new archive of the folder; names with a part beginning with \".\" left out\n"
     "  unpack   every entry below FOLDER; nothing outside it, no existing file replaced\n"
-    "  install  into the data folder and its preset library, edited files backed up\n"
+    "  install  into the data folder and its preset library, edited files backed up; a set\n"
+    "           the editor would refuse is refused, and one that would not fit is not begun\n"
     "pack and unpack show a progress bar on a terminal.\n"
-    "ARCHIVE is a folder or a .zip, .qorv-soundset or .qorv-locale file.\n"
-    "Exit status: 0 done, 1 the command found problems, 2 it could not run.\n";
+    "ARCHIVE is a folder or a .zip, .qorv-soundset or .qorv-locale file. Entries it holds\n"
+    "but that are not taken (unsafe or repeated names) are named, one a line.\n"
+    "Exit status: 0 done, 1 the command found problems (an entry refused, nothing\n"
+    "installed), 2 it could not run.\n";
 
 int usage() {
   std::fputs(kUsage, stderr);
