@@ -91,6 +91,15 @@ std::vector<std::string> listMenuItems(AM_ViewMan& viewMan) {
   return paths;
 }
 
+// The open menu's initial row in the log ("menu initial N PATH"), when it has one.
+void logInitialItem(const AM_EditorMenu& menu, const std::vector<std::string>& paths) {
+  const std::int32_t row = menu.initialRow();
+  if (row < 0) return;
+  const std::int32_t item = menu.rows()[std::size_t(row)].item;
+  AM_STD::debugPrintf("menu initial %d %s", item,
+                      std::size_t(item) < paths.size() ? paths[std::size_t(item)].c_str() : "");
+}
+
 // "#N", an item path "A/B/C", or a unique prefix of an item's text (an exact text wins); only
 // items that can be chosen (no headers, separators or disabled items). 0 when none or several.
 std::int32_t resolveMenuChoice(AM_ViewMan& viewMan, const std::string& choice,
@@ -178,9 +187,12 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
       for (std::int32_t i = 0; i <= menuItemCount(); ++i)
         if (const AM_ViewMenuItem* item = menuItem(i)) items.push_back(*item);
       const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
-      mPopup = std::make_unique<GuiPopupMenu>(std::move(items), mPressModifiers, getScale(),
-                                              std::int32_t(std::lround(mPress.x)),
-                                              std::int32_t(std::lround(mPress.y)), *measure);
+      const AM_Context* picture = getDrawContext();
+      mPopup = std::make_unique<GuiPopupMenu>(
+          std::move(items), mPressModifiers, getScale(), std::int32_t(std::lround(mPress.x)),
+          std::int32_t(std::lround(mPress.y)), *measure, menuInitialItem(),
+          picture ? picture->width() : 0, picture ? picture->height() : 0);
+      logInitialItem(mPopup->menu(), mPaths);
       return false;
     }
     const std::string choice = answers.menuAnswers.front();
@@ -218,6 +230,7 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
     const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
     follow(mPopup->key(code, *measure));
   }
+  void popupWheel(float notches) { mPopup->wheel(notches); }
   // The open menu over the picture, drawn by the picture's back end.
   void drawPopupOver(AM_Context& picture) {
     if (mPopup) mPopup->drawOver(picture, std::unique_ptr<AM_Context>(createOffscreenContext(1, 1)));
@@ -311,6 +324,7 @@ class GuiAggViewMan final : public GuiAnswering<AM_AGG_ViewMan> {
   bool showMenu() override {
     mPaths = listMenuItems(*this);
     const bool result = AM_AGG_ViewMan::showMenu();
+    if (const AM_EditorMenu* menu = openMenu()) logInitialItem(*menu, mPaths);
     // An answer given before the menu opened picks at once.
     if (openMenu() && !answers.menuAnswers.empty()) {
       const std::string choice = answers.menuAnswers.front();
@@ -354,7 +368,13 @@ class GuiAggViewMan final : public GuiAnswering<AM_AGG_ViewMan> {
         click(-1.0f, -1.0f);
         break;
       }
-      click(menu->width() / 2.0f, row->y + row->height / 2.0f);
+      // A row of a scrolled level is wheeled into view first, as a person would.
+      for (std::size_t n = 0; n < menu->rows().size() && row->y < menu->scroll(); ++n)
+        menuWheel(-1.0f);
+      for (std::size_t n = 0;
+           n < menu->rows().size() && row->y + row->height > menu->scroll() + menu->height(); ++n)
+        menuWheel(1.0f);
+      click(menu->width() / 2.0f, row->y - menu->scroll() + row->height / 2.0f);
     }
     AM_STD::debugPrintf("menu chosen %d %s", chosen,
                         chosen ? mPaths[std::size_t(chosen)].c_str() : "none");
@@ -1143,14 +1163,17 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"drag", "X Y", "a drag of the held button", 2, 2, &D::pointerEvent},
       {"up", "X Y", "the button's release (a timer step follows)", 2, 2, &D::pointerEvent},
       {"move", "X Y", "a mouse move without a button", 2, 2, &D::pointerEvent},
-      {"wheel", "X Y DELTA [MODS]", "a wheel event, DELTA -1 or +1 per notch", 3, 4,
+      {"wheel", "X Y DELTA [MODS]",
+       "a wheel event, DELTA -1 or +1 per notch; over an open pop-up menu it scrolls the menu", 3,
+       4,
        [](D& d, C c) {
          AM_Point at{0.0f, 0.0f};
          float delta = 0.0f;
          std::uint32_t modifiers = 0;
          if (!c.point(0, at) || !parseNumber(c.args[2], delta) || !c.modifiersAt(3, modifiers))
            return c.wrong();
-         d.mViewMan->handleScrollWheel(at, delta, modifiers);
+         // An open pop-up holds the pointer: the wheel scrolls it (a notch up is +1).
+         if (!d.popupTakesWheel(-delta)) d.mViewMan->handleScrollWheel(at, delta, modifiers);
          return true;
        }},
       {"lost", "",
@@ -1598,16 +1621,35 @@ bool GuiDriver::popupTakesPointer(AM_PopupListener::Pointer kind, const AM_Point
   return true;
 }
 
-bool GuiDriver::popupTakesKey(std::int32_t key) {
-  if (mAggViewMan) {
-    if (!mAggViewMan->offscreenPopup()) return false;
-    mAggViewMan->menuKey(key);
+namespace {
+
+// Hands an event to the open pop-up of the view manager in use (toAgg for the editor's own,
+// toOwn for the driver's); false when none is open.
+template <class ToAgg, class ToOwn>
+bool toOpenPopup(GuiAggViewMan* aggViewMan, AM_ViewMan* viewMan, ToAgg toAgg, ToOwn toOwn) {
+  if (aggViewMan) {
+    if (!aggViewMan->offscreenPopup()) return false;
+    toAgg(*aggViewMan);
     return true;
   }
-  auto* viewMan = static_cast<GuiViewMan*>(mViewMan.get());
-  if (!viewMan->hasPopup()) return false;
-  viewMan->popupKey(key);
+  auto* own = static_cast<GuiViewMan*>(viewMan);
+  if (!own->hasPopup()) return false;
+  toOwn(*own);
   return true;
+}
+
+}  // namespace
+
+bool GuiDriver::popupTakesWheel(float notches) {
+  return toOpenPopup(
+      mAggViewMan, mViewMan.get(), [notches](GuiAggViewMan& v) { v.menuWheel(notches); },
+      [notches](GuiViewMan& v) { v.popupWheel(notches); });
+}
+
+bool GuiDriver::popupTakesKey(std::int32_t key) {
+  return toOpenPopup(
+      mAggViewMan, mViewMan.get(), [key](GuiAggViewMan& v) { v.menuKey(key); },
+      [key](GuiViewMan& v) { v.popupKey(key); });
 }
 
 bool GuiDriver::pressEvent(GuiDriver& d, const Call& c) {

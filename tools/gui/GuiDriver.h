@@ -16,8 +16,10 @@
 // pop-up (AM_EditorMenu) at the last press and shows in the picture at its place, a submenu in
 // place of its parent level as the editor shows it. While it is open it holds the pointer and
 // the keys as its window would: a release on a row chooses it (a submenu's row opens that
-// level), moves highlight rows, a press outside it or Escape closes it with no choice; "menu"
-// answers it by the item's text or path.
+// level), moves highlight rows, the wheel scrolls a level taller than the picture, a press
+// outside it or Escape closes it with no choice; "menu" answers it by the item's text or path.
+// A menu shown with an initial item opens with that item's row hovered under the press (the log
+// says "menu initial N PATH"), the picture standing for the screen.
 //
 // With GuiOptions::aggViewMan (--viewman agg) the view manager is the editor's own (AGG, no
 // window): its pop-ups open offscreen, "menu" given while one is open clicks the chosen item's
@@ -94,7 +96,8 @@
 //   click X Y [MODS]       down and up at one point
 //   dblclick X Y [MODS]    a double click
 //   move X Y               a mouse move without a button
-//   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
+//   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch); over an open pop-up
+//                          menu it scrolls the menu
 //   lost                   the window loses the pointer (its grab broke, it was hidden): the
 //                          press and the wheel gesture end without a release
 //   close                  the editor closes as a host closes it, in the middle of whatever
@@ -225,6 +228,7 @@ class GuiDriver {
   // event (window pixels) goes to it and true is answered; false without an open menu.
   bool popupTakesPointer(AM_PopupListener::Pointer kind, const AM_Point& at);
   bool popupTakesKey(std::int32_t key);
+  bool popupTakesWheel(float notches);
   static bool typeText(GuiDriver& driver, const Call& call);
   static bool endText(GuiDriver& driver, const Call& call);
   static bool reportProgress(GuiDriver& driver, const Call& call);
