@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -48,6 +50,7 @@
 #include "GuiParameterSource.h"
 #include "AM_ArchiveReceiver.h"
 #include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetManager.h"
 #include "GuiPopupMenu.h"
 #include "GuiPresetList.h"
@@ -535,7 +538,32 @@ class GuiTracingOpener final : public AM_ViewOpener {
 GuiDriver::GuiDriver(const GuiOptions& options)
     : mOptions(options), mAnswers(std::make_unique<GuiAnswers>()) {}
 
+// A scan held by its progress watcher at the first value at or past `at` until released. The
+// watcher keeps the state alive; once released it holds no scan again.
+struct GuiScanHold {
+  float at = 1.0f;
+  std::mutex mutex;
+  std::condition_variable changed;
+  float heldAt = -1.0f;
+  bool released = false;
+
+  void watch(float progress) {
+    std::unique_lock lock(mutex);
+    if (released || heldAt >= 0.0f || progress < at) return;
+    heldAt = progress;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
 GuiDriver::~GuiDriver() {
+  // A held scan goes on before the editor and the library go.
+  if (mScanHold) mScanHold->release();
   if (mOpener) AM_ViewOpener::install(nullptr);
   if (mDialogs) AM_Platform::installDialogProvider(nullptr);
   if (mViewMan) mViewMan->beforeDelete();
@@ -1289,6 +1317,52 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
            return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
          waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
          d.mViewMan->onTimer();
+         return true;
+       }},
+      {"scanhold", "FRACTION, 0 to 1",
+       "the \"Presets\" list's library rescans its presets and is held at the first progress "
+       "it publishes at or past FRACTION (at most 30 s to get there); the log says \"scan held "
+       "at P\"",
+       1, 1,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         float at = 0.0f;
+         if (!parseNumber(c.args[0], at) || !(at >= 0.0f && at <= 1.0f)) return c.wrong();
+         if (!list || !list->library())
+           return c.fail("scanhold needs --data (the \"Presets\" list on the library)");
+         if (d.mScanHold) return c.fail("scanhold: a scan is held already");
+         waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
+         AM_Presets::Database::Impl& library = list->library()->impl();
+         auto hold = std::make_shared<GuiScanHold>();
+         hold->at = at;
+         library.setScanProgressWatcher([hold](float p) { hold->watch(p); });
+         if (!library.startRescan(false, false, 0)) {
+           library.setScanProgressWatcher(nullptr);
+           return c.fail("scanhold: the library did not start a scan");
+         }
+         d.mScanHold = hold;
+         {
+           std::unique_lock lock(hold->mutex);
+           if (!hold->changed.wait_for(lock, std::chrono::seconds(30),
+                                       [&hold] { return hold->heldAt >= 0.0f; }))
+             return c.fail("scanhold: the scan did not reach " + c.args[0]);
+         }
+         // The editor's timer steps show the state and the fill of the scan.
+         d.mViewMan->onTimer();
+         d.mViewMan->onTimer();
+         AM_STD::debugPrintf("scan held at %.3f", double(hold->heldAt));
+         return true;
+       }},
+      {"scanrelease", "", "the scan scanhold holds goes on; timer steps until it has ended", 0, 0,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!d.mScanHold || !list || !list->library())
+           return c.fail("scanrelease: no scan is held");
+         d.mScanHold->release();
+         waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
+         d.mViewMan->onTimer();
+         list->library()->impl().setScanProgressWatcher(nullptr);
+         d.mScanHold.reset();
          return true;
        }},
       {"loadpreset", "PATH",

@@ -57,6 +57,10 @@
 //   progress TEXT PERCENT INDEX COUNT [done]  a sound-set job's progress as its worker reports
 //                          it; the first report of a job (or one after a finished job) hands
 //                          the job to the information lines (message 62)
+//   scanhold FRACTION      the "Presets" list's library (with --data) rescans its presets and
+//                          is held at the first progress it publishes at or past FRACTION, so
+//                          that the browser's indicator shows the scan under way; the log says
+//                          "scan held at P"; scanrelease lets it go on and waits for its end
 //   focus                  the editor gets the keyboard focus: the "Presets" list (with --data,
 //                          the product's on the real library) looks for other processes' changes
 //   folders FILE           that list's current preset, shown and selected folder, library status
@@ -143,6 +147,7 @@ class AM_ViewMan;
 struct ParameterInfo;
 class GuiAggViewMan;
 struct GuiAnswers;
+struct GuiScanHold;
 class GuiDialogs;
 class GuiEngineSource;
 class GuiParameterSource;
@@ -280,6 +285,8 @@ class GuiDriver {
   std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
   std::unique_ptr<AM_DragDrop::Session> mDrag;
+  // A library scan held at a progress ("scanhold"), let go by "scanrelease" or the driver's end.
+  std::shared_ptr<GuiScanHold> mScanHold;
   double mEngineMilliseconds = 0.0;
   bool mClosed = false;  // "close" ran
 };
