@@ -497,7 +497,7 @@ float AM_View_PresetBrowser::progress(AM_ViewControl* /*control*/) {
   if (!list->library()) return 1.0f;
   const int status = list->library()->impl().publishedStatus();
   if (!usableStatus(status)) return 1.0f;
-  return status == AM_Presets::kStatusReady ? 1.0f : 0.0f;
+  return std::clamp(list->library()->impl().scanProgress(), 0.0f, 1.0f);
 }
 
 // ---- mouse and menus ------------------------------------------------------------------------

@@ -105,8 +105,8 @@ class AM_View_PresetBrowser : public AM_ViewControl,
   // The view-menu buttons' clicks: the view menu pops up. False without the list "Presets".
   bool contextClick(AM_ViewControl* control, const AM_Point& point, std::uint32_t flags,
                     bool& result) override;
-  // The indicator's fill: the library's scan progress while it answers queries (0 while a scan
-  // runs: the library publishes no finer measure), 1 otherwise, 0 without the list.
+  // The indicator's fill: the library's scan progress while it answers queries (status 6, 3 or
+  // 2), 1 in another status or without a library, 0 without the list.
   float progress(AM_ViewControl* control) override;
 
   // Finds the named children again and sets them up; resendStatus: the list tells its library's

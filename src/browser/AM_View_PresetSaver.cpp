@@ -27,6 +27,7 @@
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "PresetFileReaders.h"
+#include "PresetSaveTarget.h"
 
 namespace {
 
@@ -203,8 +204,13 @@ void AM_View_PresetSaver::setParameterValue(std::int32_t port, void* value) {
     invalidate();
   } else if (port == kFormatPort && value) {
     mFormatValue = std::int32_t(*static_cast<const float*>(value));
-    if (AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr)
-      vi->setPresetFormat(mFormatValue);
+    if (AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr) {
+      if (PresetSaveTarget::offeredFormat(mFormatValue))
+        vi->setPresetFormat(mFormatValue);
+      else
+        AM_STD::debugPrintf("preset format %d not taken: the editor saves no NKS presets",
+                            mFormatValue);
+    }
   }
   AM_ViewControl::setParameterValue(port, value);
 }
@@ -368,8 +374,11 @@ bool AM_View_PresetSaver::showFormatMenu(const AM_Point& point) {
     char text[32] = {};
     const float asFloat = float(value);
     vi->getParameterValueText(format->ParamID, &asFloat, text);
-    // No view interface of this program writes NKS presets.
-    if (std::strcmp(text, "nksf") == 0 || std::strcmp(text, "nksfx") == 0) continue;
+    // No view interface of this program writes NKS presets: neither the NKS code nor a value
+    // named as NKS is offered.
+    if (!PresetSaveTarget::offeredFormat(value) || std::strcmp(text, "nksf") == 0 ||
+        std::strcmp(text, "nksfx") == 0)
+      continue;
     v.addMenuItem(0, commandId(kFirstFormat + value - minimum), text, 0,
                   AM_ViewMenuItem::checkedIf(value == vi->getPresetFormat()), 0);
   }
@@ -520,8 +529,13 @@ void AM_View_PresetSaver::revealPresetFolder() {
 void AM_View_PresetSaver::chooseFormat(std::int32_t offset) {
   AM_STD::debugPrintf("menuCommand_FirstFormat -> %d", offset);
   std::int32_t format = offset;
-  if (const ParameterInfo* parameter = boundParameter(kFormatPort)) {
-    format += std::int32_t(parameter->minValue);
+  const ParameterInfo* parameter = boundParameter(kFormatPort);
+  if (parameter) format += std::int32_t(parameter->minValue);
+  if (!PresetSaveTarget::offeredFormat(format)) {
+    AM_STD::debugPrintf("preset format %d not taken: the editor saves no NKS presets", format);
+    return;
+  }
+  if (parameter) {
     float value = float(format);
     setValue(kFormatPort, &value);
     AM_STD::debugPrintf("menuCommand_FirstFormat ParameterValueSet -> %f", double(value));

@@ -7,11 +7,12 @@
 //   PARAMETER control='OscSaver' port='MPreset' module='Osc1' parameter='MPreset'
 //
 // The main list's saver: a right click shows the preset-format menu (one entry per value of the
-// "Format" port's parameter, "PForm" of "PCore" when the port is unbound); Alt-clicks save under
-// the current name and step through the list. In the product "Klemmbau" the menu also copies the
-// whole state to the system clipboard as "#pgm=<name>\n<state>" and loads such a text back.
-// A left click on the main list's saver opens the "Save Preset" dialog. Bound to the engine's
-// current preset name ("MPreset" to "PFile" of "PCore"), the main list's saver shows that name:
+// "Format" port's parameter, "PForm" of "PCore" when the port is unbound, but none for NKS: the
+// editor saves no NKS presets, and an NKS value the port receives is not taken); Alt-clicks save
+// under the current name and step through the list. In the product "Klemmbau" the menu also copies
+// the whole state to the system clipboard as "#pgm=<name>\n<state>" and loads such a text back. A
+// left click on the main list's saver opens the "Save Preset" dialog. Bound to the engine's current
+// preset name ("MPreset" to "PFile" of "PCore"), the main list's saver shows that name:
 //
 //   PARAMETER control='BrowserSaver' port='MPreset' module='PCore' parameter='PFile'
 //

@@ -15,6 +15,7 @@
 #include "AM_View_PresetSelector.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
+#include "PresetSaveTarget.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +134,9 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
       ->setEnabled((!shown || !dynamic_cast<PresetFileFolder*>(shown)) && selected == 1);
   if (list->moduleName() == "Presets" && mViewMan && mViewMan->getViewInterface()) {
     AM_View_Interface* provider = mViewMan->getViewInterface();
-    if (const ParameterInfo* format = provider->findParameter("PCore", "PForm")) {
+    const ParameterInfo* format = provider->findParameter("PCore", "PForm");
+    // A conversion into NKS files is not offered: the editor saves no NKS presets.
+    if (format && PresetSaveTarget::offeredFormat(provider->getPresetFormat())) {
       char text[32] = {};
       const float value = float(provider->getPresetFormat());
       provider->getParameterValueText(format->ParamID, &value, text);

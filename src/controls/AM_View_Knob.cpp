@@ -310,6 +310,8 @@ float AM_View_Knob::valueAtAngle(const AM_Point& point) {
 bool AM_View_Knob::openMenuList(const AM_Point& point) {
   AM_ViewMan& v = *mViewMan;
   v.beginMenu(this, point, 0);
+  // The menu opens at the current Menu value.
+  std::int32_t current = 0;
   if (!mMenuNames.empty()) {
     // Command 5 carries the Menu index; arguments 202 and 203 stay key control's (off, on), so
     // a list of more than 202 values cannot choose its entries 202 and 203 here.
@@ -320,15 +322,17 @@ bool AM_View_Knob::openMenuList(const AM_Point& point) {
       if (k >= std::int64_t(mMenuNames.size())) break;
       const bool checked = float(value) == mMenuValue;
       // A full menu refuses further items: stop rather than be refused thousands of times.
-      if (v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), mMenuNames[std::size_t(k)].data(),
-                        0, AM_ViewMenuItem::checkedIf(checked), 0) == 0)
-        break;
+      const std::int32_t item =
+          v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), mMenuNames[std::size_t(k)].data(),
+                        0, AM_ViewMenuItem::checkedIf(checked), 0);
+      if (item == 0) break;
+      if (checked) current = item;
     }
     v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }
   buildParameterMenu(0);
   addAssignMenu(0);
-  return v.showMenu();
+  return v.showMenu(current);
 }
 
 bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {

@@ -172,13 +172,14 @@ bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     if (!mViewMan) return false;
     AM_ViewMan& v = *mViewMan;
     v.beginMenu(this, point, 0);
-    // Fewer than 40 values are listed (39 are, 40 are not).
+    // Fewer than 40 values are listed (39 are, 40 are not); the menu opens at the current one.
+    std::int32_t current = 0;
     if (getParamInfo(0) && std::int64_t(mMaxValue) - mMinValue + 1 < kMenuListLimit) {
-      addValueListItems();
+      current = addValueListItems();
       v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     }
     buildParameterMenu(0);
-    return v.showMenu();
+    return v.showMenu(current);
   }
   mDrag.press(point);
   mDragStartValue = mValue;

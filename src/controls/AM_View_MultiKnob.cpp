@@ -153,15 +153,20 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
   v.beginMenu(this, point, 0);
   const auto& names = mNames[menuPort / 2];
   const auto current = std::int64_t(std::trunc(double(mValue[menuPort]) - mMin[menuPort]));
+  // The menu opens at the current entry.
+  std::int32_t currentItem = 0;
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (std::int32_t(k) == kLearn || std::int32_t(k) == kUnlearn) continue;
-    if (v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), names[k].data(), 0,
-                      AM_ViewMenuItem::checkedIf(std::int64_t(k) == current), 0) == 0)
-      break;  // the menu is full
+    const bool isCurrent = std::int64_t(k) == current;
+    const std::int32_t item =
+        v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), names[k].data(), 0,
+                      AM_ViewMenuItem::checkedIf(isCurrent), 0);
+    if (item == 0) break;  // the menu is full
+    if (isCurrent) currentItem = item;
   }
   v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   v.addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
-  v.showMenu();
+  v.showMenu(currentItem);
   return false;
 }
 

@@ -74,10 +74,15 @@ void AM_GraphModes::showMenu(AM_ViewControl* owner, AM_ViewMan* viewMan, const A
   if (!viewMan) return;
   viewMan->beginMenu(owner, point, 0);
   const std::int32_t offered = allModes ? kModeCount : 3;
-  for (std::int32_t i = 0; i < offered; ++i)
-    viewMan->addMenuItem(0, AM_MenuCommand::own(kCommandFirst + i), kNames[i], 0,
-                         AM_ViewMenuItem::checkedIf(i == mMode), 0);
-  viewMan->showMenu();
+  // The menu opens at the current mode.
+  std::int32_t current = 0;
+  for (std::int32_t i = 0; i < offered; ++i) {
+    const std::int32_t item =
+        viewMan->addMenuItem(0, AM_MenuCommand::own(kCommandFirst + i), kNames[i], 0,
+                             AM_ViewMenuItem::checkedIf(i == mMode), 0);
+    if (i == mMode) current = item;
+  }
+  viewMan->showMenu(current);
 }
 
 bool AM_GraphModes::perform(AM_ViewMan* viewMan, std::int32_t ownerTag,

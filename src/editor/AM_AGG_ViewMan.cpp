@@ -36,23 +36,32 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
  public:
   // In a popup window of the editor window's, or offscreen without one.
   MenuSession(AM_WindowsWindow* window, std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers,
-              float scale)
-      : menu(std::move(items), modifiers, scale) {
+              float scale, std::int32_t initialItem)
+      : menu(std::move(items), modifiers, scale, initialItem) {
     if (window)
       surface = std::make_unique<AM_PopupWindow>(*window, *this);
     else
       surface = std::make_unique<AM_OffscreenPopup>();
   }
 
-  // At the point, kept inside the work area (each level of the menu again, as its size changes).
-  bool open(std::int32_t screenX, std::int32_t screenY, const AM_WorkArea& screen) {
+  // At the point, kept inside the work area (each level of the menu again, as its size changes);
+  // offscreen, the editor's picture of that size stands for the screen where the menu needs one.
+  bool open(std::int32_t screenX, std::int32_t screenY, const AM_WorkArea& screen,
+            std::int32_t pictureWidth = 0, std::int32_t pictureHeight = 0) {
     x = screenX;
     y = screenY;
     area = screen;
+    picture[0] = pictureWidth;
+    picture[1] = pictureHeight;
     return show();
   }
-  void popupPointer(Pointer kind, std::int32_t px, std::int32_t py, std::int32_t,
+  void popupPointer(Pointer kind, std::int32_t px, std::int32_t py, std::int32_t button,
                     std::int32_t) override {
+    // The wheel (buttons 4 and 5) scrolls a tall level; its releases choose nothing.
+    if (button == 4 || button == 5) {
+      if (kind == Pointer::Press) handle(menu.wheel(button == 4 ? -1.0f : 1.0f));
+      return;
+    }
     handle(menu.pointer(kind, float(px), float(py)));
   }
   void popupKey(std::int32_t code, std::uint32_t, std::int32_t) override { handle(menu.key(code)); }
@@ -66,9 +75,9 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
   bool show() {
     AM_AGG_Context measure(1, 1);
     menu.layout(measure);
-    const auto width = std::int32_t(menu.width()), height = std::int32_t(menu.height());
     std::int32_t left = x, top = y;
-    placeInWorkArea(left, top, width, height, area);
+    menu.place(x, y, area.valid ? area : menu.pictureArea(picture[0], picture[1]), left, top);
+    const auto width = std::int32_t(menu.width()), height = std::int32_t(menu.height());
     if (!surface->open(left, top, width, height)) return false;
     redraw();
     return true;
@@ -95,6 +104,7 @@ class AM_AGG_ViewMan::MenuSession final : public AM_PopupListener {
   }
   std::int32_t x = 0, y = 0;
   AM_WorkArea area;
+  std::int32_t picture[2] = {0, 0};
 };
 
 AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* viewInterface, AM_XWindowId hostWindow)
@@ -350,9 +360,12 @@ bool AM_AGG_ViewMan::showMenu() {
   }
   // The alternatives the held modifier picks; the size of the editor's interface scale.
   auto session = std::make_unique<MenuSession>(mWindow, std::move(items),
-                                               std::uint32_t(getAsyncModifierFlags()), getScale());
+                                               std::uint32_t(getAsyncModifierFlags()), getScale(),
+                                               menuInitialItem());
   const AM_WorkArea screen = mWindow ? mWindow->getWorkArea() : AM_WorkArea{};
-  if (!session->open(pointer.screenX, pointer.screenY, screen)) {
+  const AM_Context* picture = mWindow ? nullptr : mWindowContext.get();
+  if (!session->open(pointer.screenX, pointer.screenY, screen, picture ? picture->width() : 0,
+                     picture ? picture->height() : 0)) {
     AM_STD::debugPrintf("showMenu: the pop-up could not open");
     return closeMenu(0);
   }
@@ -381,6 +394,14 @@ void AM_AGG_ViewMan::menuPointer(AM_PopupListener::Pointer kind, std::int32_t x,
   }
   // Outside any popup's event dispatch: the owner gets the choice now.
   if (mMenuSession->done) finishMenu();
+}
+
+void AM_AGG_ViewMan::menuWheel(float notches) {
+  if (!mMenuSession || mMenuSession->done) return;
+  if (mMenuSession->menu.wheel(notches) == AM_EditorMenu::Result::Redraw) {
+    mMenuSession->menu.draw(mMenuSession->surface->context());
+    mMenuSession->surface->present();
+  }
 }
 
 void AM_AGG_ViewMan::menuKey(std::int32_t code) {

@@ -131,10 +131,12 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // plug-in. A folder that cannot be listed is skipped.
   virtual void scanImageFolders(const std::filesystem::path& folder, std::int32_t themeId);
 
-  // The menu model as a pop-up of the editor's own at the pointer; the choice (or none) reaches
-  // the owner through closeMenu on the next timer step after the pop-up closed. Without a window
-  // the menu closes at once with no choice.
+  // The menu model as a pop-up of the editor's own at the pointer, its initial item's row under
+  // it (AM_EditorMenu::place); the choice (or none) reaches the owner through closeMenu on the
+  // next timer step after the pop-up closed. Without a window the menu closes at once with no
+  // choice.
   bool showMenu() override;
+  using AM_ViewMan::showMenu;  // with an initial item
   // True while a pop-up menu is open.
   bool isMenuShown() const { return mMenuSession != nullptr; }
   // Without a window, pop-ups open offscreen at the last press instead of closing at once (for
@@ -150,6 +152,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   // A key for the open pop-up (editor key codes): Escape (27) closes it with no choice, as the
   // popup window does; the others go to the menu.
   void menuKey(std::int32_t code);
+  // Wheel notches over the open pop-up (positive: down), as the popup window's buttons 4 and 5.
+  void menuWheel(float notches);
 
   // The message the preset name display hears (the text as its data).
   static constexpr std::int32_t kMessagePresetName = 63;

@@ -7,11 +7,12 @@
 #include "AM_Graphic.h"
 
 AM_EditorMenu::AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers,
-                             float scale)
+                             float scale, std::int32_t initialItem)
     : mItems(std::move(items)),
       mModifiers(modifiers),
       mScale(std::isfinite(scale) && scale >= kMinScale && scale <= kMaxScale ? scale : 1.0f),
-      mWidth(kMinWidth * mScale) {
+      mWidth(kMinWidth * mScale),
+      mInitialItem(initialItem) {
   buildRows();
 }
 
@@ -27,16 +28,71 @@ void AM_EditorMenu::buildRows() {
     mRows.push_back(Row{kBackRow, y, itemHeight});
     y += itemHeight;
   }
-  for (std::size_t i = 1; i < mItems.size() && std::int32_t(mRows.size()) < kMaxRows; ++i) {
+  mInitialRow = -1;
+  for (std::size_t i = 1; i < mItems.size(); ++i) {
     const AM_ViewMenuItem& item = mItems[i];
     if (item.submenu() != level() || item.hiddenWith(mModifiers)) continue;
     const float h = isSeparator(item) ? kSeparatorHeight * mScale : itemHeight;
+    if (std::int32_t(i) == mInitialItem && !isSeparator(item))
+      mInitialRow = std::int32_t(mRows.size());
     mRows.push_back(Row{std::int32_t(i), y, h});
     y += h;
   }
+  // Only the first level shown opens at the initial item.
+  mInitialItem = 0;
   // Whole pixels: the popup is that many, and its last row is not cut.
-  mHeight = std::ceil(std::max(y, itemHeight));
-  mHovered = -1;
+  mContentHeight = std::ceil(std::max(y, itemHeight));
+  mHeight = std::min(mContentHeight, std::ceil(float(kMaxRows) * itemHeight));
+  mScroll = 0.0f;
+  mHovered = isSelectable(mInitialRow) ? mInitialRow : -1;
+}
+
+void AM_EditorMenu::clampScroll() {
+  mScroll = std::clamp(mScroll, 0.0f, std::max(0.0f, mContentHeight - mHeight));
+}
+
+bool AM_EditorMenu::reveal(std::int32_t row) {
+  if (row < 0 || row >= std::int32_t(mRows.size())) return false;
+  const Row& r = mRows[std::size_t(row)];
+  const float before = mScroll;
+  if (r.y < mScroll)
+    mScroll = r.y;
+  else if (r.y + r.height > mScroll + mHeight)
+    mScroll = r.y + r.height - mHeight;
+  clampScroll();
+  return mScroll != before;
+}
+
+AM_WorkArea AM_EditorMenu::pictureArea(std::int32_t width, std::int32_t height) const {
+  if (width <= 0 || height <= 0) return {};
+  if (mInitialRow < 0 && mContentHeight <= float(height)) return {};
+  return AM_WorkArea{0, 0, width, height, true};
+}
+
+void AM_EditorMenu::place(std::int32_t pointerX, std::int32_t pointerY, const AM_WorkArea& area,
+                          std::int32_t& left, std::int32_t& top) {
+  const float screen = area.valid && area.height > 0
+                           ? float(area.height)
+                           : std::ceil(float(kMaxRows) * kItemHeight * mScale);
+  mHeight = std::max(1.0f, std::min(mContentHeight, screen));
+  mScroll = 0.0f;
+  left = pointerX;
+  top = pointerY;
+  if (mInitialRow >= 0) {
+    const Row& row = mRows[std::size_t(mInitialRow)];
+    const float centre = row.y + row.height / 2.0f;
+    if (mContentHeight > mHeight) {
+      // A screen's height of the level, scrolled to put the row's middle at the pointer.
+      top = area.valid ? area.y : pointerY - std::int32_t(mHeight / 2.0f);
+      mScroll = centre - float(pointerY - top);
+      clampScroll();
+    } else {
+      top = pointerY - std::int32_t(std::lround(centre));
+    }
+  }
+  placeInWorkArea(left, top, std::int32_t(mWidth), std::int32_t(mHeight), area);
+  // However the area moved it, the initial row shows whole.
+  reveal(mInitialRow);
 }
 
 const char* AM_EditorMenu::levelTitle() const {
@@ -73,9 +129,10 @@ bool AM_EditorMenu::isSelectable(std::int32_t row) const {
 }
 
 std::int32_t AM_EditorMenu::rowAt(float x, float y) const {
-  if (x < 0.0f || x >= mWidth) return -1;
+  if (x < 0.0f || x >= mWidth || y < 0.0f || y >= mHeight) return -1;
+  const float at = y + mScroll;
   for (std::size_t i = 0; i < mRows.size(); ++i)
-    if (y >= mRows[i].y && y < mRows[i].y + mRows[i].height) return std::int32_t(i);
+    if (at >= mRows[i].y && at < mRows[i].y + mRows[i].height) return std::int32_t(i);
   return -1;
 }
 
@@ -134,6 +191,7 @@ AM_EditorMenu::Result AM_EditorMenu::key(std::int32_t code) {
         row = row < 0 ? (step > 0 ? 0 : count - 1) : (row + step + count) % count;
         if (isSelectable(row)) {
           mHovered = row;
+          reveal(row);
           return Result::Redraw;
         }
       }
@@ -156,6 +214,14 @@ AM_EditorMenu::Result AM_EditorMenu::key(std::int32_t code) {
   }
 }
 
+AM_EditorMenu::Result AM_EditorMenu::wheel(float notches) {
+  if (!std::isfinite(notches)) return Result::None;
+  const float before = mScroll;
+  mScroll += notches * kWheelRows * kItemHeight * mScale;
+  clampScroll();
+  return mScroll != before ? Result::Redraw : Result::None;
+}
+
 void AM_EditorMenu::draw(AM_Context& context) const {
   // Drawn in menu units through the context's scale; the rows and size are pixels.
   const float contextScale = context.getScale();
@@ -166,7 +232,9 @@ void AM_EditorMenu::draw(AM_Context& context) const {
   context.fillRect(AM_Rect{0, 0, width, height});
   context.setFontSize(kFontSize);
   for (std::size_t i = 0; i < mRows.size(); ++i) {
-    const Row row{mRows[i].item, mRows[i].y / mScale, mRows[i].height / mScale};
+    // Only the shown part of a scrolled level.
+    if (mRows[i].y + mRows[i].height <= mScroll || mRows[i].y >= mScroll + mHeight) continue;
+    const Row row{mRows[i].item, (mRows[i].y - mScroll) / mScale, mRows[i].height / mScale};
     const AM_Rect box{0, row.y, width, row.height};
     const bool hovered = std::int32_t(i) == mHovered;
     if (row.item != kBackRow && isSeparator(mItems[std::size_t(row.item)])) {

@@ -10,8 +10,13 @@
 // scale; everything the menu answers (width, height, rows) and every pointer position it takes
 // is in popup pixels.
 //
-//   AM_EditorMenu menu(items, modifiers, scale);  // item 0 is the menu itself (AM_ViewMenuItem.h)
-//   menu.layout(context);                      // sizes from the texts
+// An initial item (a top-level item the owner names, its current value) opens hovered, its row
+// under the pointer. A level taller than the screen (the work area, else kMaxRows rows) shows a
+// screen's height of it and scrolls: by the wheel, and by the keys to the row they reach.
+//
+//   AM_EditorMenu menu(items, modifiers, scale, initial);  // item 0 is the menu
+//   (AM_ViewMenuItem.h) menu.layout(context);                      // sizes from the texts
+//   menu.place(pointerX, pointerY, workArea, x, y);  // the pop-up's screen position
 //   popup.open(x, y, menu.width(), menu.height());
 //   menu.draw(popup.context());
 //   switch (menu.pointer(kind, x, y)) { case Result::Chosen: closeMenu(menu.chosen()); ... }
@@ -22,6 +27,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_EditorTypes.h"
 #include "AM_PopupWindow.h"
 #include "AM_ViewMenuItem.h"
 
@@ -38,8 +44,10 @@ class AM_EditorMenu {
   static constexpr float kFontSize = 12.0f;
   static constexpr float kIconSize = 16.0f;
   static constexpr float kIconLeft = 3.0f;
-  // Rows of one level at most (a longer level is cut: a pop-up taller than any screen).
+  // Rows a level shows at once where the screen is not known (a longer level scrolls).
   static constexpr std::int32_t kMaxRows = 60;
+  // Rows one wheel notch scrolls.
+  static constexpr float kWheelRows = 3.0f;
   // The row back to the parent level.
   static constexpr std::int32_t kBackRow = -1;
 
@@ -51,21 +59,38 @@ class AM_EditorMenu {
 
   struct Row {
     std::int32_t item;  // index into the items, or kBackRow
-    float y;            // popup pixels
+    float y;            // popup pixels from the level's top (scroll() of them are above the popup)
     float height;
   };
 
+  // initialItem: the index of an item of the top level (0: none).
   explicit AM_EditorMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers = 0,
-                         float scale = 1.0f);
+                         float scale = 1.0f, std::int32_t initialItem = 0);
 
   // The rows of the shown level and the size they need, measured with the context's font (at
   // the menu's scale; the context's own scale is restored).
   void layout(AM_Context& measure);
+  // The pop-up's top-left corner on the screen for the pointer at (pointerX, pointerY), after
+  // layout: the initial row (on the first level shown) centred under the pointer, else the corner
+  // at the pointer; kept inside the area (placeInWorkArea). A level taller than the area (or than
+  // kMaxRows rows where the area is not known) gets that height and scrolls, the initial row
+  // under the pointer as far as the scroll range allows, and always inside.
+  void place(std::int32_t pointerX, std::int32_t pointerY, const AM_WorkArea& area,
+             std::int32_t& left, std::int32_t& top);
+  // The screen of a pop-up drawn over the editor's own picture of that size (no display): the
+  // picture, once the level needs one (an initial row to place, more rows than the picture
+  // holds); otherwise none, and the pop-up opens at the pointer whatever it covers.
+  AM_WorkArea pictureArea(std::int32_t width, std::int32_t height) const;
   float scale() const { return mScale; }
-  // Whole popup pixels.
+  // Whole popup pixels: the shown part of the level.
   float width() const { return mWidth; }
   float height() const { return mHeight; }
+  // The level's whole height and how far it is scrolled (popup pixels).
+  float contentHeight() const { return mContentHeight; }
+  float scroll() const { return mScroll; }
   const std::vector<Row>& rows() const { return mRows; }
+  // The row of the initial item while the first level shows (-1: none).
+  std::int32_t initialRow() const { return mInitialRow; }
   // The submenu number of the shown level (0: the top).
   std::int32_t level() const { return mLevels.back(); }
   // The row under the pointer or chosen by keys (-1: none).
@@ -83,6 +108,11 @@ class AM_EditorMenu {
   Result pointer(AM_PopupListener::Pointer kind, float x, float y);
   // Editor key codes: 30 / 31 up and down, 13 choose, 29 into a submenu, 28 back.
   Result key(std::int32_t code);
+  // A wheel's notches (positive: towards the level's end), kWheelRows rows each; Redraw when
+  // the level moved.
+  Result wheel(float notches);
+  // Scrolls the least so that the row is wholly shown; true when it moved.
+  bool reveal(std::int32_t row);
 
  private:
   bool isSeparator(const AM_ViewMenuItem& item) const;
@@ -92,6 +122,8 @@ class AM_EditorMenu {
   std::int32_t rowAt(float x, float y) const;
   Result activate(std::int32_t row);
   void buildRows();
+  // Keeps the scroll within 0 .. content - shown height.
+  void clampScroll();
 
   std::vector<AM_ViewMenuItem> mItems;
   std::uint32_t mModifiers = 0;
@@ -100,6 +132,10 @@ class AM_EditorMenu {
   std::vector<Row> mRows;
   float mWidth = kMinWidth;
   float mHeight = 0.0f;
+  float mContentHeight = 0.0f;
+  float mScroll = 0.0f;
+  std::int32_t mInitialItem = 0;
+  std::int32_t mInitialRow = -1;
   std::int32_t mHovered = -1;
   std::int32_t mChosen = 0;
   bool mArmed = false;

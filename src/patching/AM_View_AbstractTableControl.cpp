@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "AM_Colour.h"
 #include "AM_ControlTraits.h"
@@ -39,6 +40,20 @@ void clampProperty(AM_View_Property& p) {
     v = std::max(std::int32_t(p.minimum), std::min(std::int32_t(p.maximum), v));
   }
 }
+
+// "next Page" (step 1) and "previous Page" (step -1): the table's page moved by the step.
+class TablePageAction final : public View_ButtonAction {
+ public:
+  TablePageAction(AM_View_AbstractTableControl* table, const char* name, std::int32_t step)
+      : View_ButtonAction(table, name, 0), mTable(table), mStep(step) {}
+  void perform(View_ButtonActionClient* /*client*/) override {
+    mTable->setPage(mTable->getPage() + mStep);
+  }
+
+ private:
+  AM_View_AbstractTableControl* mTable;
+  std::int32_t mStep;
+};
 
 }  // namespace
 }  // namespace abstract_table_control_cpp
@@ -131,6 +146,12 @@ AM_View_AbstractTableControl::~AM_View_AbstractTableControl() {
   if (mFollower && mFollower->mMaster == this) mFollower->mMaster = nullptr;
   for (AbstractTableColumn* c : mColumns) delete c;
   for (TableToolbarButton* b : mButtons) delete b;
+}
+
+void AM_View_AbstractTableControl::createPageActions() {
+  if (!mActions.empty()) return;
+  addAction(std::make_unique<TablePageAction>(this, "next Page", 1));
+  addAction(std::make_unique<TablePageAction>(this, "previous Page", -1));
 }
 
 void AM_View_AbstractTableControl::clientGone(const AM_ViewControl* control) {

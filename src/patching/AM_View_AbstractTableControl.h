@@ -8,7 +8,8 @@
 //
 //   class AM_View_Things : public AM_View_AbstractTableControl {
 //     AM_View_Things(AM_ViewMan* v, const AM_Rect& r)
-//         : AM_View_AbstractTableControl(v, r, "Things", makeColumns(), makeButtons()) { layout(); }
+//         : AM_View_AbstractTableControl(v, r, "Things", makeColumns(), makeButtons()) { layout();
+//         }
 //     std::int32_t getRowCount() override { return std::int32_t(mThings.size()); }
 //     void updateRows() override { reread(); }
 //   };
@@ -18,6 +19,11 @@
 // and only a table without links has a scroll bar and scrolls with the wheel. A master that is
 // not a table, is this table or would close a loop is refused (logged, link unset), as is a name
 // that matches no control.
+//
+// Page actions: a concrete table that calls createPageActions offers the button actions "next
+// Page" and "previous Page" (the modulation table does, the MIDI-assignment table does not):
+//
+//   PROPERTY control='Next' name='buttonAction' id='0' value='MT->next Page'
 //
 // Units: pixels of the editor; drawing positions are relative to the control's top-left.
 // Thread: [editor].
@@ -30,8 +36,11 @@
 #include "AM_View_IEditField.h"
 #include "AbstractTableColumn.h"
 #include "TableToolbarButton.h"
+#include "View_ButtonAction.h"
 
-class AM_View_AbstractTableControl : public AM_View_FontControl, private AM_View_ClientWatcher {
+class AM_View_AbstractTableControl : public AM_View_FontControl,
+                                     public View_AbstractButtonActionProvider,
+                                     private AM_View_ClientWatcher {
  public:
   // Fixed colour slots, before the elements' own.
   enum ColourSlot : std::int32_t {
@@ -71,9 +80,15 @@ class AM_View_AbstractTableControl : public AM_View_FontControl, private AM_View
   ~AM_View_AbstractTableControl() override;
 
   const char* getTypeName() const override { return mTypeName; }
+  View_AbstractButtonActionProvider* getButtonActionProvider() override { return this; }
+  const char* getProviderName() const override { return getName(); }
+  const char* getProviderSecondName() const override { return getTypeName(); }
 
   // --- the table's own operations --------------------------------------------------------
   virtual bool dragInteraction(const AM_Point* point);
+  // Offers "next Page" and "previous Page" (setPage with getPage + 1 and - 1) to the editor's
+  // buttons; a second call adds nothing.
+  virtual void createPageActions();
   virtual AM_ViewControl* getDeleteAllPane() const { return mDeleteAllPane; }
   virtual void setFollowerTable(AM_View_AbstractTableControl* table);
   virtual void setAddRowShown(bool show);

@@ -153,6 +153,7 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_ViewMan* viewMan, const AM_R
     }
   }
   ++sInstances;
+  createPageActions();
   layout();
 }
 

@@ -9,6 +9,10 @@
 //   CONTROL type='ModulationTable' name='Lfo1Targets' bounds='10 40 430 12' parent='root'
 //   PROPERTY control='Lfo1Targets' name='watchedModSource' id='1' value='LFO1'
 //
+// Buttons page it with its actions "next Page" and "previous Page":
+//
+//   PROPERTY control='Next' name='buttonAction' id='0' value='Lfo1Targets->next Page'
+//
 // Source names are the value texts of the widest selector, one per value from its minimum; a
 // selector value v names entry v - minimum (checked against the list).
 //

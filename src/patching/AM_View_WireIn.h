@@ -93,8 +93,9 @@ class AM_View_WireIn : public AM_ViewControl {
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
   // The source items of the jack's menu (none without a selector, or for 22 or more values
-  // without a modulation menu); the jack becomes the last menu jack.
-  void buildSourceMenu(std::int32_t submenu);
+  // without a modulation menu); the jack becomes the last menu jack. Answers the index of the
+  // current source's item (the menu's initial item), 0 when none is listed.
+  std::int32_t buildSourceMenu(std::int32_t submenu);
   void timer() override;
   // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
   void writeSetupLines(std::string* out) override;

@@ -213,14 +213,17 @@ void AM_View_WireIn::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /
 
 // --- the jack's menu ---------------------------------------------------------------------------
 
-void AM_View_WireIn::buildSourceMenu(std::int32_t submenu) {
+std::int32_t AM_View_WireIn::buildSourceMenu(std::int32_t submenu) {
   sLastMenuJack = this;
-  if (!mViewMan || !getParamInfo(kWireParam)) return;
-  if (std::int64_t(mMaximum) - mMinimum >= 21 && !mSourceMenu) return;
+  if (!mViewMan || !getParamInfo(kWireParam)) return 0;
+  if (std::int64_t(mMaximum) - mMinimum >= 21 && !mSourceMenu) return 0;
+  std::int32_t current = 0;
   auto add = [&](std::int32_t value, const std::string& text) {
     const std::int32_t at = std::int32_t((std::int64_t(value) - mMinimum) & 0xFFFF);
-    mViewMan->addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, at),
-                          text.c_str(), 0, AM_ViewMenuItem::checkedIf(value == mValue), 0);
+    const std::int32_t item =
+        mViewMan->addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, at),
+                              text.c_str(), 0, AM_ViewMenuItem::checkedIf(value == mValue), 0);
+    if (value == mValue && current == 0) current = item;
   };
   if (mSourceMenu) {
     for (const ProductMenuEntry& entry : mSourceMenu->entries) {
@@ -230,15 +233,17 @@ void AM_View_WireIn::buildSourceMenu(std::int32_t submenu) {
       else
         add(entry.name == "default" ? mDefault : entry.id, entry.name);
     }
-    return;
+    return current;
   }
   for (std::size_t i = 0; i < mSourceNames.size(); ++i)
     add(mMinimum + std::int32_t(i), mSourceNames[i]);
+  return current;
 }
 
 void AM_View_WireIn::showJackMenu(const AM_Point& point) {
   mViewMan->beginMenu(this, point, 0);
-  buildSourceMenu(0);
+  // The menu opens at the current source.
+  const std::int32_t current = buildSourceMenu(0);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   for (std::int32_t i = 0; i < WireLook::kWeightCount; ++i)
     mViewMan->addMenuItem(0, AM_MenuCommand::own(kWeightCommand + i), WireLook::kWeightNames[i], 0,
@@ -250,7 +255,7 @@ void AM_View_WireIn::showJackMenu(const AM_Point& point) {
                           AM_ViewMenuItem::checkedIf(j == WireLook::transparency()), 0);
   mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   buildParameterMenu(0);
-  mViewMan->showMenu();
+  mViewMan->showMenu(current);
 }
 
 bool AM_View_WireIn::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

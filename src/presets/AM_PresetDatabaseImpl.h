@@ -257,6 +257,16 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   int publishedStatus() const { return mPublishedStatus; }
   bool scanRunning() const { return mScanRunning.load(); }
   bool hasScanThread() const { return mScanThread.joinable(); }
+  // [any] The scan's progress from 0 to 1: the files read over the files found (0 while the walk
+  // finds them); 1 once every file is read, and while no scan runs. One lock-free word, never
+  // lower than its last value during one scan.
+  float scanProgress() const { return mScanProgress.load(std::memory_order_relaxed); }
+  // [editor] Called with each new value once it is readable, on the thread that publishes it (the
+  // editor's as a scan thread starts, then the scan thread): tools and tests that follow a scan,
+  // or hold it at a value. Set it only while no scan runs; an empty function removes it.
+  void setScanProgressWatcher(std::function<void(float)> watcher) {
+    mScanProgressWatcher = std::move(watcher);
+  }
   std::int64_t changeCount() const { return mChangeCount.load(); }
   std::int64_t schemaVersion() const { return mSchemaVersion; }
   // The next free preset ID that the last insert without a given ID left.
@@ -520,6 +530,8 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
                          const std::filesystem::path& rootDatabasePath,
                          const std::filesystem::path& rootFolder);
   void parseScanEntries(std::vector<PresetScanEntry>& entries, bool profile);
+  // [scan thread, editor before the thread starts] Makes the value the scan's progress.
+  void publishScanProgress(float progress);
   bool insertScanEntries(std::vector<PresetScanEntry>& entries, bool profile, int mode);
   const std::vector<PresetScanEntry>& scanEntries() const { return mScanEntries; }
   const ScanStatistics& scanStatistics() const { return mScanStatistics; }
@@ -808,6 +820,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::filesystem::path mTagsDatabasePath;
   std::atomic<bool> mScanRunning{false};
   std::atomic<bool> mAbortRequest{false};
+  std::atomic<float> mScanProgress{1.0f};
+  static_assert(std::atomic<float>::is_always_lock_free);
+  std::function<void(float)> mScanProgressWatcher;
   // A scan of this process failed: the change check does not start it again by itself (a cause
   // that stays would make that a loop); a rescan asked for, or the next start, scans again.
   std::atomic<bool> mScanFailed{false};

@@ -238,6 +238,8 @@ void Database::Impl::startScanThread(int schemaCheck, bool profile, bool slowSca
   // caller has just written and show the library as owned by another process.
   mScanRunning = true;
   mAbortRequest = false;
+  // The indicator starts empty with the scan, not at the last scan's end.
+  publishScanProgress(0.0f);
   try {
     mScanThread = std::thread([this, schemaCheck, profile, slowScan, mode] {
       AM_STD::setThreadName(AM_STD::currentThreadId(), "Qorv preset scan");
@@ -262,6 +264,7 @@ bool Database::Impl::markScanAborted() {
   AM_Sqlite::execAlone(scanConnection(), "UPDATE main.globals SET scan=3;",
                        kScanWriteBudgetNanoseconds);
   mScanRunning = false;
+  publishScanProgress(1.0f);
   mStatus = kStatusReady;
   return false;
 }

@@ -50,6 +50,12 @@ void waitForSlowScan(std::uint64_t start, const std::atomic<bool>& abortRequest)
 
 }  // namespace
 
+void Database::Impl::publishScanProgress(float progress) {
+  if (progress == mScanProgress.load(std::memory_order_relaxed)) return;
+  mScanProgress.store(progress, std::memory_order_relaxed);
+  if (mScanProgressWatcher) mScanProgressWatcher(progress);
+}
+
 int slowScanWaitSeconds(double elapsedSeconds) {
   if (!(elapsedSeconds < kSlowScanSeconds)) return 0;
   return int(kSlowScanSeconds - double(std::int64_t(std::max(elapsedSeconds, 0.0))));
@@ -100,6 +106,9 @@ bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int m
     mScanConnection.reset();
   }};
   if (profile) logLibraryStatistics();
+  publishScanProgress(0.0f);
+  // However the scan ends, none runs any more.
+  ScopeExit finished{[this] { publishScanProgress(1.0f); }};
   mScanRunning = true;
   mScanStatistics = {};
   const std::uint64_t start = monotonicNanoseconds();
@@ -175,6 +184,7 @@ bool Database::Impl::runScan(int schemaCheck, bool profile, bool slowScan, int m
   }
   bumpChangeCounterOn(scanConnection(), true);
   mScanFailed = false;
+  publishScanProgress(1.0f);
   mStatus = kStatusReady;
   AM_Sqlite::execAlone(scanConnection(), "UPDATE main.globals SET scan=0;",
                        kScanWriteBudgetNanoseconds);

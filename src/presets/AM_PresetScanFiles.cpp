@@ -123,6 +123,12 @@ void Database::Impl::parseScanEntries(std::vector<PresetScanEntry>& entries, boo
   mDroppedTags.clear();
   TagLookup lookup(scanConnection());
   bool first = true;
+  // The files found are those this step reads; each one read, whatever its outcome, is done.
+  const std::size_t found =
+      std::size_t(std::count_if(entries.begin(), entries.end(),
+                                [](const PresetScanEntry& e) { return e.format != kFormatNone; }));
+  std::size_t done = 0;
+  publishScanProgress(found == 0 ? 1.0f : 0.0f);
   for (PresetScanEntry& entry : entries) {
     if (entry.format == kFormatNone) continue;
     const std::uint64_t start = monotonicNanoseconds();
@@ -153,6 +159,8 @@ void Database::Impl::parseScanEntries(std::vector<PresetScanEntry>& entries, boo
       AM_STD::debugPrintf("%s", fmt::format("ERROR: file not found during scan '{}' - {}",
                                             narrowPath(entry.filePath), e.what()));
     }
+    ++done;
+    publishScanProgress(float(double(done) / double(found)));
     if (mAbortRequest) {
       AM_STD::debugPrintf("terminate during scan presets detected.");
       return;

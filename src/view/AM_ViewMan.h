@@ -359,6 +359,14 @@ class AM_ViewMan : public AM_Object,
   // Shows the flat menu as a pop-up and answers the result of the chosen item; false here (the
   // platform subclass has the pop-up).
   virtual bool showMenu() { return false; }
+  // showMenu with an initial item (its index, as addMenuItem answered it; 0: none): the pop-up
+  // opens with that item's row under the pointer (the platform's, menuInitialItem).
+  bool showMenu(std::int32_t initialItem) {
+    mMenuInitialItem = initialItem;
+    return showMenu();
+  }
+  // The initial item of the menu being shown (0: none); beginMenu and endMenu clear it.
+  std::int32_t menuInitialItem() const { return mMenuInitialItem; }
   // beginMenu without owner, then showMenuModel.
   virtual bool popupMenuAt(const AM_Point& position, std::uint32_t flags, AM_Menu::Menu& model);
   // The model's entries are appended to the flat menu (owner tag 32, ids from 0), the model moves
@@ -926,6 +934,7 @@ class AM_ViewMan : public AM_Object,
   bool mLastWasSeparator = false;
   AM_ViewControl* mMenuOwner = nullptr;
   AM_Point mMenuPosition{0.0f, 0.0f};
+  std::int32_t mMenuInitialItem = 0;
   std::unique_ptr<AM_Menu::Menu> mCurrentMenu;
 
   // Bookkeeping of this implementation.

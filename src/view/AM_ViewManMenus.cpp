@@ -33,6 +33,7 @@ std::int32_t AM_ViewMan::beginMenu(AM_ViewControl* owner, const AM_Point& positi
   mMenuItemCount = 0;
   mMenuOwner = owner;
   mMenuPosition = position;
+  mMenuInitialItem = 0;
   mMenuOpen = true;
   mLastWasSeparator = true;
   mSubMenuCount = 0;
@@ -133,6 +134,7 @@ void AM_ViewMan::endMenu() {
   mMenuItemCount = 0;
   mMenuOpen = false;
   mMenuOwner = nullptr;
+  mMenuInitialItem = 0;
   mCurrentMenu.reset();
 }
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,72 @@ TEST_F(FrameTest, TheIndicatorFollowsTheLibraryAndTheSearchFieldWaitsForIt) {
     const std::string shown = dump.substr(line, dump.find('\n', line) - line);
     EXPECT_NE(shown.find(std::string(" text='") + c.text + "'"), std::string::npos) << shown;
   }
+}
+
+// A rescan of 1,000 more presets held by its progress watcher at the first value past one half:
+// the indicator shows "scan" and exactly that fill, its next timer step redraws it, and once the
+// scan goes on to its end the fill is whole at "ready".
+TEST_F(FrameTest, TheIndicatorFillsWithTheScanAndIsWholeWhenReady) {
+  ASSERT_TRUE(frame);
+  setupLoaded();
+  auto* indicator = get<AM_StateButton::Control>("_DatabaseUpdateIndicator");
+  EXPECT_EQ(frame->progress(indicator), 1.0f);
+  for (int i = 0; i < 1000; ++i)
+    writePreset(local() / "Many" / ("P" + std::to_string(i) + ".qvp"), "Author:\n'A'\n");
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  float heldAt = -1.0f;
+  bool released = false;
+  library().setScanProgressWatcher([&](float p) {
+    std::unique_lock lock(mutex);
+    if (heldAt >= 0.0f || p < 0.5f) return;
+    heldAt = p;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  // Whatever the test's outcome, the scan is let go before the library closes.
+  struct Release {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& released;
+    ~Release() {
+      std::lock_guard lock(mutex);
+      released = true;
+      changed.notify_all();
+    }
+  } release{mutex, changed, released};
+
+  ASSERT_TRUE(library().startRescan(false, false, 0));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, trx_test::kLibraryWait, [&] { return heldAt >= 0.0f; }));
+  }
+  library().onTimer();
+  EXPECT_EQ(indicator->caption, "scan");
+  EXPECT_GE(heldAt, 0.5f);
+  EXPECT_LT(heldAt, 1.0f);
+  EXPECT_EQ(frame->progress(indicator), heldAt);
+  AM_Rect dirty;
+  bench.viewMan->takeInvalidRegion(dirty);
+  frame->timer();
+  ASSERT_TRUE(bench.viewMan->takeInvalidRegion(dirty)) << "the new step is drawn";
+  const AM_Rect& shown = indicator->bounds();
+  EXPECT_TRUE(dirty.x <= shown.x && dirty.y <= shown.y &&
+              dirty.x + dirty.width >= shown.x + shown.width &&
+              dirty.y + dirty.height >= shown.y + shown.height);
+  frame->timer();
+  EXPECT_FALSE(bench.viewMan->takeInvalidRegion(dirty)) << "the same step is not drawn again";
+
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  waitForScan();
+  library().setScanProgressWatcher(nullptr);
+  EXPECT_EQ(indicator->caption, "ready");
+  EXPECT_EQ(frame->progress(indicator), 1.0f);
 }
 
 TEST_F(FrameTest, SearchStartsAnEmptySearchFilteredToTheSelectedFolder) {

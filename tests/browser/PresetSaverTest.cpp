@@ -22,6 +22,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_PresetSaver.h"
 #include "EditorBench.h"
+#include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "TempDataFolder.h"
 #include "TempFolder.h"
@@ -104,6 +105,11 @@ class PresetSaverTest : public ::testing::Test {
                  file = p.addParameter(core, "PFile", "preset file", k_chunkText, 0, 256, 0);
                  format = p.addParameter(core, "PForm", "preset format", k_int, 0, 2, 1);
                  p.setValueNames(format, {"native", "qvp", "qvp extended"});
+                 // A format list as another product's description could bind: the NKS code 3
+                 // and the NKS names among the others.
+                 wideFormat = p.addParameter(core, "PWide", "all formats", k_int, 0, 6, 1);
+                 p.setValueNames(wideFormat, {"native", "qvp", "qvp extended", "nksf", "fxp",
+                                              "nksfx", "vstpreset"});
                  for (const char* module : {"LFO 1", "LFO 2", "Osc1"}) {
                    const std::int32_t m = p.addModule(module);
                    names[module] = p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
@@ -135,7 +141,7 @@ class PresetSaverTest : public ::testing::Test {
     s->mouseDown({15, 15}, modifierBit(AM_Modifier::kContextClick));
   }
 
-  std::int32_t file = -1, format = -1, table = -1;
+  std::int32_t file = -1, format = -1, table = -1, wideFormat = -1;
   std::map<std::string, std::int32_t> names;
   trx_test::EditorBench<MenuViewMan, StateInterface> bench;
 };
@@ -210,6 +216,43 @@ TEST_F(PresetSaverTest, TheMainSaversFormatMenuSetsTheFormat) {
   EXPECT_EQ(bench.value(format), 1.0f);
   EXPECT_EQ(bench.viewInterface.getPresetFormat(), 1);
   EXPECT_EQ(s->formatValue(), 1);
+}
+
+// The editor saves no NKS presets, whatever its format parameter lists: the menu leaves out the
+// NKS code and the NKS names, and neither a forged menu command nor the parameter set elsewhere
+// to the NKS code makes NKS the format a save would use.
+TEST_F(PresetSaverTest, NoPathOffersOrTakesAnNksSave) {
+  trx_test::LogCapture log;
+  bench.parse(
+      "CONTROL type='PresetSaver' name='Main' bounds='10 10 120 16' parent='root'\n"
+      "PARAMETER control='Main' port='Format' module='PCore' parameter='PWide'\n");
+  auto* s = dynamic_cast<AM_View_PresetSaver*>(bench.find("Main"));
+  ASSERT_NE(s, nullptr);
+  rightClick(s, id(AM_View_PresetSaver::kFirstFormat + 2));
+  ASSERT_EQ(bench.viewInterface.getPresetFormat(), 2);
+
+  rightClick(s);
+  // The formats come first, up to the separator before the clipboard entries.
+  std::vector<std::string> offered;
+  for (const AM_ViewMenuItem& item : bench.viewMan->shown.back()) {
+    if (item.isSeparator()) break;
+    offered.push_back(item.text);
+  }
+  EXPECT_EQ(offered,
+            (std::vector<std::string>{"native", "qvp", "qvp extended", "fxp", "vstpreset"}));
+
+  const std::uint64_t nks = id(AM_View_PresetSaver::kFirstFormat + 3);
+  const AM_ViewMenuItem forged{"nksf", 0, std::int32_t(nks), 0, 0};
+  s->performEditMenuCommand({15, 15}, 0, 1, &forged);
+  EXPECT_EQ(bench.value(wideFormat), 2.0f);
+  EXPECT_EQ(bench.viewInterface.getPresetFormat(), 2);
+
+  // The parameter set to the NKS code by the host or a preset: shown, not taken as the format.
+  float three = 3.0f;
+  s->setParameterValue(1, &three);
+  EXPECT_EQ(s->formatValue(), 3);
+  EXPECT_EQ(bench.viewInterface.getPresetFormat(), 2);
+  EXPECT_TRUE(log.contains("preset format 3 not taken: the editor saves no NKS presets"));
 }
 
 TEST_F(PresetSaverTest, BoundToTheEnginesPresetNameTheMainSaverShowsItWithoutItsExtension) {

@@ -319,6 +319,14 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
       ADD_FAILURE() << "the .fxp preset is not listed";
     }
   }
+  // With the NKS code as the format no conversion is offered: the editor saves no NKS presets.
+  bench.viewInterface.setPresetFormat(3);
+  AM_Menu::Menu nksMenu;
+  selector->buildContextMenu(nksMenu, list->itemAtPath(path("B")));
+  for (std::size_t i = 0; i < nksMenu.size(); ++i)
+    if (auto* each = dynamic_cast<AM_Menu::Action*>(nksMenu.itemAt(i))) {
+      EXPECT_FALSE(each->text().starts_with("Convert to")) << each->text();
+    }
 }
 
 // Shown among the favourites, the current preset's own folder is one menu step away; on a

@@ -90,6 +90,7 @@ TEST(RotarySwitch, TheContextMenuListsUpToThirtyNineValuesLeavingHiddenOnesOut) 
     EXPECT_EQ(items[1].text, "v0");
     EXPECT_EQ(items[39].text, "v38");
     EXPECT_TRUE(items[6].flags & AM_ViewMenuItem::kChecked);
+    EXPECT_EQ(s.desk.viewMan->initialItems.back(), 6) << "the list opens at the current value";
   }
   {
     std::vector<std::string> names(40, "n");

@@ -243,6 +243,7 @@ TEST(Knob, AMenuAtNoneDrawsTheDefaultCaptionsDotsIgnoresTheWheelAndListsOnAClick
   EXPECT_EQ(items[1].text, "Saw");
   EXPECT_EQ(items[2].text, "none");
   EXPECT_TRUE(items[2].flags & AM_ViewMenuItem::kChecked);
+  EXPECT_EQ(k.desk.viewMan->initialItems.back(), 2) << "the list opens at the current value";
   EXPECT_EQ(items[4].text, "Noise");
   EXPECT_FLOAT_EQ(k.desk.value(k.menu), 2.0f);
   EXPECT_TRUE(k.knob->menuActive());

@@ -102,6 +102,26 @@ TEST(MultiKnob, PressZonesPickTheEditedValueOrTheNameList) {
   }
 }
 
+// A name list opens at its current entry: "Hard" of Menu1 (value 1), "Wide" of Menu2 (value 0).
+TEST(MultiKnob, NameListsOpenAtTheCurrentEntry) {
+  struct Case {
+    AM_Point press;
+    const char* current;
+  } cases[] = {{{130, 190}, "Hard"}, {{170, 190}, "Wide"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    MultiDesk d;
+    d.desk.drag(c.press, {});
+    ASSERT_EQ(d.desk.viewMan->shownMenus.size(), 1u);
+    const auto& items = d.desk.viewMan->shownMenus.back();
+    const std::int32_t initial = d.desk.viewMan->initialItems.back();
+    ASSERT_GT(initial, 0);
+    ASSERT_LT(std::size_t(initial), items.size());
+    EXPECT_EQ(items[std::size_t(initial)].text, c.current);
+    EXPECT_TRUE(items[std::size_t(initial)].flags & AM_ViewMenuItem::kChecked);
+  }
+}
+
 TEST(MultiKnob, DraggedValuesKeepTwoDecimals) {
   struct Case {
     float dy;

@@ -596,6 +596,11 @@ TEST(DataGraph, TheModeMenuOffersFireAndWindOnlyWithAScopeAndStoresTheChoice) {
   EXPECT_TRUE(scope->performEditMenuCommand({0, 0}, 0, 1, &item));
   EXPECT_EQ(AM_View_DataGraph::graphMode(), AM_GraphModes::kGlow);
   EXPECT_STREQ(desk.viewMan->getPreference("DataGraph", "Graph Mode", 0), "glow");
+  // The menu opens at the current mode.
+  EXPECT_TRUE(scope->mouseDown({10, 10}, 2));
+  const std::int32_t initial = desk.viewMan->initialItems.back();
+  ASSERT_GT(initial, 0);
+  EXPECT_EQ(desk.viewMan->shownMenus.back()[std::size_t(initial)].text, "glow");
   item.value = (57u << 16) | 5u;  // no mode: handled, ignored
   EXPECT_TRUE(scope->performEditMenuCommand({0, 0}, 0, 1, &item));
   EXPECT_EQ(AM_View_DataGraph::graphMode(), AM_GraphModes::kGlow);

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include "AM_AGG_ViewMan.h"
+#include "AM_EditorMenu.h"
 #include "InputTestSupport.h"
 #include "WindowBench.h"
 #include "XTestHost.h"
@@ -121,6 +122,48 @@ TEST(EditorViewManWindow, PopupMenusTakeTheEditorsScale) {
   }
   EXPECT_EQ(shown[1].width, 2 * shown[0].width);
   EXPECT_EQ(shown[1].height, 2 * shown[0].height);
+}
+
+// A menu shown with an initial item opens with that item's row under the pointer: a click where
+// the pointer is chooses it. A column taller than the screen (1280 x 800) is as tall as the
+// screen and scrolled so that the row is there, at scale 1 and at 2 (a 1,200-pixel column).
+TEST(EditorViewManWindow, PopupMenusOpenWithTheInitialItemUnderThePointer) {
+  TRX_REQUIRE_DISPLAY();
+  WindowDesk desk;
+  ASSERT_TRUE(desk.ready());
+  struct Case {
+    const char* what;
+    int items;
+    std::int32_t initial;
+    float scale;
+  } const cases[] = {
+      {"ten rows", 10, 8, 1.0f},
+      {"a hundred rows, taller than the screen", 100, 52, 1.0f},
+      {"sixty rows at scale 2", 60, 31, 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desk.viewMan->setScale(c.scale);
+    desk.xdotool({"mousemove", "300", "400"});
+    desk.owner->calls.clear();
+    desk.viewMan->beginMenu(desk.owner, AM_Point{20, 20}, 0);
+    for (int i = 0; i < c.items; ++i)
+      desk.viewMan->addMenuItem(0, 5, ("v" + std::to_string(i)).c_str(), 0, 0, 0);
+    EXPECT_FALSE(desk.viewMan->showMenu(c.initial));
+    const XTestHost::Geometry g = desk.shownPopup();
+    ASSERT_TRUE(g.viewable);
+    const float row = AM_EditorMenu::kItemHeight * c.scale;
+    if (float(c.items) * row > 800.0f) {
+      EXPECT_EQ(g.y, 0);
+      EXPECT_EQ(g.height, 800);
+    } else {
+      EXPECT_EQ(g.y, 400 - std::int32_t((float(c.initial - 1) + 0.5f) * row));
+    }
+    desk.xdotool({"click", "1"});
+    const std::string chosen =
+        "perform " + std::to_string(c.initial) + " v" + std::to_string(c.initial - 1);
+    ASSERT_TRUE(desk.waitFor(chosen)) << desk.owner->joined();
+  }
 }
 
 // The screen is 1280 x 800 (the private server's): a menu opened at its corner, and a level of

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "AM_PatchingControls.h"
+#include "AM_StandardControls.h"
+#include "AM_View_Button.h"
+#include "AM_View_MidiAssignMenu.h"
 #include "AM_View_ModulationTable.h"
 #include "EditorBench.h"
 #include "InputTestSupport.h"
@@ -209,6 +212,105 @@ TEST(ModulationTable, DeletingTheOnlyRowOfTheLastPageShowsTheNewLastPage) {
   EXPECT_EQ(desk.a->getRowCount(), 4);
   EXPECT_EQ(desk.a->getPage(), 2);
   EXPECT_EQ(desk.b->getRowIndex(0), 3);
+}
+
+// Five selectors on LFO1 in a table of two rows a page, real buttons beside it that page it
+// through its button actions, and a MIDI-assignment table, which offers none.
+struct PagingDesk : ChainIndices, trx_test::EditorBench<input_test::RecordingViewMan> {
+  PagingDesk()
+      : EditorBench({.width = 700,
+                     .height = 500,
+                     .product = "ModPaging",
+                     .module = nullptr,
+                     .registerTypes =
+                         +[] {
+                           registerStandardControlTypes();
+                           registerPatchingControlTypes();
+                         },
+                     .build =
+                         [this](view_test::TestProvider& p, std::int32_t) {
+                           for (int m = 0; m < 5; ++m) {
+                             const std::int32_t module =
+                                 p.addModule(("Mod" + std::to_string(m)).c_str());
+                             const std::int32_t s = p.addParameter(module, "Src", "Source", k_int,
+                                                                   0, 46, 1, k_modSource);
+                             p.setValueNames(s, sourceNames());
+                             selectors.push_back(s);
+                           }
+                         },
+                     .standIns = false}) {
+    editRoot->setEditable(false);
+    parse(
+        "CONTROL type='ModulationTable' name='MT' bounds='0 0 430 12' parent='root'\n"
+        "PROPERTY control='MT' name='maxDisplayedRows' id='1' value='2'\n"
+        "PROPERTY control='MT' name='watchedModSource' id='1' value='LFO1'\n"
+        "CONTROL type='MidiAssignMenu' name='Midi' bounds='0 250 430 12' parent='root'\n"
+        "CONTROL type='Button On-Off' name='Next' bounds='500 10 40 20' parent='root'\n"
+        "PROPERTY control='Next' name='buttonAction' id='0' value='MT->next Page'\n"
+        "CONTROL type='Button On-Off' name='Prev' bounds='500 40 40 20' parent='root'\n"
+        "PROPERTY control='Prev' name='buttonAction' id='0' value='MT->previous Page'\n"
+        "CONTROL type='Button On-Off' name='MidiNext' bounds='500 70 40 20' parent='root'\n"
+        "PROPERTY control='MidiNext' name='buttonAction' id='0' value='Midi->next Page'\n");
+    table = dynamic_cast<Table*>(find("MT"));
+    table->updateRows();
+  }
+  // A press and release on the button, then the timer step the window runs.
+  void click(const char* name) {
+    const AM_Rect& r = find(name)->bounds();
+    const AM_Point at{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    viewMan->handleMouseDown(at, 0);
+    viewMan->handleMouseUp(at);
+    viewMan->onTimer();
+  }
+  Table* table = nullptr;
+};
+
+TEST(ModulationTable, PageButtonsStepThroughTheRowsAndStopAtBothEnds) {
+  PagingDesk desk;
+  ASSERT_NE(desk.table, nullptr);
+  ASSERT_EQ(desk.table->getRowCount(), 5);
+  auto* next = dynamic_cast<AM_View_Button*>(desk.find("Next"));
+  ASSERT_NE(next, nullptr);
+  ASSERT_EQ(next->attachedActions().size(), 1u);
+  EXPECT_EQ(next->attachedActions()[0]->id(), "MT:next Page");
+  // Five rows, two a page: pages 0 to 2; the last page's offset is held at the last full page
+  // (rows 3 and 4).
+  struct Step {
+    const char* button;
+    std::int32_t page, firstRow;
+  } const steps[] = {{"Next", 1, 2}, {"Next", 2, 3}, {"Next", 2, 3},
+                     {"Prev", 1, 2}, {"Prev", 0, 0}, {"Prev", 0, 0}};
+  for (const Step& s : steps) {
+    desk.click(s.button);
+    SCOPED_TRACE(s.button);
+    EXPECT_EQ(desk.table->getPage(), s.page);
+    EXPECT_EQ(desk.table->getRowIndex(0), s.firstRow);
+    EXPECT_EQ(desk.table->getVisibleRowCount(), 2);
+  }
+}
+
+TEST(ModulationTable, OnlyTheModulationTableOffersPageActions) {
+  trx_test::LogCapture log;
+  PagingDesk desk;
+  std::vector<View_ButtonAction*> offered;
+  desk.table->getButtonActionProvider()->collectActions(offered);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0]->name(), "next Page");
+  EXPECT_EQ(offered[1]->name(), "previous Page");
+  // A second call adds nothing.
+  desk.table->createPageActions();
+  offered.clear();
+  desk.table->getButtonActionProvider()->collectActions(offered);
+  EXPECT_EQ(offered.size(), 2u);
+
+  auto* midi = dynamic_cast<AM_View_MidiAssignMenu*>(desk.find("Midi"));
+  ASSERT_NE(midi, nullptr);
+  offered.clear();
+  midi->getButtonActionProvider()->collectActions(offered);
+  EXPECT_TRUE(offered.empty());
+  auto* midiNext = dynamic_cast<AM_View_Button*>(desk.find("MidiNext"));
+  ASSERT_NE(midiNext, nullptr);
+  EXPECT_TRUE(midiNext->attachedActions().empty());
 }
 
 }  // namespace

@@ -296,6 +296,7 @@ TEST(WireMenus, TheJacksMenuListsSourcesWeightsAndTransparencies) {
       {"ghosted", look(63), false}, {"-", 0, false}};
   ASSERT_GE(items.size(), head.size());
   EXPECT_EQ(std::vector<Item>(items.begin(), items.begin() + std::ptrdiff_t(head.size())), head);
+  EXPECT_EQ(d.viewMan->initialItems.back(), 3) << "the menu opens at the current source, LFO2";
   EXPECT_EQ(AM_View_WireIn::sLastMenuJack, d.fltIn);
   expectGestureOver(d);
 }

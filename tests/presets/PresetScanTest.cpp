@@ -4,9 +4,12 @@
 // deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AM_PresetScan.h"
 #include "InChildProcess.h"
@@ -282,6 +285,48 @@ TEST_F(PresetScanTest, DeepFolderChainIsWalkedAndStoredWhole) {
                     "2 * 300;"),
             1);
   EXPECT_EQ(trx_test::treeDepth(*library().storedFolderTree()), 301);
+}
+
+// The progress a scan publishes over 3,000 files: 0 while the walk finds them, then one step per
+// file read, never lower than before, 1 at the end; a second scan starts again at 0.
+TEST_F(PresetScanTest, ProgressRisesFileByFileFromNothingToOne) {
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Bank%02d/P%04d.qvp", i / 100, i);
+    writePreset(local() / name, "Author:\n'A'\n");
+  }
+  setUpLibrary();
+  EXPECT_EQ(library().scanProgress(), 1.0f) << "no scan runs";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    std::vector<float> published;
+    library().setScanProgressWatcher([&published](float p) { published.push_back(p); });
+    ASSERT_TRUE(library().runScan(AM_Presets::kSchemaCurrent, false, false, 0));
+    library().setScanProgressWatcher(nullptr);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published.front(), 0.0f);
+    EXPECT_EQ(published.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(published.begin(), published.end()));
+    EXPECT_EQ(std::count_if(published.begin(), published.end(),
+                            [](float p) { return p > 0.0f && p < 1.0f; }),
+              kFiles - 1)
+        << "one step per file read";
+    EXPECT_EQ(library().scanProgress(), 1.0f);
+  }
+}
+
+// A scan told to stop leaves no half-filled progress behind.
+TEST_F(PresetScanTest, AStoppedScanLeavesTheProgressFull) {
+  writeFixtureTree();
+  setUpLibrary();
+  std::vector<float> published;
+  library().setScanProgressWatcher([&published](float p) { published.push_back(p); });
+  library().requestScanStop();
+  EXPECT_FALSE(library().runScan(AM_Presets::kSchemaCurrent, false, false, 0));
+  library().setScanProgressWatcher(nullptr);
+  EXPECT_EQ(published, (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(library().scanProgress(), 1.0f);
 }
 
 }  // namespace

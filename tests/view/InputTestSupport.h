@@ -91,6 +91,7 @@ class RecordingViewMan : public AM_OffscreenViewMan {
     std::vector<AM_ViewMenuItem> items;
     for (std::int32_t i = 0; i <= menuItemCount(); ++i) items.push_back(*menuItem(i));
     shownMenus.push_back(items);
+    initialItems.push_back(menuInitialItem());
     std::int32_t chosen = 0;
     if (!menuChoices.empty()) {
       chosen = menuChoices.front();
@@ -123,6 +124,7 @@ class RecordingViewMan : public AM_OffscreenViewMan {
   std::vector<std::string> textEntries;
   std::deque<std::int32_t> menuChoices;
   std::vector<std::vector<AM_ViewMenuItem>> shownMenus;
+  std::vector<std::int32_t> initialItems;  // of each shown menu (0: none)
 };
 
 // The recorder registered as "Knob" (so clones are made by its creator) over the stand-in types,

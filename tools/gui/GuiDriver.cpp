@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -48,6 +50,7 @@
 #include "GuiParameterSource.h"
 #include "AM_ArchiveReceiver.h"
 #include "AM_LibraryPaths.h"
+#include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetManager.h"
 #include "GuiPopupMenu.h"
 #include "GuiPresetList.h"
@@ -89,6 +92,15 @@ std::vector<std::string> listMenuItems(AM_ViewMan& viewMan) {
                         (item->flags & AM_ViewMenuItem::kDisabled) ? " (disabled)" : "");
   }
   return paths;
+}
+
+// The open menu's initial row in the log ("menu initial N PATH"), when it has one.
+void logInitialItem(const AM_EditorMenu& menu, const std::vector<std::string>& paths) {
+  const std::int32_t row = menu.initialRow();
+  if (row < 0) return;
+  const std::int32_t item = menu.rows()[std::size_t(row)].item;
+  AM_STD::debugPrintf("menu initial %d %s", item,
+                      std::size_t(item) < paths.size() ? paths[std::size_t(item)].c_str() : "");
 }
 
 // "#N", an item path "A/B/C", or a unique prefix of an item's text (an exact text wins); only
@@ -178,9 +190,12 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
       for (std::int32_t i = 0; i <= menuItemCount(); ++i)
         if (const AM_ViewMenuItem* item = menuItem(i)) items.push_back(*item);
       const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
-      mPopup = std::make_unique<GuiPopupMenu>(std::move(items), mPressModifiers, getScale(),
-                                              std::int32_t(std::lround(mPress.x)),
-                                              std::int32_t(std::lround(mPress.y)), *measure);
+      const AM_Context* picture = getDrawContext();
+      mPopup = std::make_unique<GuiPopupMenu>(
+          std::move(items), mPressModifiers, getScale(), std::int32_t(std::lround(mPress.x)),
+          std::int32_t(std::lround(mPress.y)), *measure, menuInitialItem(),
+          picture ? picture->width() : 0, picture ? picture->height() : 0);
+      logInitialItem(mPopup->menu(), mPaths);
       return false;
     }
     const std::string choice = answers.menuAnswers.front();
@@ -218,6 +233,7 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
     const std::unique_ptr<AM_Context> measure(createOffscreenContext(1, 1));
     follow(mPopup->key(code, *measure));
   }
+  void popupWheel(float notches) { mPopup->wheel(notches); }
   // The open menu over the picture, drawn by the picture's back end.
   void drawPopupOver(AM_Context& picture) {
     if (mPopup) mPopup->drawOver(picture, std::unique_ptr<AM_Context>(createOffscreenContext(1, 1)));
@@ -311,6 +327,7 @@ class GuiAggViewMan final : public GuiAnswering<AM_AGG_ViewMan> {
   bool showMenu() override {
     mPaths = listMenuItems(*this);
     const bool result = AM_AGG_ViewMan::showMenu();
+    if (const AM_EditorMenu* menu = openMenu()) logInitialItem(*menu, mPaths);
     // An answer given before the menu opened picks at once.
     if (openMenu() && !answers.menuAnswers.empty()) {
       const std::string choice = answers.menuAnswers.front();
@@ -354,7 +371,13 @@ class GuiAggViewMan final : public GuiAnswering<AM_AGG_ViewMan> {
         click(-1.0f, -1.0f);
         break;
       }
-      click(menu->width() / 2.0f, row->y + row->height / 2.0f);
+      // A row of a scrolled level is wheeled into view first, as a person would.
+      for (std::size_t n = 0; n < menu->rows().size() && row->y < menu->scroll(); ++n)
+        menuWheel(-1.0f);
+      for (std::size_t n = 0;
+           n < menu->rows().size() && row->y + row->height > menu->scroll() + menu->height(); ++n)
+        menuWheel(1.0f);
+      click(menu->width() / 2.0f, row->y - menu->scroll() + row->height / 2.0f);
     }
     AM_STD::debugPrintf("menu chosen %d %s", chosen,
                         chosen ? mPaths[std::size_t(chosen)].c_str() : "none");
@@ -515,7 +538,32 @@ class GuiTracingOpener final : public AM_ViewOpener {
 GuiDriver::GuiDriver(const GuiOptions& options)
     : mOptions(options), mAnswers(std::make_unique<GuiAnswers>()) {}
 
+// A scan held by its progress watcher at the first value at or past `at` until released. The
+// watcher keeps the state alive; once released it holds no scan again.
+struct GuiScanHold {
+  float at = 1.0f;
+  std::mutex mutex;
+  std::condition_variable changed;
+  float heldAt = -1.0f;
+  bool released = false;
+
+  void watch(float progress) {
+    std::unique_lock lock(mutex);
+    if (released || heldAt >= 0.0f || progress < at) return;
+    heldAt = progress;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
 GuiDriver::~GuiDriver() {
+  // A held scan goes on before the editor and the library go.
+  if (mScanHold) mScanHold->release();
   if (mOpener) AM_ViewOpener::install(nullptr);
   if (mDialogs) AM_Platform::installDialogProvider(nullptr);
   if (mViewMan) mViewMan->beforeDelete();
@@ -1143,14 +1191,17 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"drag", "X Y", "a drag of the held button", 2, 2, &D::pointerEvent},
       {"up", "X Y", "the button's release (a timer step follows)", 2, 2, &D::pointerEvent},
       {"move", "X Y", "a mouse move without a button", 2, 2, &D::pointerEvent},
-      {"wheel", "X Y DELTA [MODS]", "a wheel event, DELTA -1 or +1 per notch", 3, 4,
+      {"wheel", "X Y DELTA [MODS]",
+       "a wheel event, DELTA -1 or +1 per notch; over an open pop-up menu it scrolls the menu", 3,
+       4,
        [](D& d, C c) {
          AM_Point at{0.0f, 0.0f};
          float delta = 0.0f;
          std::uint32_t modifiers = 0;
          if (!c.point(0, at) || !parseNumber(c.args[2], delta) || !c.modifiersAt(3, modifiers))
            return c.wrong();
-         d.mViewMan->handleScrollWheel(at, delta, modifiers);
+         // An open pop-up holds the pointer: the wheel scrolls it (a notch up is +1).
+         if (!d.popupTakesWheel(-delta)) d.mViewMan->handleScrollWheel(at, delta, modifiers);
          return true;
        }},
       {"lost", "",
@@ -1266,6 +1317,52 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
            return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
          waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
          d.mViewMan->onTimer();
+         return true;
+       }},
+      {"scanhold", "FRACTION, 0 to 1",
+       "the \"Presets\" list's library rescans its presets and is held at the first progress "
+       "it publishes at or past FRACTION (at most 30 s to get there); the log says \"scan held "
+       "at P\"",
+       1, 1,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         float at = 0.0f;
+         if (!parseNumber(c.args[0], at) || !(at >= 0.0f && at <= 1.0f)) return c.wrong();
+         if (!list || !list->library())
+           return c.fail("scanhold needs --data (the \"Presets\" list on the library)");
+         if (d.mScanHold) return c.fail("scanhold: a scan is held already");
+         waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
+         AM_Presets::Database::Impl& library = list->library()->impl();
+         auto hold = std::make_shared<GuiScanHold>();
+         hold->at = at;
+         library.setScanProgressWatcher([hold](float p) { hold->watch(p); });
+         if (!library.startRescan(false, false, 0)) {
+           library.setScanProgressWatcher(nullptr);
+           return c.fail("scanhold: the library did not start a scan");
+         }
+         d.mScanHold = hold;
+         {
+           std::unique_lock lock(hold->mutex);
+           if (!hold->changed.wait_for(lock, std::chrono::seconds(30),
+                                       [&hold] { return hold->heldAt >= 0.0f; }))
+             return c.fail("scanhold: the scan did not reach " + c.args[0]);
+         }
+         // The editor's timer steps show the state and the fill of the scan.
+         d.mViewMan->onTimer();
+         d.mViewMan->onTimer();
+         AM_STD::debugPrintf("scan held at %.3f", double(hold->heldAt));
+         return true;
+       }},
+      {"scanrelease", "", "the scan scanhold holds goes on; timer steps until it has ended", 0, 0,
+       [](D& d, C c) {
+         ModulePresetList* list = d.libraryList();
+         if (!d.mScanHold || !list || !list->library())
+           return c.fail("scanrelease: no scan is held");
+         d.mScanHold->release();
+         waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
+         d.mViewMan->onTimer();
+         list->library()->impl().setScanProgressWatcher(nullptr);
+         d.mScanHold.reset();
          return true;
        }},
       {"loadpreset", "PATH",
@@ -1598,16 +1695,35 @@ bool GuiDriver::popupTakesPointer(AM_PopupListener::Pointer kind, const AM_Point
   return true;
 }
 
-bool GuiDriver::popupTakesKey(std::int32_t key) {
-  if (mAggViewMan) {
-    if (!mAggViewMan->offscreenPopup()) return false;
-    mAggViewMan->menuKey(key);
+namespace {
+
+// Hands an event to the open pop-up of the view manager in use (toAgg for the editor's own,
+// toOwn for the driver's); false when none is open.
+template <class ToAgg, class ToOwn>
+bool toOpenPopup(GuiAggViewMan* aggViewMan, AM_ViewMan* viewMan, ToAgg toAgg, ToOwn toOwn) {
+  if (aggViewMan) {
+    if (!aggViewMan->offscreenPopup()) return false;
+    toAgg(*aggViewMan);
     return true;
   }
-  auto* viewMan = static_cast<GuiViewMan*>(mViewMan.get());
-  if (!viewMan->hasPopup()) return false;
-  viewMan->popupKey(key);
+  auto* own = static_cast<GuiViewMan*>(viewMan);
+  if (!own->hasPopup()) return false;
+  toOwn(*own);
   return true;
+}
+
+}  // namespace
+
+bool GuiDriver::popupTakesWheel(float notches) {
+  return toOpenPopup(
+      mAggViewMan, mViewMan.get(), [notches](GuiAggViewMan& v) { v.menuWheel(notches); },
+      [notches](GuiViewMan& v) { v.popupWheel(notches); });
+}
+
+bool GuiDriver::popupTakesKey(std::int32_t key) {
+  return toOpenPopup(
+      mAggViewMan, mViewMan.get(), [key](GuiAggViewMan& v) { v.menuKey(key); },
+      [key](GuiViewMan& v) { v.popupKey(key); });
 }
 
 bool GuiDriver::pressEvent(GuiDriver& d, const Call& c) {

@@ -16,8 +16,10 @@
 // pop-up (AM_EditorMenu) at the last press and shows in the picture at its place, a submenu in
 // place of its parent level as the editor shows it. While it is open it holds the pointer and
 // the keys as its window would: a release on a row chooses it (a submenu's row opens that
-// level), moves highlight rows, a press outside it or Escape closes it with no choice; "menu"
-// answers it by the item's text or path.
+// level), moves highlight rows, the wheel scrolls a level taller than the picture, a press
+// outside it or Escape closes it with no choice; "menu" answers it by the item's text or path.
+// A menu shown with an initial item opens with that item's row hovered under the press (the log
+// says "menu initial N PATH"), the picture standing for the screen.
 //
 // With GuiOptions::aggViewMan (--viewman agg) the view manager is the editor's own (AGG, no
 // window): its pop-ups open offscreen, "menu" given while one is open clicks the chosen item's
@@ -55,6 +57,10 @@
 //   progress TEXT PERCENT INDEX COUNT [done]  a sound-set job's progress as its worker reports
 //                          it; the first report of a job (or one after a finished job) hands
 //                          the job to the information lines (message 62)
+//   scanhold FRACTION      the "Presets" list's library (with --data) rescans its presets and
+//                          is held at the first progress it publishes at or past FRACTION, so
+//                          that the browser's indicator shows the scan under way; the log says
+//                          "scan held at P"; scanrelease lets it go on and waits for its end
 //   focus                  the editor gets the keyboard focus: the "Presets" list (with --data,
 //                          the product's on the real library) looks for other processes' changes
 //   folders FILE           that list's current preset, shown and selected folder, library status
@@ -94,7 +100,8 @@
 //   click X Y [MODS]       down and up at one point
 //   dblclick X Y [MODS]    a double click
 //   move X Y               a mouse move without a button
-//   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch)
+//   wheel X Y DELTA [MODS] a wheel event (DELTA -1 or +1 per notch); over an open pop-up
+//                          menu it scrolls the menu
 //   lost                   the window loses the pointer (its grab broke, it was hidden): the
 //                          press and the wheel gesture end without a release
 //   close                  the editor closes as a host closes it, in the middle of whatever
@@ -140,6 +147,7 @@ class AM_ViewMan;
 struct ParameterInfo;
 class GuiAggViewMan;
 struct GuiAnswers;
+struct GuiScanHold;
 class GuiDialogs;
 class GuiEngineSource;
 class GuiParameterSource;
@@ -225,6 +233,7 @@ class GuiDriver {
   // event (window pixels) goes to it and true is answered; false without an open menu.
   bool popupTakesPointer(AM_PopupListener::Pointer kind, const AM_Point& at);
   bool popupTakesKey(std::int32_t key);
+  bool popupTakesWheel(float notches);
   static bool typeText(GuiDriver& driver, const Call& call);
   static bool endText(GuiDriver& driver, const Call& call);
   static bool reportProgress(GuiDriver& driver, const Call& call);
@@ -276,6 +285,8 @@ class GuiDriver {
   std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
   std::unique_ptr<AM_DragDrop::Session> mDrag;
+  // A library scan held at a progress ("scanhold"), let go by "scanrelease" or the driver's end.
+  std::shared_ptr<GuiScanHold> mScanHold;
   double mEngineMilliseconds = 0.0;
   bool mClosed = false;  // "close" ran
 };

@@ -6,9 +6,21 @@
 #include "AM_Context.h"
 
 GuiPopupMenu::GuiPopupMenu(std::vector<AM_ViewMenuItem> items, std::uint32_t modifiers, float scale,
-                           std::int32_t x, std::int32_t y, AM_Context& measure)
-    : mMenu(std::move(items), modifiers, scale), mX(x), mY(y) {
+                           std::int32_t x, std::int32_t y, AM_Context& measure,
+                           std::int32_t initialItem, std::int32_t pictureWidth,
+                           std::int32_t pictureHeight)
+    : mMenu(std::move(items), modifiers, scale, initialItem),
+      mPressX(x),
+      mPressY(y),
+      mPicture{pictureWidth, pictureHeight},
+      mX(x),
+      mY(y) {
   mMenu.layout(measure);
+  place();
+}
+
+void GuiPopupMenu::place() {
+  mMenu.place(mPressX, mPressY, mMenu.pictureArea(mPicture[0], mPicture[1]), mX, mY);
 }
 
 GuiPopupMenu::Outcome GuiPopupMenu::pointer(AM_PopupListener::Pointer kind, float x, float y,
@@ -32,8 +44,9 @@ GuiPopupMenu::Outcome GuiPopupMenu::follow(AM_EditorMenu::Result result, AM_Cont
     case AM_EditorMenu::Result::Dismissed:
       return Outcome::Dismissed;
     case AM_EditorMenu::Result::Resized:
-      // Another level: the pop-up keeps its place and takes the level's size.
+      // Another level: placed for the press again, at the level's size.
       mMenu.layout(measure);
+      place();
       return Outcome::Open;
     default:
       return Outcome::Open;

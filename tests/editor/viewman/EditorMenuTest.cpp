@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "AM_AGG_Context.h"
 #include "AM_EditorMenu.h"
@@ -117,6 +119,99 @@ TEST(EditorMenu, PopupsAreKeptInsideTheWorkArea) {
   }
 }
 
+// A single column of n items "v0" .. (item i + 1 is "v<i>").
+std::vector<AM_ViewMenuItem> column(int n) {
+  std::vector<AM_ViewMenuItem> items{{"MainMenu", AM_ViewMenuItem::kSubMenu, 0, 0, 0}};
+  for (int i = 0; i < n; ++i) items.push_back({"v" + std::to_string(i), 0, 100 + i, 0, 0});
+  return items;
+}
+
+// The initial item's row opens hovered with its middle under the pointer; a level taller than
+// the screen shows the screen's height of it, scrolled to put the row under the pointer as far
+// as the scroll range allows; the opening release chooses nothing, a release after a move
+// chooses the row under the pointer.
+TEST(EditorMenu, TheInitialRowOpensUnderThePointerAndTallLevelsScrollToIt) {
+  const AM_WorkArea screen{0, 0, 1280, 800, true};
+  struct Case {
+    const char* what;
+    int items;
+    std::int32_t initial;
+    float scale;
+    AM_WorkArea area;
+    std::int32_t pointerY;
+    std::int32_t top, height;
+    float scroll;
+  } const cases[] = {
+      {"fits: the row's middle at the pointer", 10, 7, 1, screen, 400, 270, 200, 0},
+      {"no initial item: the corner at the pointer", 10, 0, 1, screen, 400, 400, 200, 0},
+      {"near the screen's top: moved down, the row shown", 10, 10, 1, screen, 100, 0, 200, 0},
+      {"taller than the screen: scrolled to the row", 100, 51, 1, screen, 400, 0, 800, 610},
+      {"the row near the end: scrolled to the end", 100, 99, 1, screen, 400, 0, 800, 1200},
+      {"a 1,200-pixel column at scale 2", 60, 31, 2, screen, 400, 0, 800, 820},
+      {"no screen known: kMaxRows rows", 100, 51, 1, AM_WorkArea{}, 400, -200, 1200, 410},
+  };
+  AM_AGG_Context measure(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AM_EditorMenu menu(column(c.items), 0, c.scale, c.initial);
+    menu.layout(measure);
+    std::int32_t left = 0, top = 0;
+    menu.place(300, c.pointerY, c.area, left, top);
+    EXPECT_EQ(left, 300);
+    EXPECT_EQ(top, c.top);
+    EXPECT_EQ(std::int32_t(menu.height()), c.height);
+    EXPECT_FLOAT_EQ(menu.scroll(), c.scroll);
+    if (c.initial == 0) {
+      EXPECT_EQ(menu.initialRow(), -1);
+      EXPECT_EQ(menu.hovered(), -1);
+      continue;
+    }
+    ASSERT_GE(menu.initialRow(), 0);
+    EXPECT_EQ(menu.hovered(), menu.initialRow());
+    // The row is wholly shown.
+    const AM_EditorMenu::Row& row = menu.rows()[std::size_t(menu.initialRow())];
+    EXPECT_GE(row.y - menu.scroll(), 0.0f);
+    EXPECT_LE(row.y + row.height - menu.scroll(), menu.height());
+    // The release of the opening press chooses nothing; after a move, the row under the pointer.
+    const float y = float(c.pointerY - top);
+    menu.pointer(Pointer::Release, 10, y);
+    EXPECT_EQ(menu.chosen(), 0);
+    const float rowMiddle = row.y + row.height / 2 - menu.scroll();
+    menu.pointer(Pointer::Motion, 10, rowMiddle);
+    menu.pointer(Pointer::Release, 10, rowMiddle);
+    EXPECT_EQ(menu.chosen(), c.initial);
+  }
+}
+
+// The wheel scrolls a tall level three rows a notch within its range; the keys scroll to the row
+// they reach.
+TEST(EditorMenu, WheelAndKeysScrollATallLevel) {
+  AM_AGG_Context measure(1, 1);
+  AM_EditorMenu menu(column(100), 0, 1.0f, 51);
+  menu.layout(measure);
+  std::int32_t left = 0, top = 0;
+  menu.place(300, 400, AM_WorkArea{0, 0, 1280, 800, true}, left, top);
+  ASSERT_FLOAT_EQ(menu.scroll(), 610);
+  EXPECT_EQ(menu.wheel(1), AM_EditorMenu::Result::Redraw);
+  EXPECT_FLOAT_EQ(menu.scroll(), 670);
+  EXPECT_EQ(menu.wheel(-2), AM_EditorMenu::Result::Redraw);
+  EXPECT_FLOAT_EQ(menu.scroll(), 550);
+  menu.wheel(-1000);
+  EXPECT_FLOAT_EQ(menu.scroll(), 0);
+  EXPECT_EQ(menu.wheel(-1), AM_EditorMenu::Result::None);
+  menu.wheel(1000);
+  EXPECT_FLOAT_EQ(menu.scroll(), 1200);
+  EXPECT_EQ(menu.wheel(std::nanf("")), AM_EditorMenu::Result::None);
+  // Scrolled back to the top, the keys walk from the hovered row 50 down to row 95, which comes
+  // into view at the bottom.
+  menu.wheel(-1000);
+  for (int i = 0; i < 45; ++i) menu.key(31);
+  EXPECT_EQ(menu.hovered(), 95);
+  EXPECT_FLOAT_EQ(menu.scroll(), 96 * 20 - 800);
+  menu.key(13);
+  EXPECT_EQ(menu.chosen(), 96);
+}
+
 TEST(EditorMenu, KeysWalkTheChoosableRows) {
   struct Case {
     const char* name;
@@ -152,11 +247,14 @@ TEST(EditorMenu, SizeFollowsTheTextsAndLevels) {
   AM_EditorMenu capped(wide);
   capped.layout(measure);
   EXPECT_FLOAT_EQ(capped.width(), AM_EditorMenu::kMaxWidth);
-  // A model far longer than a screen is cut.
+  // A model far longer than a screen keeps every row and shows kMaxRows of them where the screen
+  // is not known (it scrolls through the rest).
   std::vector<AM_ViewMenuItem> many{model()[0]};
   for (int i = 0; i < 8000; ++i) many.push_back({"x", 0, i, 0, 0});
   AM_EditorMenu longMenu(many);
-  EXPECT_EQ(std::int32_t(longMenu.rows().size()), AM_EditorMenu::kMaxRows);
+  EXPECT_EQ(longMenu.rows().size(), 8000u);
+  EXPECT_FLOAT_EQ(longMenu.height(), AM_EditorMenu::kMaxRows * AM_EditorMenu::kItemHeight);
+  EXPECT_FLOAT_EQ(longMenu.contentHeight(), 8000 * AM_EditorMenu::kItemHeight);
   // A submenu that names an open level as its own does not loop.
   std::vector<AM_ViewMenuItem> loop = model();
   loop[6].value = 1;

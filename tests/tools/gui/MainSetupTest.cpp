@@ -338,6 +338,33 @@ TEST_F(MainSetup, APanelSavedAfterTheBrowserMadeItsContentGivesBackItsBytes) {
   EXPECT_EQ(saved.find("name='StateButton "), std::string::npos);
 }
 
+TEST_F(MainSetup, TheLibraryIndicatorShowsARescanHeldHalfWay) {
+  // 2,000 presets in the library's first root: a rescan held at the first progress past one
+  // half shows "scan" (the tree dump shows the caption) with that progress; let go, "ready".
+  const fs::path root = mFolder / "root";
+  const fs::path many = root / "plugins" / "Trommelux.data" / "Presets" / "Trommelux" / "Many";
+  fs::create_directories(many);
+  for (int i = 0; i < 2000; ++i)
+    std::ofstream(many / ("P" + std::to_string(i) + ".qvp"), std::ios::binary)
+        << "#AM=Trommelux\n#cm=main\n";
+  const fs::path held = mFolder / "held.tree", ready = mFolder / "ready.tree";
+  const std::string log = open("waitlibrary\nscanhold 0.5\ntree " + held.string() +
+                                   "\nscanrelease\ntree " + ready.string() + "\n",
+                               {"--root", root.string()});
+  const std::size_t at = log.find("scan held at ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const double progress = std::stod(log.substr(at + 13, 5));
+  EXPECT_GE(progress, 0.5);
+  EXPECT_LT(progress, 1.0);
+  auto indicator = [](const fs::path& tree) {
+    for (const std::string& line : lines(readFile(tree)))
+      if (line.find("'_DatabaseUpdateIndicator'") != std::string::npos) return line;
+    return std::string();
+  };
+  EXPECT_NE(indicator(held).find(" text='scan'"), std::string::npos) << indicator(held);
+  EXPECT_NE(indicator(ready).find(" text='ready'"), std::string::npos) << indicator(ready);
+}
+
 TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
   // A control moved in design mode under the light theme and saved: both themes then open with
   // the moved control and otherwise the shipped layout, and the panel holds no theme's colour.
