@@ -159,9 +159,15 @@ void AM_View_GenericStep::showSteps(const float* values, std::int32_t count) {
 }
 
 void AM_View_GenericStep::showPlayingStep(std::int32_t step) {
-  if (step == mPlayingStep) return;
+  if (step != mPlayingStep) movePlayingStep(step);
+}
+
+void AM_View_GenericStep::movePlayingStep(std::int32_t step) {
+  const std::int32_t was = mPlayingStep;
   mPlayingStep = step;
-  invalidate();
+  // Steps beyond the count are not drawn.
+  for (const std::int32_t changed : {was, step})
+    if (changed >= 0 && changed < mStepCount) invalidatePart(stepColumn(changed));
 }
 
 void AM_View_GenericStep::timer() {
@@ -179,10 +185,7 @@ void AM_View_GenericStep::timer() {
     if (v > meter.maxValue) v = meter.minValue;
     mMeterValue = v;
     const std::int32_t playing = AM_StepEdits::wholeIn(v, -1, kMaxSteps);
-    if (playing != mPlayingStep) {
-      mPlayingStep = playing;
-      invalidate();
-    }
+    if (playing != mPlayingStep) movePlayingStep(playing);
   }
   if (showsSteps()) return;
   if (mPorts[kMeter].parameter) {
@@ -199,6 +202,15 @@ void AM_View_GenericStep::timer() {
 
 AM_Rect AM_View_GenericStep::stepArea() const {
   return AM_Rect{mBounds.x + 5.0f, mBounds.y + 5.0f, mBounds.width - 10.0f, mBounds.height - 10.0f};
+}
+
+AM_Rect AM_View_GenericStep::stepColumn(std::int32_t step) const {
+  const AM_Rect a = stepArea();
+  const float width = widthOfStep(a.width, mStepCount);
+  // A dot is centred on its step's left edge; the bars' dots are 3 wide.
+  const float reach = std::max(mDotSize, 3.0f) / 2.0f + mLineWidth + 1.0f;
+  return AM_Rect{a.x + float(step) * width - reach, mBounds.y, width + 2.0f * reach,
+                 mBounds.height};
 }
 
 AM_Point AM_View_GenericStep::getStepPosition(std::int32_t index) {

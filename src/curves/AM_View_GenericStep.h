@@ -124,6 +124,9 @@ class AM_View_GenericStep : public AM_ViewControl {
   bool showsSteps() const;
   // The step area: the bounds inset by 5 on every side.
   AM_Rect stepArea() const;
+  // What a step's colour reaches: its width in the step area with its dot and stroke round it,
+  // the control's height.
+  AM_Rect stepColumn(std::int32_t step) const;
 
   // Process-wide state.
   static std::int32_t currentTool();
@@ -144,6 +147,8 @@ class AM_View_GenericStep : public AM_ViewControl {
  private:
   void sendSteps();
   void publishStep(std::int32_t step);
+  // The playing step becomes `step`: only its column and the last one's are drawn again.
+  void movePlayingStep(std::int32_t step);
   std::int32_t heldStep(std::int32_t step) const {
     return step < 0 ? 0 : step >= mStepCount ? mStepCount - 1 : step;
   }

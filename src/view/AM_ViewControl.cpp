@@ -735,14 +735,20 @@ void AM_ViewControl::getVisibleBounds(AM_Rect& out) {
 
 // --- redraw and drawing -----------------------------------------------------------------------
 
-void AM_ViewControl::invalidate() {
+void AM_ViewControl::invalidate() { invalidateWithin(nullptr); }
+
+void AM_ViewControl::invalidatePart(const AM_Rect& part) { invalidateWithin(&part); }
+
+void AM_ViewControl::invalidateWithin(const AM_Rect* part) {
   if (!mVisible || !mViewMan) return;
   AM_Rect rect;
   getVisibleBounds(rect);
+  // Edit mode draws the selection round the control: it is drawn whole.
   if (mEditFlags & kFlagEditable) {
     mViewMan->invalidateRect(rect);
     return;
   }
+  if (part) intersectRect(rect, *part);
   if (!(rect.width > 0.0f) || !(rect.height > 0.0f)) return;
   if (mViewMan->overlaysCoverRect(rect)) {
     bool raised = false;

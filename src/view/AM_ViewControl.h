@@ -294,6 +294,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void drawMidiLearnOverlay(AM_Context* context);
   // Posts the visible rectangle to the view manager's dirty region (see the .cpp for the rules).
   virtual void invalidate();
+  // The same for the part of it where the control's drawing changed (editor units).
+  void invalidatePart(const AM_Rect& part);
   virtual bool isFocusDrawn() const { return mFocusDrawn != 0; }
   virtual bool isRound() const { return false; }
   // Key control on: the first port is bound to an integer or continuous parameter without flag
@@ -611,6 +613,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   using AM_Tree::moveBefore;
   using AM_Tree::moveToFront;
 
+  // invalidate's rules for the visible rectangle, cut to `part` when given.
+  void invalidateWithin(const AM_Rect* part);
   // Links child behind the last child (constant time through mLastChild).
   void linkAsLastChild(AM_ViewControl* child);
   bool qualifiesOver(const AM_ViewControl* candidate, bool inside) const;

@@ -41,6 +41,7 @@
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "AM_View_WireIn.h"
+#include "AM_WindowSurface.h"
 #include "GuiDialogs.h"
 #include "GuiFavourites.h"
 #include "GuiFolderCommands.h"
@@ -535,6 +536,41 @@ class GuiTracingOpener final : public AM_ViewOpener {
   GuiTrace* mTrace;
 };
 
+// Stands for the editor's window: keeps where the drawing pushed pixels ("pushed" reports it).
+class GuiPushRecorder final : public AM_WindowSurface {
+ public:
+  void present(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, const AM_PixelRect&,
+               const AM_PixelRect& destination) override {
+    mRects.push_back(destination);
+  }
+  // "pushed COUNT PIXELS[ within X Y W H]" of the rectangles since the last call, forgotten.
+  std::string takeReport() {
+    std::int64_t pixels = 0;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    for (std::size_t i = 0; i < mRects.size(); ++i) {
+      const AM_PixelRect& r = mRects[i];
+      pixels += std::int64_t(r.width) * r.height;
+      left = i ? std::min(left, r.x) : r.x;
+      top = i ? std::min(top, r.y) : r.y;
+      right = i ? std::max(right, r.x + r.width) : r.x + r.width;
+      bottom = i ? std::max(bottom, r.y + r.height) : r.y + r.height;
+    }
+    std::string report = "pushed " + std::to_string(mRects.size()) + " " + std::to_string(pixels);
+    if (!mRects.empty())
+      report += " within " + std::to_string(left) + " " + std::to_string(top) + " " +
+                std::to_string(right - left) + " " + std::to_string(bottom - top);
+    mRects.clear();
+    return report;
+  }
+
+ private:
+  std::vector<AM_PixelRect> mRects;
+};
+
+std::string GuiDriver::takePushedReport() {
+  return mPushed ? mPushed->takeReport() : std::string();
+}
+
 GuiDriver::GuiDriver(const GuiOptions& options)
     : mOptions(options), mAnswers(std::make_unique<GuiAnswers>()) {}
 
@@ -742,6 +778,10 @@ bool GuiDriver::setUp(std::string& error) {
     mScreenContext = mScreen.get();
     mViewMan =
         std::make_unique<GuiViewMan>(mInterface.get(), mScreen.get(), mOptions.agg, *mAnswers);
+  }
+  if (auto* agg = dynamic_cast<AM_AGG_Context*>(mScreenContext)) {
+    mPushed = std::make_unique<GuiPushRecorder>();
+    agg->setWindow(mPushed.get());
   }
   ProcessDescription description;
   if (mSource) {
@@ -1076,6 +1116,14 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          if (c.n() == 1 && (!parseNumber(c.args[0], count) || count < 0.0f || count > 1e6f))
            return c.wrong();
          for (std::int32_t i = 0; i < std::int32_t(count); ++i) d.mViewMan->onTimer();
+         return true;
+       }},
+      {"pushed", "", "what the drawing pushed to the window since the start or the last "
+       "\"pushed\" (AGG context only): \"pushed COUNT PIXELS\", with \" within X Y W H\" "
+       "(the box round the rectangles, window pixels) when COUNT is not 0", 0, 0,
+       [](D& d, C c) {
+         if (!d.mPushed) return c.fail("pushed needs the AGG context");
+         d.mTrace->line(d.takePushedReport());
          return true;
        }},
       {"waitjobs", "", "timer steps, 25 ms apart, until no sound-set job runs and the library is "

@@ -122,6 +122,9 @@
 //                          host's form, "0:69:100:0.5,...") and SECONDS after it, the editor's
 //                          timer step running after every 25 ms of audio; FILE gets the left
 //                          output as raw little-endian 32-bit floats at the engine's rate
+//   pushed                 with the AGG context: what the drawing pushed to the window since the
+//                          start or the last "pushed", traced as "pushed COUNT PIXELS" and, when
+//                          COUNT is not 0, " within X Y W H" (the box round them, window pixels)
 //
 // With --design (GuiOptions::design) the process description's design byte is set: setups load
 // editable and the editor is in edit mode.
@@ -151,6 +154,7 @@ struct GuiScanHold;
 class GuiDialogs;
 class GuiEngineSource;
 class GuiParameterSource;
+class GuiPushRecorder;
 class GuiTrace;
 class GuiTracingOpener;
 class GuiViewInterface;
@@ -209,6 +213,8 @@ class GuiDriver {
   void drawFrame(bool whole);
   // The script commands as --help lists them: each with its arguments, then what it does.
   static std::string commandHelp();
+  // What "pushed" traces (empty without the AGG context), the rectangles forgotten.
+  std::string takePushedReport();
 
  private:
   struct Call;
@@ -282,6 +288,8 @@ class GuiDriver {
   GuiAggViewMan* mAggViewMan = nullptr;
   // The picture: the screen context, or the AGG view manager's window context.
   AM_Context* mScreenContext = nullptr;
+  // The window's side of an AGG screen context: the rectangles the drawing pushed to it.
+  std::unique_ptr<GuiPushRecorder> mPushed;
   std::shared_ptr<AM_FileArchive::SharedProgress> mJob;
   std::shared_ptr<double> mClockMs = std::make_shared<double>(0.0);
   std::unique_ptr<AM_DragDrop::Session> mDrag;

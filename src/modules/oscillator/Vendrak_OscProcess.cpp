@@ -244,7 +244,14 @@ void Vendrak_OscRenderer::publishBlockValues() {
 
 void Vendrak_OscRenderer::finishChunk() {
   // The sequencer's display is for an editor: with none open it rests (the first chunk after
-  // one opens shows the current step again).
-  if (mEntry.voice == mInfo.currentVoice && mInfo.displaysActive) updateDisplay();
+  // one opens shows the current step again). The current voice shows its steps while it sounds;
+  // with no note (no key held, its release over) it plays no step and shows none, and the
+  // sequencer's own display step shows the snapshots: an editor at rest has nothing to draw.
+  if (mEntry.voice == mInfo.currentVoice && mInfo.displaysActive) {
+    if (mEntry.flags & k_entryIdleVoice)
+      darkenLights();
+    else
+      updateDisplay();
+  }
   mVoice.resetFlag = 0;
 }

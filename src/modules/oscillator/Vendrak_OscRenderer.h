@@ -205,6 +205,8 @@ class Vendrak_OscRenderer {
                                             double position);
   double snapshotPosition() const;
   void updateDisplay();
+  // Every step light off (stored only where one is on).
+  void darkenLights();
 
   // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);

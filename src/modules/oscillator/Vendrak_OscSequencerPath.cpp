@@ -172,3 +172,9 @@ void Vendrak_OscRenderer::updateDisplay() {
   }
   PA::storeFloat(mBlock.snapshotMeter(), float(a) + f);
 }
+
+void Vendrak_OscRenderer::darkenLights() {
+  Vendrak_Osc::SequencerValues& values = mBlock.sequencerValues();
+  for (float& light : values.lights)
+    if (PA::loadFloat(&light) != 0.f) PA::storeFloat(&light, 0.f);
+}

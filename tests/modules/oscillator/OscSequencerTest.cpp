@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,45 @@ TEST(OscSequencer, DisplayProcedureStepsInOnlyWhenTheVoicesLeftTheDisplay) {
   Seq::displayProcedure(&offset, &count, &entry, &info);
   EXPECT_EQ(block->sequencerValues().display[0], -1.f);
   EXPECT_EQ(block->displayUnit(), 0);
+}
+
+// With no note (no key held) the current voice plays no step: every light stays dark, and the
+// display values and the snapshot meter hold the snapshots at the unmodulated morph however
+// long the clock and a free morph run, so an editor at rest has nothing to draw. While a note
+// sounds, its voice's step is lit and moves with the clock.
+TEST(OscSequencer, WithoutANoteTheDisplayRestsAndASoundingVoiceLightsItsStep) {
+  OscFixture f;
+  f.start(48000.f);
+  Vendrak_Osc* block = f.engine->block;
+  setSteps(f, 0, stepValue);
+  f.set(f.engine->sequencer, Seq::kSnMD, 2.f);  // a free morph: two snapshots per 8 beats
+  const Vendrak_Osc::SequencerValues& values = block->sequencerValues();
+  auto lit = [&] {
+    std::vector<std::int32_t> on;
+    for (std::int32_t t = 0; t < 16; ++t)
+      if (values.lights[t] != 0.f) on.push_back(t);
+    return on;
+  };
+  f.render(64 * 40);  // past the display step's first 8 units
+  EXPECT_FLOAT_EQ(values.display[0], stepValue(0) * 0.01f) << "snapshot 1 at morph 0";
+  EXPECT_EQ(*block->snapshotMeter(), 0.f);
+  // 2 s at 120 BPM: the clock passes all 16 steps, the free morph a whole snapshot.
+  for (std::int32_t slice = 0; slice < 80; ++slice) {
+    f.render(1200);
+    ASSERT_EQ(lit(), std::vector<std::int32_t>()) << "at " << slice * 25 << " ms";
+    ASSERT_FLOAT_EQ(values.display[0], stepValue(0) * 0.01f) << "at " << slice * 25 << " ms";
+    ASSERT_EQ(*block->snapshotMeter(), 0.f) << "at " << slice * 25 << " ms";
+  }
+
+  f.noteOn(69);
+  std::set<std::int32_t> steps;
+  for (std::int32_t slice = 0; slice < 40; ++slice) {
+    f.render(1200);
+    const std::vector<std::int32_t> on = lit();
+    ASSERT_EQ(on.size(), 1u) << "at " << slice * 25 << " ms of the note";
+    steps.insert(on[0]);
+  }
+  EXPECT_GE(steps.size(), 7u) << "a second of the note passes 8 steps";
 }
 
 }  // namespace
