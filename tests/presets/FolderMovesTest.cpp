@@ -145,6 +145,20 @@ class FolderMovesTest : public trx_test::LibraryTest {
                   std::to_string(mIDs.at(preset.file)) + " AND tagID >= 10000;");
     return metaTags;
   }
+  // The fixture written anew with an empty "Outside" beside the roots, set up watching, marked
+  // and followed by the list; answers every preset's meta tags.
+  std::map<std::string, std::int64_t> watchFreshLibrary() {
+    startAfresh();
+    fs::remove_all(folder() / "Outside");
+    fs::create_directories(folder() / "Outside");
+    writeLibrary();
+    setUpLibrary(true);
+    handle()->addListener(&mList, mTimer);
+    markLibrary();
+    std::map<std::string, std::int64_t> metaTags = metaTagsOfLibrary();
+    settle();
+    return metaTags;
+  }
   static int marksBelow(const std::string& folder) {
     int marks = 0;
     for (const Preset& preset : kPresets)
@@ -383,15 +397,7 @@ TEST_F(FolderMovesTest, AFolderMovedOutAndBackKeepsItsMarksWhateverThePause) {
   std::string figures;
   for (const std::chrono::milliseconds pause : pauses) {
     SCOPED_TRACE("pause " + std::to_string(pause.count()) + " ms");
-    startAfresh();
-    fs::remove_all(folder() / "Outside");
-    fs::create_directories(folder() / "Outside");
-    writeLibrary();
-    setUpLibrary(true);
-    handle()->addListener(&mList, mTimer);
-    markLibrary();
-    const std::map<std::string, std::int64_t> metaTags = metaTagsOfLibrary();
-    settle();
+    const std::map<std::string, std::int64_t> metaTags = watchFreshLibrary();
 
     trx_test::ProbeProcess probe({trx_test::testPath("TRX_LIBRARY_PROBE"), databasePath().string(),
                                   tagList().string(), nksMap().string(), "--root", "\\Local",
@@ -454,15 +460,7 @@ TEST_F(FolderMovesTest, MarksOfAFolderThatLeftComeBackAcrossARestart) {
   std::string figures;
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
-    startAfresh();
-    fs::remove_all(folder() / "Outside");
-    fs::create_directories(folder() / "Outside");
-    writeLibrary();
-    setUpLibrary(true);
-    handle()->addListener(&mList, mTimer);
-    markLibrary();
-    const std::map<std::string, std::int64_t> metaTags = metaTagsOfLibrary();
-    settle();
+    const std::map<std::string, std::int64_t> metaTags = watchFreshLibrary();
     const std::string away = (folder() / "Outside" / "Bass").string();
     const auto close = [this] {
       if (handle()) handle()->removeListener(&mList);
