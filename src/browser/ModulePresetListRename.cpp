@@ -21,9 +21,9 @@ namespace {
 
 constexpr const char* kRenamingPresetFailed = "Renaming preset failed";
 constexpr const char* kRenamePresetError = "Rename Preset Error";
+constexpr const char* kDuplicatePresetError = "Duplicate Preset Error";
 // The meta field the listeners hear about after a rename.
 constexpr int kPresetNameField = 4;
-
 
 bool somethingStandsAt(const fs::path& path) {
   std::error_code error;
@@ -60,18 +60,18 @@ std::optional<int> favouriteMarkIndex(const AM_Presets::Database::Impl& library,
   return std::nullopt;
 }
 
-// Copies a preset to a target that must not exist; a copy that fails part-way is removed.
-bool copyPresetFile(const fs::path& source, const fs::path& target) {
+// Copies a preset to a target that must not exist; a copy that fails part-way is removed. The
+// system's reason when it failed.
+std::optional<std::string> copyPresetFile(const fs::path& source, const fs::path& target) {
   std::error_code error;
-  if (fs::copy_file(source, target, fs::copy_options::none, error) && !error) return true;
-  AM_STD::debugPrintf("ERROR: duplicating '%s' to '%s': %s",
-                      AM_Presets::narrowPath(source).c_str(),
+  if (fs::copy_file(source, target, fs::copy_options::none, error) && !error) return std::nullopt;
+  AM_STD::debugPrintf("ERROR: duplicating '%s' to '%s': %s", AM_Presets::narrowPath(source).c_str(),
                       AM_Presets::narrowPath(target).c_str(), error.message().c_str());
   if (error != std::errc::file_exists) {
     std::error_code ignored;
     fs::remove(target, ignored);
   }
-  return false;
+  return error.message();
 }
 
 }  // namespace
@@ -128,8 +128,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     return refuse(" OS Error: '" + std::string(e.what()) + "'.");
   }
 
-  const bool wasSelected = std::find(mSelection.begin(), mSelection.end(), oldPath) !=
-                           mSelection.end();
+  const bool wasSelected =
+      std::find(mSelection.begin(), mSelection.end(), oldPath) != mSelection.end();
   std::erase(mSelection, oldPath);
   std::error_code moved;
   if (sameFile)
@@ -146,7 +146,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     std::string libraryError;
     try {
       impl->renamePreset(*presetId, cleaned);
-      if (impl->presetIDForFile(newPath) != presetId) libraryError = "the library kept the old name";
+      if (impl->presetIDForFile(newPath) != presetId)
+        libraryError = "the library kept the old name";
     } catch (const std::exception& e) {
       libraryError = e.what();
     }
@@ -323,6 +324,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
                          canDuplicateInPlace({item})});
 
   std::vector<fs::path> targets;
+  std::vector<std::string> failures;
   bool oneFolder = true;
   for (const Source& each : sources) {
     const fs::path& source = each.path;
@@ -338,11 +340,16 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
     } catch (const std::exception& e) {
       AM_STD::debugPrintf("ERROR: no free name to duplicate '%s': %s",
                           AM_Presets::narrowPath(source).c_str(), e.what());
+      failures.push_back("'" + AM_Presets::narrowPath(source.filename()) + "': " + e.what());
       continue;
     }
     if (!checkFileExists(source, true)) continue;
-    // A copy that failed is neither entered nor loaded.
-    if (!copyPresetFile(source, target)) continue;
+    // A copy that failed is neither entered nor loaded, and the user hears why.
+    if (const std::optional<std::string> failed = copyPresetFile(source, target)) {
+      failures.push_back("'" + AM_Presets::narrowPath(source.filename()) + "' to '" +
+                         AM_Presets::narrowPath(target.parent_path()) + "': " + *failed);
+      continue;
+    }
     if (impl) {
       try {
         std::string stem = AM_Presets::narrowPath(target.filename());
@@ -366,13 +373,19 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
     targets.push_back(target);
   }
   if (written) *written = targets;
+  if (!failures.empty()) {
+    std::string text = "Can not duplicate preset";
+    for (const std::string& failure : failures) text += "\n" + failure;
+    mViewMan.queueMessageBox(kDuplicatePresetError, text);
+  }
 
   notifyUpdatesEnd();
   mSelection.clear();
   broadcast(PresetListMessage::kSelection, 0, this);
-  PresetFolder* targetFolder = oneFolder && !targets.empty() && rootFolder()
-                                   ? rootFolder()->findFolderByDirectory(targets.front().parent_path())
-                                   : nullptr;
+  PresetFolder* targetFolder =
+      oneFolder && !targets.empty() && rootFolder()
+          ? rootFolder()->findFolderByDirectory(targets.front().parent_path())
+          : nullptr;
   if (targetFolder && dynamic_cast<PresetFileFolder*>(currentFolder()))
     showFolder(targetFolder, 1);
   else

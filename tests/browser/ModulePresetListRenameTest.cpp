@@ -2,7 +2,8 @@
 // real preset files, a real second process writing the library): refused names, a rename that
 // must not replace another file that differs only in letter case, the current preset and the
 // marks following a rename, numbered duplicates with their marks beside the source or in "User",
-// a copy that fails entering nothing, and paths sent to the recycle bin or forgotten.
+// a copy that fails entering nothing and telling the user, and paths sent to the recycle bin or
+// forgotten.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -180,10 +181,9 @@ TEST_F(RenameTest, ARenameTheLibraryCannotFollowPutsThePresetBack) {
   list->setFavouriteMark({item("Lead")}, 1);
   const std::string mark = markOf(local() / "Bass/Lead.qvp");
   // Another process holds the library's write lock for as long as the editor waits for it.
-  const std::string holderOutput =
-      trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
-        EXPECT_FALSE(list->renamePreset(*item("Lead"), "Lead Two"));
-      });
+  const std::string holderOutput = trx_test::besideOtherLibraryLock(
+      databasePath(), local().parent_path(),
+      [&] { EXPECT_FALSE(list->renamePreset(*item("Lead"), "Lead Two")); });
   EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
   EXPECT_TRUE(fs::exists(local() / "Bass/Lead.qvp"));
   EXPECT_FALSE(fs::exists(local() / "Bass/Lead Two.qvp"));
@@ -245,7 +245,11 @@ TEST_F(RenameTest, DuplicatesAreNumberedMarkedLoadedAndGoWhereTheRuleSays) {
     std::vector<fs::path> expected;  // relative to the library's folder
   };
   const Case cases[] = {
-      {"beside", false, "\\Local\\Bass", {"Bass 09", "Lead"}, true,
+      {"beside",
+       false,
+       "\\Local\\Bass",
+       {"Bass 09", "Lead"},
+       true,
        {"Local/Bass/Bass 10.qvp", "Local/Bass/Lead 2.qvp"}},
       {"to User", true, "\\Local\\Keys", {"Keys"}, false, {"User/Keys 2.qvp"}},
       {"inside User", true, "\\User", {"Keys 2"}, true, {"User/Keys 3.qvp"}},
@@ -301,6 +305,13 @@ TEST_F(RenameTest, ADuplicateWhoseCopyFailedIsNeitherEnteredNorLoaded) {
   EXPECT_FALSE(fs::exists(local() / "Bass/Big 2.qvp")) << "the part copy is removed";
   EXPECT_FALSE(library().presetIDForFile(local() / "Bass/Big 2.qvp"));
   EXPECT_EQ(list->currentPresetName(), before);
+  // The user hears of it, with the file and the system's reason.
+  ASSERT_EQ(bench.viewMan->boxes.size(), 1u);
+  const std::string& box = bench.viewMan->boxes.front();
+  EXPECT_TRUE(box.starts_with("Duplicate Preset Error: Can not duplicate preset\n'Big.qvp' to '" +
+                              (local() / "Bass").string() + "': "))
+      << box;
+  EXPECT_GT(box.size(), box.find("': ") + 3) << "a reason follows";
 }
 
 TEST_F(RenameTest, DeletedPathsGoToTheBinAndVanishedOnesAreForgotten) {
