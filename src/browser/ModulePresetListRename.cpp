@@ -25,6 +25,7 @@ constexpr const char* kDuplicatePresetError = "Duplicate Preset Error";
 // The meta field the listeners hear about after a rename.
 constexpr int kPresetNameField = 4;
 
+
 bool somethingStandsAt(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
@@ -128,8 +129,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     return refuse(" OS Error: '" + std::string(e.what()) + "'.");
   }
 
-  const bool wasSelected =
-      std::find(mSelection.begin(), mSelection.end(), oldPath) != mSelection.end();
+  const bool wasSelected = std::find(mSelection.begin(), mSelection.end(), oldPath) !=
+                           mSelection.end();
   std::erase(mSelection, oldPath);
   std::error_code moved;
   if (sameFile)
@@ -146,8 +147,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     std::string libraryError;
     try {
       impl->renamePreset(*presetId, cleaned);
-      if (impl->presetIDForFile(newPath) != presetId)
-        libraryError = "the library kept the old name";
+      if (impl->presetIDForFile(newPath) != presetId) libraryError = "the library kept the old name";
     } catch (const std::exception& e) {
       libraryError = e.what();
     }
@@ -212,7 +212,10 @@ bool ModulePresetList::deletePath(const fs::path& path) {
       return true;
     }
     // A folder the tree does not hold: it still leaves the disk and the library.
-    if (!AM_STD::moveToRecycleBin(path)) return false;
+    if (!AM_STD::moveToRecycleBin(path)) {
+      tellRecycleBinRefused(path);
+      return false;
+    }
     if (impl) {
       try {
         const fs::path rows = impl->toDatabasePath(path);
@@ -223,12 +226,21 @@ bool ModulePresetList::deletePath(const fs::path& path) {
       }
     }
   } else {
-    if (!AM_STD::moveToRecycleBin(path)) return false;
+    if (!AM_STD::moveToRecycleBin(path)) {
+      tellRecycleBinRefused(path);
+      return false;
+    }
     forgetRecycledPreset(impl, path);
   }
   notifyUpdatesEnd();
   notifyDatabaseState();
   return true;
+}
+
+void ModulePresetList::tellRecycleBinRefused(const fs::path& path) {
+  mViewMan.queueMessageBox(
+      "Delete Error",
+      "Can not move '" + AM_Presets::narrowPath(path.filename()) + "' to the recycle bin.");
 }
 
 void ModulePresetList::forgetRecycledPreset(AM_Presets::Database::Impl* impl,
@@ -382,10 +394,9 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
   notifyUpdatesEnd();
   mSelection.clear();
   broadcast(PresetListMessage::kSelection, 0, this);
-  PresetFolder* targetFolder =
-      oneFolder && !targets.empty() && rootFolder()
-          ? rootFolder()->findFolderByDirectory(targets.front().parent_path())
-          : nullptr;
+  PresetFolder* targetFolder = oneFolder && !targets.empty() && rootFolder()
+                                   ? rootFolder()->findFolderByDirectory(targets.front().parent_path())
+                                   : nullptr;
   if (targetFolder && dynamic_cast<PresetFileFolder*>(currentFolder()))
     showFolder(targetFolder, 1);
   else
