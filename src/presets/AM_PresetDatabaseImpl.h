@@ -9,6 +9,8 @@
 //   main.tagMap(presetID, tagID)      tagID 0 junk, 1..9999 favourite marks, 10000+ meta tags
 //   main.globals: one row (version, product, creation, lastUp, count, dbcc, scan, tagCreate)
 //   main.dirCache, main.favDump, and the tables of the search lists
+//   main.presetPrints, main.favDumpPrints, main.keptMarks (AM_PresetPrints.cpp): made when first
+//   needed, so a database of an earlier release opens as it is and gains them on its first use
 //
 // Life: construct (connection and pragmas) -> setUp once on the editor thread (schema, tags
 // database, taxonomy, lock, and the decision whether a scan starts) -> the editor's timer

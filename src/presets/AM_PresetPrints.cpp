@@ -4,7 +4,13 @@
 // rebuilding scan uses the prints to recognise the presets of a folder that was renamed or moved
 // while the library did not see it happen (the program was closed, events were lost): such a
 // preset keeps its ID, and a favourite or junk mark that no preset of the old folder, name and
-// format takes is given to the preset of the same name, format and print before it is given up.
+// format takes is given to the preset of the same name, format and print. A preset changed in a
+// folder whose unchanged presets were found moved is found by its name there.
+//
+// Marks of presets that left the library without the user deleting them (a folder moved out and
+// back later, files gone while the library was closed) are not given up: they wait in
+// main.keptMarks, by name, format and print, until the same preset comes back, which then takes
+// its mark and its old ID again. The table holds at most kKeptMarksLimit rows, the newest.
 //
 // Everything here is linear in the rows: one read of the old rows into hash maps, one indexed
 // lookup per mark that did not find its place.
@@ -441,7 +447,10 @@ std::vector<Database::Impl::KeptClaim> Database::Impl::claimKeptIDsOn(
     const AM_Sqlite::Database& connection, std::vector<PresetScanEntry>& entries,
     const std::unordered_set<std::int64_t>& taken) {
   std::vector<KeptClaim> claims;
-  if (!AM_Sqlite::tableExists(connection, "main.keptMarks")) return claims;
+  // Most scans meet no kept mark: one look instead of one per file.
+  if (!AM_Sqlite::tableExists(connection, "main.keptMarks") ||
+      AM_Sqlite::queryInt64(connection, "SELECT EXISTS (SELECT 1 FROM main.keptMarks);") == 0)
+    return claims;
   std::unordered_set<std::int64_t> claimed;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     PresetScanEntry& entry = entries[i];

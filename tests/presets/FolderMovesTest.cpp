@@ -507,6 +507,8 @@ TEST_F(FolderMovesTest, KeptMarksAreBoundedAndEndWithTheUsersDelete) {
   handle()->addListener(&mList, mTimer);
   markLibrary();
   settle();
+  EXPECT_EQ(outside("SELECT count(*) FROM sqlite_master WHERE name = 'keptMarks';"), 0)
+      << "as an earlier release left the file: the table comes with the first mark kept";
   ASSERT_TRUE(library().removePreset(mIDs["Local/Bass/Deep.qvp"], false));
   ASSERT_EQ(run({"mv", (local() / "Bass" / "Acid.qvp").string(), folder().string()}), 0);
   settle();
