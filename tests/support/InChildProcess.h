@@ -51,38 +51,12 @@ inline std::ostream& operator<<(std::ostream& out, ChildOutcome outcome) {
 // The user ("nobody") an unprivileged run becomes when the tests run as root.
 inline constexpr uid_t kUnprivilegedId = 65534;
 
-// A folder of kUnprivilegedId's own for a check run as that user, whatever TMPDIR is: in the
-// temporary folder when every user may pass through it and all folders above it, else in the
-// first of /tmp, /var/tmp and /dev/shm of which that holds (a build farm's TMPDIR may be root's
-// alone). Removed with its contents at the end; empty when there is no such place.
-class UnprivilegedFolder {
- public:
-  UnprivilegedFolder() {
-    static int counter = 0;
-    std::error_code error;
-    for (const std::filesystem::path& base :
-         {std::filesystem::temp_directory_path(error), std::filesystem::path("/tmp"),
-          std::filesystem::path("/var/tmp"), std::filesystem::path("/dev/shm")}) {
-      if (base.empty() || !everyonePassesThrough(base)) continue;
-      mPath = base /
-              ("trx-unprivileged-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-      std::filesystem::remove_all(mPath, error);
-      if (std::filesystem::create_directory(mPath, error) &&
-          (::geteuid() != 0 || ::chown(mPath.c_str(), kUnprivilegedId, kUnprivilegedId) == 0))
-        return;
-      mPath.clear();
-    }
-  }
-  ~UnprivilegedFolder() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  UnprivilegedFolder(const UnprivilegedFolder&) = delete;
-  UnprivilegedFolder& operator=(const UnprivilegedFolder&) = delete;
-  const std::filesystem::path& path() const { return mPath; }
-
- private:
-  static bool everyonePassesThrough(const std::filesystem::path& folder) {
+// A temporary folder every user may pass through, with all folders above it: the system's
+// temporary folder when it is one, else the first of /tmp, /var/tmp and /dev/shm that is (a build
+// farm's TMPDIR may be root's alone). Empty when there is none. Tests whose files a check run as
+// kUnprivilegedId reads or writes keep them below it.
+inline std::filesystem::path reachableTemporaryFolder() {
+  const auto everyonePassesThrough = [](const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::path at = std::filesystem::canonical(folder, error);
     if (error) return false;
@@ -93,7 +67,40 @@ class UnprivilegedFolder {
         return false;
       if (at == at.parent_path()) return true;
     }
+  };
+  std::error_code error;
+  for (const std::filesystem::path& base :
+       {std::filesystem::temp_directory_path(error), std::filesystem::path("/tmp"),
+        std::filesystem::path("/var/tmp"), std::filesystem::path("/dev/shm")})
+    if (!base.empty() && everyonePassesThrough(base)) return base;
+  return {};
+}
+
+// A folder of kUnprivilegedId's own below reachableTemporaryFolder, for a check run as that
+// user. Removed with its contents at the end; empty when there is no such place.
+class UnprivilegedFolder {
+ public:
+  UnprivilegedFolder() {
+    static int counter = 0;
+    const std::filesystem::path base = reachableTemporaryFolder();
+    if (base.empty()) return;
+    mPath =
+        base / ("trx-unprivileged-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::error_code error;
+    std::filesystem::remove_all(mPath, error);
+    if (!std::filesystem::create_directory(mPath, error) ||
+        (::geteuid() == 0 && ::chown(mPath.c_str(), kUnprivilegedId, kUnprivilegedId) != 0))
+      mPath.clear();
   }
+  ~UnprivilegedFolder() {
+    std::error_code ignored;
+    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
+  }
+  UnprivilegedFolder(const UnprivilegedFolder&) = delete;
+  UnprivilegedFolder& operator=(const UnprivilegedFolder&) = delete;
+  const std::filesystem::path& path() const { return mPath; }
+
+ private:
   std::filesystem::path mPath;
 };
 
