@@ -512,6 +512,8 @@ class ModulePresetList final : public PresetListController,
   // After a file went to the Trash: its library row goes too (a failing delete is logged; the
   // next scan drops the row), and it is no longer the current preset.
   void forgetRecycledPreset(AM_Presets::Database::Impl* impl, const std::filesystem::path& path);
+  // Tells the user that the path could not go to the recycle bin.
+  void tellRecycleBinRefused(const std::filesystem::path& path);
   // The readers behind loadFile (ModulePresetListLoad.cpp).
   bool loadPresetByExtension(const std::filesystem::path& path);
   bool loadModulePreset(const std::filesystem::path& path);

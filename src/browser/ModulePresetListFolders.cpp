@@ -81,6 +81,9 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
     AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s",
                         AM_Presets::narrowPath(oldPath).c_str(), cleaned.c_str(),
                         "the folder could not be moved");
+    mViewMan.queueMessageBox(
+        "Rename Preset Folder Error",
+        "Can not rename folder from '" + folder.name() + "' to '" + newName + "'.");
     return false;
   }
   try {
@@ -135,7 +138,10 @@ bool ModulePresetList::deleteFolder(PresetFolder& folder, bool alreadyGone) {
     if (!next) next = nextAfterBranch(folder);
     if (!next) return false;
   }
-  if (!alreadyGone && !AM_STD::moveToRecycleBin(path)) return false;
+  if (!alreadyGone && !AM_STD::moveToRecycleBin(path)) {
+    tellRecycleBinRefused(path);
+    return false;
+  }
   if (library()) {
     const fs::path rows = library()->impl().toDatabasePath(path);
     try {

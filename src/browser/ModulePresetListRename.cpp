@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kRenamingPresetFailed = "Renaming preset failed";
 constexpr const char* kRenamePresetError = "Rename Preset Error";
+constexpr const char* kDuplicatePresetError = "Duplicate Preset Error";
 // The meta field the listeners hear about after a rename.
 constexpr int kPresetNameField = 4;
 
@@ -60,18 +61,18 @@ std::optional<int> favouriteMarkIndex(const AM_Presets::Database::Impl& library,
   return std::nullopt;
 }
 
-// Copies a preset to a target that must not exist; a copy that fails part-way is removed.
-bool copyPresetFile(const fs::path& source, const fs::path& target) {
+// Copies a preset to a target that must not exist; a copy that fails part-way is removed. The
+// system's reason when it failed.
+std::optional<std::string> copyPresetFile(const fs::path& source, const fs::path& target) {
   std::error_code error;
-  if (fs::copy_file(source, target, fs::copy_options::none, error) && !error) return true;
-  AM_STD::debugPrintf("ERROR: duplicating '%s' to '%s': %s",
-                      AM_Presets::narrowPath(source).c_str(),
+  if (fs::copy_file(source, target, fs::copy_options::none, error) && !error) return std::nullopt;
+  AM_STD::debugPrintf("ERROR: duplicating '%s' to '%s': %s", AM_Presets::narrowPath(source).c_str(),
                       AM_Presets::narrowPath(target).c_str(), error.message().c_str());
   if (error != std::errc::file_exists) {
     std::error_code ignored;
     fs::remove(target, ignored);
   }
-  return false;
+  return error.message();
 }
 
 }  // namespace
@@ -211,7 +212,10 @@ bool ModulePresetList::deletePath(const fs::path& path) {
       return true;
     }
     // A folder the tree does not hold: it still leaves the disk and the library.
-    if (!AM_STD::moveToRecycleBin(path)) return false;
+    if (!AM_STD::moveToRecycleBin(path)) {
+      tellRecycleBinRefused(path);
+      return false;
+    }
     if (impl) {
       try {
         const fs::path rows = impl->toDatabasePath(path);
@@ -222,12 +226,21 @@ bool ModulePresetList::deletePath(const fs::path& path) {
       }
     }
   } else {
-    if (!AM_STD::moveToRecycleBin(path)) return false;
+    if (!AM_STD::moveToRecycleBin(path)) {
+      tellRecycleBinRefused(path);
+      return false;
+    }
     forgetRecycledPreset(impl, path);
   }
   notifyUpdatesEnd();
   notifyDatabaseState();
   return true;
+}
+
+void ModulePresetList::tellRecycleBinRefused(const fs::path& path) {
+  mViewMan.queueMessageBox(
+      "Delete Error",
+      "Can not move '" + AM_Presets::narrowPath(path.filename()) + "' to the recycle bin.");
 }
 
 void ModulePresetList::forgetRecycledPreset(AM_Presets::Database::Impl* impl,
@@ -323,6 +336,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
                          canDuplicateInPlace({item})});
 
   std::vector<fs::path> targets;
+  std::vector<std::string> failures;
   bool oneFolder = true;
   for (const Source& each : sources) {
     const fs::path& source = each.path;
@@ -338,11 +352,16 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
     } catch (const std::exception& e) {
       AM_STD::debugPrintf("ERROR: no free name to duplicate '%s': %s",
                           AM_Presets::narrowPath(source).c_str(), e.what());
+      failures.push_back("'" + AM_Presets::narrowPath(source.filename()) + "': " + e.what());
       continue;
     }
     if (!checkFileExists(source, true)) continue;
-    // A copy that failed is neither entered nor loaded.
-    if (!copyPresetFile(source, target)) continue;
+    // A copy that failed is neither entered nor loaded, and the user hears why.
+    if (const std::optional<std::string> failed = copyPresetFile(source, target)) {
+      failures.push_back("'" + AM_Presets::narrowPath(source.filename()) + "' to '" +
+                         AM_Presets::narrowPath(target.parent_path()) + "': " + *failed);
+      continue;
+    }
     if (impl) {
       try {
         std::string stem = AM_Presets::narrowPath(target.filename());
@@ -366,6 +385,11 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
     targets.push_back(target);
   }
   if (written) *written = targets;
+  if (!failures.empty()) {
+    std::string text = "Can not duplicate preset";
+    for (const std::string& failure : failures) text += "\n" + failure;
+    mViewMan.queueMessageBox(kDuplicatePresetError, text);
+  }
 
   notifyUpdatesEnd();
   mSelection.clear();

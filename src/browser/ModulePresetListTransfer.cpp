@@ -60,6 +60,15 @@ bool refusesFolderIntoItself(const PresetTransferBatch& batch) {
   return true;
 }
 
+// "Can not move 'A', 'B' to '<folder>'." for the items a transfer could not place.
+std::string failedTransferText(const char* verb, const std::vector<fs::path>& failed,
+                               const fs::path& directory) {
+  std::string names;
+  for (const fs::path& source : failed)
+    names += (names.empty() ? "'" : ", '") + narrowPath(source.filename()) + "'";
+  return fmt::format("Can not {} {} to '{}'.", verb, names, narrowPath(directory));
+}
+
 }  // namespace
 
 bool ModulePresetList::moveItems(const std::vector<fs::path>& paths, PresetFileFolder& target) {
@@ -68,6 +77,9 @@ bool ModulePresetList::moveItems(const std::vector<fs::path>& paths, PresetFileF
   const std::optional<PresetTransferBatch::Answer> answer = askAboutConflicts(batch);
   if (!answer) return false;
   const PresetTransferBatch::Applied applied = batch.applyMove(*answer);
+  if (!applied.failed.empty())
+    mViewMan.queueMessageBox("Move Error",
+                             failedTransferText("move", applied.failed, batch.directory()));
   if (!applied.refused.empty())
     mViewMan.queueMessageBox("Move Error", "Can not move '" +
                                                narrowPath(applied.refused.filename()) +
@@ -96,6 +108,9 @@ bool ModulePresetList::copyItems(const std::vector<fs::path>& paths, PresetFileF
   const std::optional<PresetTransferBatch::Answer> answer = askAboutConflicts(batch);
   if (!answer) return false;
   const PresetTransferBatch::Applied applied = batch.applyCopy(*answer);
+  if (!applied.failed.empty())
+    mViewMan.queueMessageBox("Copy Error",
+                             failedTransferText("copy", applied.failed, batch.directory()));
   if (written) {
     written->clear();
     for (const PresetTransferBatch::Entry& entry : batch.entries())

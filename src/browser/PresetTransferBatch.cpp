@@ -275,10 +275,12 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
         placed = place(entry, answer, move);
       } catch (const std::exception& e) {
         logMoveError(entry.source, entry.effectiveTarget, e.what());
+        applied.failed.push_back(entry.source);
         continue;
       }
       if (!placed) {
         logMoveError(entry.source, entry.effectiveTarget, "the path could not be moved");
+        applied.failed.push_back(entry.source);
         continue;
       }
       commits.begin();
@@ -348,7 +350,10 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
                                             narrowPath(entry.effectiveTarget), e.what())
                                     .c_str());
     }
-    if (!placed) continue;
+    if (!placed) {
+      applied.failed.push_back(entry.source);
+      continue;
+    }
     applied.any = true;
     if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
     if (!mLibrary) continue;

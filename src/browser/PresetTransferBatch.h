@@ -71,6 +71,8 @@ class PresetTransferBatch {
     bool folders = false;                // a folder among them
     std::filesystem::path lastFolder;    // the last folder's new path
     std::filesystem::path refused;       // the item that went back: the library could not follow
+    // The sources that could not be moved or copied (the user is told).
+    std::vector<std::filesystem::path> failed;
   };
 
   // Flags the entries that go to numbered names: those dropped into their own folder, and

@@ -165,17 +165,32 @@ bool Database::Impl::restoreFavouritesOn(const AM_Sqlite::Database& connection, 
         print->bindText(2, name);
         print->bindInt64(3, format);
         if (print->next())
-          unplaced.push_back(
-              {name, format, tagID, print->getInt64(0), print->getInt64(1), print->getInt64(2)});
+          unplaced.push_back({path, name, format, tagID, print->getInt64(0), print->getInt64(1),
+                              print->getInt64(2)});
         print->reset();
       }
       find.reset();
     }
-    if (const std::size_t moved = restoreMarksByContentOn(connection, unplaced))
+    std::vector<UnplacedMark> lost;
+    if (const std::size_t moved = restoreMarksByContentOn(connection, unplaced, &lost))
       AM_STD::debugPrintf(
           "%zu favourite and junk marks went with their presets to other folders (found by name "
           "and content).",
           moved);
+    // The marks of presets gone from the library wait for them to come back; those of folders
+    // the rebuild could not read stay in the dump instead.
+    std::erase_if(lost, [this](const UnplacedMark& mark) {
+      return std::any_of(mUnreadFolders.begin(), mUnreadFolders.end(),
+                         [&mark](const fs::path& folder) {
+                           return databasePathBelow(folder, widePath(mark.path)).has_value();
+                         });
+    });
+    keepUnplacedMarksAsideOn(connection, lost);
+    if (!lost.empty())
+      AM_STD::debugPrintf(
+          "%zu favourite and junk marks of presets that are gone are kept until the presets "
+          "come back.",
+          lost.size());
   } catch (const AM_Sqlite::sqlite_exception& e) {
     AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     return false;

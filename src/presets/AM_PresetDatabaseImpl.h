@@ -9,6 +9,8 @@
 //   main.tagMap(presetID, tagID)      tagID 0 junk, 1..9999 favourite marks, 10000+ meta tags
 //   main.globals: one row (version, product, creation, lastUp, count, dbcc, scan, tagCreate)
 //   main.dirCache, main.favDump, and the tables of the search lists
+//   main.presetPrints, main.favDumpPrints, main.keptMarks (AM_PresetPrints.cpp): made when first
+//   needed, so a database of an earlier release opens as it is and gains them on its first use
 //
 // Life: construct (connection and pragmas) -> setUp once on the editor thread (schema, tags
 // database, taxonomy, lock, and the decision whether a scan starts) -> the editor's timer
@@ -47,6 +49,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "AM_FavouritesFile.h"
@@ -98,6 +101,8 @@ inline constexpr int kEditorBusyMilliseconds = 5000;
 // Room for this many scan entries is made before a walk.
 inline constexpr std::size_t kReservedScanEntries = 30000;
 inline constexpr std::int64_t kFirstMetaTagID = 10000;  // below: favourite and junk marks
+// How many marks of presets that left the library are kept for their return (main.keptMarks).
+inline constexpr std::int64_t kKeptMarksLimit = 10000;
 
 // Text columns of main.presets by field code: 1 author, 2 desc, 3 use, 4 name, 7 bank; any
 // other code has no column (an empty name).
@@ -685,20 +690,74 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // folder, name and format; else, for a row gone from its place, the ID of the old row of the
   // same name, format and print (a moved preset); else a new one above every old ID. Answers
   // how many were recognised as moved.
+  // Entries that are presets whose marks were kept aside claim them (claims, given back by
+  // giveBackKeptMarksOn once the rows are written), and their old IDs where no row holds them;
+  // a preset changed in a folder whose other presets were found moved keeps the ID of the row
+  // of its name and format in the folder they came from.
+  struct KeptClaim;
   std::size_t keepPresetIDs(const AM_Sqlite::Database& connection,
-                            std::vector<PresetScanEntry>& entries);
+                            std::vector<PresetScanEntry>& entries, std::vector<KeptClaim>& claims);
   void writePrintsOn(const AM_Sqlite::Database& connection,
                      const std::vector<PresetScanEntry>& entries);
   // A dumped mark that no preset of its folder, name and format took.
   struct UnplacedMark {
-    std::string name;
+    std::string path, name;
     std::int64_t format = 0, tagID = 0, size = 0, hash = 0, presetID = -1;
   };
   // Gives each such mark to a preset of the same name, format and print: the one that kept the
-  // marked preset's ID, else the first without a mark. Answers how many found one; SQLite
-  // errors throw.
+  // marked preset's ID, else the first without a mark; else to the unmarked preset of the same
+  // name and format that kept the marked one's ID. Answers how many found one, and adds the
+  // others to lost; SQLite errors throw.
   std::size_t restoreMarksByContentOn(const AM_Sqlite::Database& connection,
-                                      const std::vector<UnplacedMark>& marks);
+                                      const std::vector<UnplacedMark>& marks,
+                                      std::vector<UnplacedMark>* lost = nullptr);
+
+  // Marks kept aside (AM_PresetPrints.cpp). The favourite and junk marks of presets whose files
+  // left the library without the user deleting them (moved or renamed away, a folder moved out,
+  // files gone while the library was closed) wait in main.keptMarks(name, format, size, hash,
+  // presetID, tagID), made when first needed, by name, format and print. A preset of that name,
+  // format and print that comes into the library again, anywhere and at any later time, takes
+  // its mark back and its old ID where no row holds it. At most kKeptMarksLimit rows are kept,
+  // the oldest dropped first. The browser's own delete keeps nothing aside. SQLite errors throw.
+  struct KeptClaim {
+    std::string name;
+    std::int64_t format = 0, size = 0, hash = 0;
+    std::int64_t keptID = -1;    // the ID the marks were kept under
+    std::int64_t presetID = -1;  // the row that takes them
+    std::size_t entry = 0;       // of a scan: the entry that takes them
+  };
+  static void ensureKeptMarksTable(const AM_Sqlite::Database& connection);
+  static void limitKeptMarksOn(const AM_Sqlite::Database& connection);
+  // The marks of a preset's row, or of the rows in a folder tree (database path), before the
+  // rows go.
+  static void keepMarkAsideOn(const AM_Sqlite::Database& connection, std::int64_t presetID);
+  static void keepFolderMarksAsideOn(const AM_Sqlite::Database& connection,
+                                     const std::filesystem::path& databaseFolder);
+  // Those of the presets "p" that the condition selects; bind binds its parameters (from 1) on
+  // each statement that uses it.
+  static void keepMarksAsideWhereOn(const AM_Sqlite::Database& connection,
+                                    const std::string& condition,
+                                    const std::function<void(AM_Sqlite::Statement&)>& bind);
+  // Dumped marks that a rebuild found no preset for.
+  static void keepUnplacedMarksAsideOn(const AM_Sqlite::Database& connection,
+                                       const std::vector<UnplacedMark>& marks);
+  // The IDs under which marks of a preset of this name, format and print are kept, oldest first.
+  static std::vector<std::int64_t> keptPresetIDsOn(const AM_Sqlite::Database& connection,
+                                                   std::string_view name, std::int64_t format,
+                                                   std::int64_t size, std::int64_t hash);
+  static bool presetIDInUseOn(const AM_Sqlite::Database& connection, std::int64_t presetID);
+  // -1 without kept marks.
+  static std::int64_t highestKeptPresetIDOn(const AM_Sqlite::Database& connection);
+  // Scan entries without an ID that match kept marks claim them; each takes the kept ID unless
+  // it is in taken or a row holds it. settleClaims notes the entries' final IDs.
+  static std::vector<KeptClaim> claimKeptIDsOn(const AM_Sqlite::Database& connection,
+                                               std::vector<PresetScanEntry>& entries,
+                                               const std::unordered_set<std::int64_t>& taken);
+  static void settleClaims(std::vector<KeptClaim>& claims,
+                           const std::vector<PresetScanEntry>& entries);
+  // Attaches the claimed marks to their rows and forgets them; answers the marks given back.
+  static std::size_t giveBackKeptMarksOn(const AM_Sqlite::Database& connection,
+                                         const std::vector<KeptClaim>& claims);
   // Reading one file into a row on a connection. On the library's connection from the editor
   // (Writer::editor) the insert goes through the statement holder; a worker's statements are
   // its own.
@@ -707,6 +766,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
     bool editor;
   };
   Writer editorWriter() const { return {mConnection, true}; }
+  // Kept marks (see above) for one file read into a row outside a scan (no ID given): the
+  // claim, with the kept ID in presetID where no row holds it; then its mark given back to the
+  // new row. SQLite errors are logged (the marks stay kept).
+  std::optional<KeptClaim> claimKeptMark(const Writer& writer, const std::filesystem::path& file,
+                                         int format, std::string_view bytes,
+                                         std::optional<std::int64_t>& presetID);
+  void giveBackKeptMark(const Writer& writer, std::optional<KeptClaim>& claim,
+                        std::int64_t presetID);
   std::int64_t insertRowWith(const Writer& writer, const std::string& name, int format,
                              const std::filesystem::path& databaseFolder, std::int64_t last,
                              const std::string& author, const std::string& desc,
@@ -761,6 +828,15 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   bool removalsDue() const;
   // The rows of files whose wait is over and that did not come back.
   void applyDueRemovals();
+  // Rows of files that left the library: their marks kept aside, then the rows removed, in one
+  // transaction; on a failure nothing changes and a rebuild is asked for. True when removed.
+  bool forgetRowsKeepingMarks(const std::function<void()>& keepAside,
+                              const std::function<bool()>& remove);
+  void forgetPresetKeepingMarks(std::int64_t presetID);
+  // Runs the steps in one transaction (a savepoint inside an open one): kept when they answer
+  // true; rolled back when they answer false or an SQLite error stops them (logged with the
+  // format, which takes the error text). A failed commit throws. True when kept.
+  bool inOneTransaction(const std::function<bool()>& steps, const char* failure);
   void relocated(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
                  int kind, bool toOtherFolder);
   void joinScanThread();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "AM_DatabaseUpdatesDelegate.h"
@@ -120,21 +121,28 @@ void Database::Impl::readFileIntoLibrary(const fs::path& path) {
 }
 
 bool Database::Impl::rereadPresetFile(std::int64_t presetID, const fs::path& file) {
+  // A file that cannot be read now keeps its row as it was: the marks stay with a row.
+  return inOneTransaction(
+      [&] {
+        if (!deletePresetRows(presetID, true)) return false;
+        const std::optional<std::int64_t> added = addPresetFile(file, presetID);
+        return added && *added >= 0;
+      },
+      "sqlite error:%s\n");
+}
+
+bool Database::Impl::inOneTransaction(const std::function<bool()>& steps, const char* failure) {
   AM_Sqlite::TransactionGuard transaction(mConnection);
   try {
-    if (deletePresetRows(presetID, true)) {
-      const std::optional<std::int64_t> added = addPresetFile(file, presetID);
-      if (added && *added >= 0) {
-        transaction.end();
-        return true;
-      }
+    if (steps()) {
+      transaction.end();
+      return true;
     }
-    // A file that cannot be read now keeps its row as it was: the marks stay with a row.
     transaction.rollback();
   } catch (const AM_Sqlite::sqlite_exception& e) {
     if (!transaction.isOpen()) throw;
     transaction.rollback();
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    AM_STD::debugPrintf(failure, e.what());
   }
   return false;
 }
@@ -158,10 +166,31 @@ void Database::Impl::applyDueRemovals() {
       readFileIntoLibrary(path);
       continue;
     }
-    if (const std::optional<std::int64_t> id = presetIDForFile(path)) removePreset(*id, false);
+    if (const std::optional<std::int64_t> id = presetIDForFile(path)) forgetPresetKeepingMarks(*id);
     mPresetsChangedMark = true;
     mFoldersChangedMark = true;
   }
+}
+
+bool Database::Impl::forgetRowsKeepingMarks(const std::function<void()>& keepAside,
+                                            const std::function<bool()>& remove) {
+  // The marks go aside and the rows go together or not at all: a mark kept while its row stays
+  // could later be given to a copy of the preset.
+  if (inOneTransaction(
+          [&] {
+            keepAside();
+            return remove();
+          },
+          "the marks of presets that left the library could not be kept: sqlite error:%s\n"))
+    return true;
+  // The rows stay until a rebuild, which keeps their marks aside itself.
+  mRescanPending = true;
+  return false;
+}
+
+void Database::Impl::forgetPresetKeepingMarks(std::int64_t presetID) {
+  forgetRowsKeepingMarks([&] { keepMarkAsideOn(mConnection, presetID); },
+                         [&] { return removePreset(presetID, false); });
 }
 
 void Database::Impl::created(const fs::path& path, int kind) {
@@ -190,7 +219,11 @@ void Database::Impl::removed(const fs::path& path, int kind) {
     mPresetsChangedMark = true;
     mFoldersChangedMark = true;
   } else if (kind == AM_FilesystemObserver::kFolder) {
-    removePresetFolder(withoutTrailingSeparator(toDatabasePath(path)));
+    // Moved out of the library (or deleted outside the browser): the marks of its presets wait
+    // for them to come back.
+    const fs::path folder = withoutTrailingSeparator(toDatabasePath(path));
+    forgetRowsKeepingMarks([&] { keepFolderMarksAsideOn(mConnection, folder); },
+                           [&] { return removePresetFolder(folder); });
     mFoldersChangedMark = true;
     mTreeChangedMark = true;
   }

@@ -188,6 +188,8 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
     return false;
   };
 
+  // Presets back in the library whose marks were kept aside.
+  std::vector<KeptClaim> claims;
   if (mode == 0) {
     // The marks are copied in this transaction, right before the rows they belong to are
     // deleted: a copy made earlier could miss a mark set since, or be incomplete, and nothing
@@ -204,7 +206,7 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
     try {
       // The rows keep their IDs (the lists, the searches and other processes hold them), those
       // of moved presets too.
-      if (const std::size_t moved = keepPresetIDs(connection, entries))
+      if (const std::size_t moved = keepPresetIDs(connection, entries, claims))
         AM_STD::debugPrintf("%zu presets were found under other folders; they keep their IDs.",
                             moved);
       AM_Sqlite::exec(connection,
@@ -217,11 +219,17 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
   std::uint64_t stepStart = monotonicNanoseconds();
   try {
     if (mode == 1) {
+      for (PresetScanEntry& entry : entries) entry.presetID = -1;
+      claims = claimKeptIDsOn(connection, entries, {});
+      // Above the IDs kept aside too: they are given back when their presets return.
       std::int64_t id =
-          AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+          std::max(AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;"),
+                   highestKeptPresetIDOn(connection)) +
+          1;
       mNextPresetID = id;
       for (PresetScanEntry& entry : entries)
-        if (entry.format != kFormatNone) entry.presetID = id++;
+        if (entry.format != kFormatNone && entry.presetID < 0) entry.presetID = id++;
+      settleClaims(claims, entries);
     }
     AM_Sqlite::Statement insert(connection, kScanInsertSql);
     for (const PresetScanEntry& entry : entries) {
@@ -282,6 +290,12 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
     }
     clearFavouritesDumpOn(connection, profile, mUnreadFolders);
   }
+  try {
+    if (const std::size_t given = giveBackKeptMarksOn(connection, claims))
+      AM_STD::debugPrintf("%zu favourite and junk marks came back with their presets.", given);
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    return fail("the kept favourite marks could not be given back, error: %s\n", e);
+  }
 
   stepStart = monotonicNanoseconds();
   transaction.end();
@@ -336,15 +350,50 @@ std::int64_t Database::Impl::addParsedPresetFileWith(const Writer& writer, const
   if (!view) throw std::runtime_error("the file cannot be read");
   TagLookup lookup(writer.connection);
   PresetParseDelegate delegate(lookup, *mTaxonomy, entry, nullptr);
-  AM_Parser::parseMetaComment(std::string_view(view.data(), std::size_t(view.size())), delegate);
+  const std::string_view bytes(view.data(), std::size_t(view.size()));
+  AM_Parser::parseMetaComment(bytes, delegate);
+  std::optional<KeptClaim> claim;
+  if (!presetID) claim = claimKeptMark(writer, file, kFormatQvp, bytes, presetID);
   const std::int64_t id =
       insertRowWith(writer, narrowPath(file.stem()), kFormatQvp, databaseFolder, entry.last,
                     entry.author, entry.desc, entry.use, entry.bank, presetID);
   if (id >= 0) {
     tagsNoCheckOn(writer.connection, id, entry.tags);
-    storePrintOn(writer.connection, id, std::string_view(view.data(), std::size_t(view.size())));
+    storePrintOn(writer.connection, id, bytes);
+    giveBackKeptMark(writer, claim, id);
   }
   return id;
+}
+
+std::optional<Database::Impl::KeptClaim> Database::Impl::claimKeptMark(
+    const Writer& writer, const fs::path& file, int format, std::string_view bytes,
+    std::optional<std::int64_t>& presetID) {
+  try {
+    KeptClaim claim{narrowPath(file.stem()), format, std::int64_t(bytes.size()),
+                    contentHash(bytes)};
+    const std::vector<std::int64_t> kept =
+        keptPresetIDsOn(writer.connection, claim.name, format, claim.size, claim.hash);
+    if (kept.empty()) return std::nullopt;
+    claim.keptID = kept.front();
+    if (!presetIDInUseOn(writer.connection, claim.keptID)) presetID = claim.keptID;
+    return claim;
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    // The preset comes in without its old mark, which stays kept for a later return.
+    AM_STD::debugPrintf("the kept marks could not be looked up: sqlite error:%s\n", e.what());
+    return std::nullopt;
+  }
+}
+
+void Database::Impl::giveBackKeptMark(const Writer& writer, std::optional<KeptClaim>& claim,
+                                      std::int64_t presetID) {
+  if (!claim) return;
+  claim->presetID = presetID;
+  try {
+    giveBackKeptMarksOn(writer.connection, {*claim});
+  } catch (const AM_Sqlite::sqlite_exception& e) {
+    AM_STD::debugPrintf("the kept mark of preset %lld could not be given back: sqlite error:%s\n",
+                        static_cast<long long>(presetID), e.what());
+  }
 }
 
 std::int64_t Database::Impl::addPlainPresetFile(const fs::path& file,
@@ -356,9 +405,17 @@ std::int64_t Database::Impl::addPlainPresetFile(const fs::path& file,
 std::int64_t Database::Impl::addPlainPresetFileWith(const Writer& writer, const fs::path& file,
                                                     const fs::path& databaseFolder, int format,
                                                     std::optional<std::int64_t> presetID) {
+  const AM_FileView view = AM_FileView::open(file);
+  const std::string_view bytes =
+      view ? std::string_view(view.data(), std::size_t(view.size())) : std::string_view();
+  std::optional<KeptClaim> claim;
+  if (view && !presetID) claim = claimKeptMark(writer, file, format, bytes, presetID);
   const std::int64_t id = insertRowWith(writer, narrowPath(file.stem()), format, databaseFolder,
                                         lastWriteSeconds(file), {}, {}, {}, {}, presetID);
-  if (id >= 0) storeFilePrintOn(writer.connection, id, file);
+  if (id >= 0 && view) {
+    storePrintOn(writer.connection, id, bytes);
+    giveBackKeptMark(writer, claim, id);
+  }
   return id;
 }
 

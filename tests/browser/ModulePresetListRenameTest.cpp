@@ -2,7 +2,8 @@
 // real preset files, a real second process writing the library): refused names, a rename that
 // must not replace another file that differs only in letter case, the current preset and the
 // marks following a rename, numbered duplicates with their marks beside the source or in "User",
-// a copy that fails entering nothing, and paths sent to the recycle bin or forgotten.
+// a copy that fails entering nothing and telling the user, and paths sent to the recycle bin or
+// forgotten.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -301,6 +302,13 @@ TEST_F(RenameTest, ADuplicateWhoseCopyFailedIsNeitherEnteredNorLoaded) {
   EXPECT_FALSE(fs::exists(local() / "Bass/Big 2.qvp")) << "the part copy is removed";
   EXPECT_FALSE(library().presetIDForFile(local() / "Bass/Big 2.qvp"));
   EXPECT_EQ(list->currentPresetName(), before);
+  // The user hears of it, with the file and the system's reason.
+  ASSERT_EQ(bench.viewMan->boxes.size(), 1u);
+  const std::string& box = bench.viewMan->boxes.front();
+  EXPECT_TRUE(box.starts_with("Duplicate Preset Error: Can not duplicate preset\n'Big.qvp' to '" +
+                              (local() / "Bass").string() + "': "))
+      << box;
+  EXPECT_GT(box.size(), box.find("': ") + 3) << "a reason follows";
 }
 
 TEST_F(RenameTest, DeletedPathsGoToTheBinAndVanishedOnesAreForgotten) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "EditorBench.h"
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "InChildProcess.h"
 #include "ModulePresetList.h"
 #include "OtherLibraryLock.h"
 #include "OtherLibraryWriter.h"
@@ -194,6 +196,72 @@ TEST_F(TransferTest, ReplaceTrashesTheOldItemOnlyOnceTheNewOneIsInPlace) {
   EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "4") << "the moved preset's row took the place";
   EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "gone");
   EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name = 'Deep';"), 1);
+}
+
+// File operations that fail tell the user: a move and a copy into a folder that vanished, a
+// delete the recycle bin refuses (a preset and a folder), a folder rename the system refuses (no
+// write permission). Nothing is lost: the files and their rows stay.
+TEST_F(TransferTest, AFailedMoveCopyDeleteOrFolderRenameTellsTheUser) {
+  ModulePresetList& l = attachList();
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Bass/Deep.qvp"}, 2), 1);
+  PresetFSFolder gone("Gone", local() / "Gone");
+  AM_Platform::FakeRecycleBin refusing;
+  refusing.failWith(std::make_error_code(std::errc::permission_denied));
+  const auto deleteRefused = [&](const fs::path& path) {
+    AM_Platform::installRecycleBin(&refusing);
+    const bool deleted = l.deletePath(path);
+    AM_Platform::installRecycleBin(&trash);
+    return deleted;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> operation;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"move", [&] { return l.moveItems({local() / "Bass/Deep.qvp"}, gone); },
+       "Move Error: Can not move 'Deep.qvp' to '" + (local() / "Gone").string() + "'."},
+      {"copy",
+       [&] {
+         return l.copyItems({local() / "Keys/Deep.qvp", local() / "Bass"}, gone);
+       },
+       "Copy Error: Can not copy 'Deep.qvp', 'Bass' to '" + (local() / "Gone").string() + "'."},
+      {"delete a preset", [&] { return deleteRefused(local() / "Keys/Deep.qvp"); },
+       "Delete Error: Can not move 'Deep.qvp' to the recycle bin."},
+      {"delete a folder", [&] { return deleteRefused(local() / "Keys"); },
+       "Delete Error: Can not move 'Keys' to the recycle bin."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.viewMan->boxes.clear();
+    EXPECT_FALSE(c.operation());
+    EXPECT_EQ(bench.viewMan->boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "2");
+    EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "-1");
+  }
+  EXPECT_FALSE(fs::exists(local() / "Gone"));
+
+  // A folder rename the system refuses: by a user who may not write the folder that holds it
+  // (root may write everywhere; its child gives root up).
+  bench.viewMan->boxes.clear();
+  fs::permissions(local(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(trx_test::runInChild(
+                [&] {
+                  // Where this user cannot reach the library at all, there is nothing to rename.
+                  if (::access(local().c_str(), X_OK) != 0) return true;
+                  PresetFolder* bass = l.rootFolder()->findFolderByTreePath(
+                      AM_Presets::widePath("\\Local\\Bass"), false);
+                  return bass && !l.renameFolder(*bass, "Bass Renamed") &&
+                         bench.viewMan->boxes ==
+                             std::vector<std::string>{
+                                 "Rename Preset Folder Error: Can not rename folder from 'Bass' "
+                                 "to 'Bass Renamed'."};
+                },
+                {.unprivileged = true}),
+            trx_test::ChildOutcome::Passed);
+  fs::permissions(local(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(fs::exists(local() / "Bass/Deep.qvp"));
 }
 
 // Runs the call on its own thread; a call that does not end within the time stops the test

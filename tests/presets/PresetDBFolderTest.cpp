@@ -188,20 +188,23 @@ TEST_F(PresetDBFolderTest, TheLibrarysFolderTreeGivesSubfoldersInNaturalOrder) {
 // Scanned by an ordinary user (the tests may run as root, who reads everything): a folder it
 // cannot read keeps the folders found beside it, logs one warning, and a link back up the tree
 // is followed no further.
+// The folders lie where that user may reach them, whatever TMPDIR is.
 TEST_F(PresetDBFolderTest, ADiskScanKeepsWhatItFoundAndWarnsOnceForAnUnreadableFolder) {
+  const trx_test::UnprivilegedFolder place;
+  ASSERT_FALSE(place.path().empty()) << "no folder every user may reach";
+  const fs::path local = place.path() / "Local";
   for (const char* name : {"Bass 10/Deep", "Bass 2", "Locked/Inner", "pad"})
-    fs::create_directories(local() / name);
-  fs::create_directory_symlink(local(), local() / "pad" / "Up");
-  fs::permissions(folder(), fs::perms::all);
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder()))
+    fs::create_directories(local / name);
+  fs::create_directory_symlink(local, local / "pad" / "Up");
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(place.path()))
     if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::all);
-  fs::permissions(local() / "Locked", fs::perms::none);
+  fs::permissions(local / "Locked", fs::perms::none);
   EXPECT_EQ(trx_test::runInChild(
-                [this] {
+                [&local] {
                   trx_test::LogCapture log;
                   PresetRootFolder root;
                   auto* top = static_cast<PresetDBFolder*>(
-                      root.addChild(std::make_unique<PresetDBFolder>("Local", local())));
+                      root.addChild(std::make_unique<PresetDBFolder>("Local", local)));
                   top->scanSubfolders();
                   const PresetFolder* locked = top->findFolderByName("Locked", false);
                   const PresetFolder* deep =
@@ -211,11 +214,11 @@ TEST_F(PresetDBFolderTest, ADiskScanKeepsWhatItFoundAndWarnsOnceForAnUnreadableF
                   return childNames(*top) == Texts{"Bass 2", "Bass 10", "Locked", "pad"} &&
                          locked && locked->children().empty() && deep &&
                          top->findFolderByName("Up", false) == nullptr && warnings == 1 &&
-                         log.contains((local() / "Locked").string());
+                         log.contains((local / "Locked").string());
                 },
                 {.unprivileged = true}),
             trx_test::ChildOutcome::Passed);
-  fs::permissions(local() / "Locked", fs::perms::all);
+  fs::permissions(local / "Locked", fs::perms::all);
 }
 
 }  // namespace

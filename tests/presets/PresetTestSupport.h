@@ -9,14 +9,19 @@
 #include <iterator>
 #include <string>
 
+#include "InChildProcess.h"
+
 namespace trx_test {
 
 class PresetFolderTest : public testing::Test {
  protected:
   PresetFolderTest() {
     static int counter = 0;
-    mFolder = std::filesystem::temp_directory_path() /
-              ("trx-presets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    // Where a check run as an ordinary user (InChildProcess.h) reaches it too.
+    std::filesystem::path base = reachableTemporaryFolder();
+    if (base.empty()) base = std::filesystem::temp_directory_path();
+    mFolder =
+        base / ("trx-presets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
   }

@@ -13,9 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace trx_test {
@@ -47,6 +51,59 @@ inline std::ostream& operator<<(std::ostream& out, ChildOutcome outcome) {
 // The user ("nobody") an unprivileged run becomes when the tests run as root.
 inline constexpr uid_t kUnprivilegedId = 65534;
 
+// A temporary folder every user may pass through, with all folders above it: the system's
+// temporary folder when it is one, else the first of /tmp, /var/tmp and /dev/shm that is (a build
+// farm's TMPDIR may be root's alone). Empty when there is none. Tests whose files a check run as
+// kUnprivilegedId reads or writes keep them below it.
+inline std::filesystem::path reachableTemporaryFolder() {
+  const auto everyonePassesThrough = [](const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path at = std::filesystem::canonical(folder, error);
+    if (error) return false;
+    for (;; at = at.parent_path()) {
+      const std::filesystem::file_status status = std::filesystem::status(at, error);
+      if (error || (status.permissions() & std::filesystem::perms::others_exec) ==
+                       std::filesystem::perms::none)
+        return false;
+      if (at == at.parent_path()) return true;
+    }
+  };
+  std::error_code error;
+  for (const std::filesystem::path& base :
+       {std::filesystem::temp_directory_path(error), std::filesystem::path("/tmp"),
+        std::filesystem::path("/var/tmp"), std::filesystem::path("/dev/shm")})
+    if (!base.empty() && everyonePassesThrough(base)) return base;
+  return {};
+}
+
+// A folder of kUnprivilegedId's own below reachableTemporaryFolder, for a check run as that
+// user. Removed with its contents at the end; empty when there is no such place.
+class UnprivilegedFolder {
+ public:
+  UnprivilegedFolder() {
+    static int counter = 0;
+    const std::filesystem::path base = reachableTemporaryFolder();
+    if (base.empty()) return;
+    mPath =
+        base / ("trx-unprivileged-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::error_code error;
+    std::filesystem::remove_all(mPath, error);
+    if (!std::filesystem::create_directory(mPath, error) ||
+        (::geteuid() == 0 && ::chown(mPath.c_str(), kUnprivilegedId, kUnprivilegedId) != 0))
+      mPath.clear();
+  }
+  ~UnprivilegedFolder() {
+    std::error_code ignored;
+    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
+  }
+  UnprivilegedFolder(const UnprivilegedFolder&) = delete;
+  UnprivilegedFolder& operator=(const UnprivilegedFolder&) = delete;
+  const std::filesystem::path& path() const { return mPath; }
+
+ private:
+  std::filesystem::path mPath;
+};
+
 struct ChildOptions {
   // Only a check that never returns should meet it: a second of work under the sanitizers takes
   // over 20 s on a machine loaded with ten times as many jobs as cores.
@@ -55,6 +112,9 @@ struct ChildOptions {
 };
 
 inline ChildOutcome runInChild(const std::function<bool()>& check, ChildOptions options = {}) {
+  // The child's temporary files (a temporary HOME, its folders) go where it may write them.
+  std::optional<UnprivilegedFolder> temporary;
+  if (options.unprivileged && ::geteuid() == 0) temporary.emplace();
   const pid_t pid = ::fork();
   if (pid < 0) return ChildOutcome::Failed;
   if (pid == 0) {
@@ -62,6 +122,7 @@ inline ChildOutcome runInChild(const std::function<bool()>& check, ChildOptions 
       if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
           ::setuid(kUnprivilegedId) != 0)
         ::_exit(3);
+      if (!temporary->path().empty()) ::setenv("TMPDIR", temporary->path().c_str(), 1);
     }
     ::_exit(check() ? 0 : 1);
   }
