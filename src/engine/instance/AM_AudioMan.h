@@ -174,7 +174,8 @@ class AM_AudioMan : public AM_Object,
   // [host] Sets the shut-down flag and stops the timer (under the instance lock): no timer step
   // starts afterwards. A timer procedure that is handing its notices to the host callback at
   // that moment is not waited for (the callback may be waiting for this very thread); the
-  // destructor waits for it. Rendering and parameter calls still work until the engine is
+  // destructor waits for it. MIDI settings that wait for the timer (a learnt assignment) are
+  // written before it returns. Rendering and parameter calls still work until the engine is
   // deleted.
   virtual void shutdown();
   // [host] Waits until no timer procedure of this engine runs any more and finishes a timer kill
