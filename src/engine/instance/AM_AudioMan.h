@@ -584,6 +584,16 @@ class AM_AudioMan : public AM_Object,
   // at most size - 1 characters (size at most 256); the buffer stays untouched without "PFile".
   virtual void getCurrentPresetName(char* buffer, std::int32_t size);
   virtual void setCurrentPresetName(const char* name);
+  // [any] Whether the sound was edited since its preset loaded (the preset bar's edited mark):
+  // the editor sets it, every state load and MIDI program clears it, and a host state's
+  // "#edited=yes" line (hostStateHeader) sets it again, so it lasts across editor sessions and
+  // saved projects.
+  bool soundEdited() const { return mSoundEdited.load(std::memory_order_acquire); }
+  void setSoundEdited(bool edited) { mSoundEdited.store(edited, std::memory_order_release); }
+  // [any but audio] The first lines the wrappers put before a host state: "#pgm=" and the
+  // program name, then "#edited=yes" while the sound is edited (older states lack it: not
+  // edited; older readers pass the line over).
+  std::string hostStateHeader(const char* programName) const;
   // [any but audio] The folder of the current preset, at most size - 1 characters; null when
   // the engine has no "PFold".
   virtual const char* getCurrentPresetFolder(char* buffer, std::int32_t size);
@@ -874,6 +884,7 @@ class AM_AudioMan : public AM_Object,
   MidiAssign mLastLearnt;
   double mLearnTime = -1.0;  // seconds of rendered audio; -1 when no 14-bit partner is awaited
   std::atomic<bool> mMidiSettingsRequested{false};
+  std::atomic<bool> mSoundEdited{false};
   MidiAssignMap* assignMap() const;
   double renderedSeconds() const;
   std::int32_t coreParameterIndex(std::int32_t fixedRow) const;

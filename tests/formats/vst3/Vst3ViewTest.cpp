@@ -79,6 +79,55 @@ TEST(Vst3View, AViewTheHostKeepsOutlivesItsProcessorQuietly) {
   EXPECT_EQ(view->release(), 0u);
 }
 
+TEST(Vst3View, TheEditedMarkTravelsInTheSavedStateToTheNextInstance) {
+  // The editor marks the sound edited through its view; the state the host saves keeps the mark
+  // after the program line, and an instance restored from it has it again for its editor's
+  // preset bar. A state of an older version (no such line) and one of an unedited sound restore
+  // unmarked.
+  ProductEnvironment env;
+  const auto saved = [](Vst3Instance& plugin) {
+    trx_test::MemoryStream stream;
+    EXPECT_EQ(plugin.component()->getState(&stream), vst3::kResultOk);
+    return stream.bytes;
+  };
+  std::string plain, edited;
+  {
+    Vst3Instance source;
+    vst3::IPlugView* view = source.controller()->createView("editor");
+    plain = saved(source);
+    asView(view)->setSoundEdited(true);
+    edited = saved(source);
+    view->release();
+  }
+  EXPECT_EQ(plain.find("#edited"), std::string::npos);
+  const std::size_t line = edited.find("\n#edited=yes\n");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(edited.find('\n', 4), line) << "right after the program line";
+  // The older version's state: the same without the line, its byte count four bytes ahead.
+  std::string older = edited.substr(4);
+  older.erase(line - 4, std::strlen("\n#edited=yes"));
+  const std::int32_t count = std::int32_t(older.size());
+  older.insert(0, reinterpret_cast<const char*>(&count), 4);
+
+  Vst3Instance target;
+  vst3::IPlugView* view = target.controller()->createView("editor");
+  struct Case {
+    const char* what;
+    const std::string& state;
+    bool marked;
+  } cases[] = {{"edited", edited, true},
+               {"an older version's", older, false},
+               {"edited again", edited, true},
+               {"unedited", plain, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trx_test::MemoryStream in(c.state);
+    ASSERT_EQ(target.component()->setState(&in), vst3::kResultOk);
+    EXPECT_EQ(asView(view)->soundEdited(), c.marked);
+  }
+  view->release();
+}
+
 TEST(Vst3View, PlatformTypesAndSizesBeforeAttaching) {
   ProductEnvironment env;
   Vst3Instance plugin;
