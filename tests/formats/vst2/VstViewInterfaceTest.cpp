@@ -10,6 +10,7 @@
 #include "AM_AGG_ViewMan.h"
 #include "AM_VST_View_Interface.h"
 #include "ParameterInfo.h"
+#include "RestoredMarkCases.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 #include "ViewTestSupport.h"
@@ -257,17 +258,9 @@ TEST_F(VstViewInterfaceTest, TheEditedMarkTravelsInTheBankChunkToTheNextInstance
 
   vst2::AEffect* other = host.create();
   ASSERT_NE(other, nullptr);
-  struct Case {
-    const char* what;
-    const std::string& chunk;
-    bool marked;
-  } cases[] = {{"edited", edited, true},
-               {"an older version's", older, false},
-               {"edited again", edited, true},
-               {"unedited", plain, false}};
-  for (const Case& c : cases) {
+  for (const RestoredMark& c : restoredMarks(edited, older, plain)) {
     SCOPED_TRACE(c.what);
-    std::string bytes = c.chunk;
+    std::string bytes = c.state;
     ASSERT_EQ(
         VstTestHost::call(other, vst2::effSetChunk, 0, vst2::VstIntPtr(bytes.size()), bytes.data()),
         1);

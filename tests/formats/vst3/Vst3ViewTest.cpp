@@ -12,6 +12,7 @@
 
 #include "AM_ChangedParameterSet.h"
 #include "AM_VST3_ViewInterface.h"
+#include "RestoredMarkCases.h"
 #include "TempFolder.h"
 #include "Vst3TestHost.h"
 #include "Vst3ViewTestHost.h"
@@ -111,15 +112,7 @@ TEST(Vst3View, TheEditedMarkTravelsInTheSavedStateToTheNextInstance) {
 
   Vst3Instance target;
   vst3::IPlugView* view = target.controller()->createView("editor");
-  struct Case {
-    const char* what;
-    const std::string& state;
-    bool marked;
-  } cases[] = {{"edited", edited, true},
-               {"an older version's", older, false},
-               {"edited again", edited, true},
-               {"unedited", plain, false}};
-  for (const Case& c : cases) {
+  for (const trx_test::RestoredMark& c : trx_test::restoredMarks(edited, older, plain)) {
     SCOPED_TRACE(c.what);
     trx_test::MemoryStream in(c.state);
     ASSERT_EQ(target.component()->setState(&in), vst3::kResultOk);

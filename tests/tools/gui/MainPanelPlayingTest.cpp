@@ -397,10 +397,11 @@ TEST_F(MainPanelPlaying, BlackKeysAreBlackAndHeldKeysShowPressedWithinOneStep) {
     // Window coordinates, as the picture's.
     const std::string a69 = std::to_string(int((keys.x + 19.5f * white) * float(scale))) + " " +
                             std::to_string(int((keys.y + 0.8f * keys.h) * float(scale)));
-    script += "scale " + s + "\ntick\npng none-" + s + ".png\nmidi 903c64\nmidi 903d64\ntick\npng midi-" +
-              s + ".png\nmidi 803c00\nmidi 803d00\ntick\npng released-" + s +
-              ".png\nclick " + a69 + "\nrender step.wav 0.025\ntick\npng mouse-" + s +
-              ".png\nclick " + a69 + "\nrender step.wav 0.025\ntick\n";
+    script += "scale " + s + "\ntick\npng none-" + s +
+              ".png\nmidi 903c64\nmidi 903d64\ntick\npng midi-" + s +
+              ".png\nmidi 803c00\nmidi 803d00\ntick\npng released-" + s + ".png\nclick " + a69 +
+              "\nrender step.wav 0.025\ntick\npng mouse-" + s + ".png\nclick " + a69 +
+              "\nrender step.wav 0.025\ntick\n";
   }
   run(script);
   for (int scale : {1, 2}) {
