@@ -88,7 +88,10 @@ bool AM_View_PresetBar::showBrowser(bool show) {
 // ---- What the bar shows
 
 bool AM_View_PresetBar::edited() const {
-  return mViewMan && mViewMan->soundEditCount() != mEditsAtLoad;
+  if (!mViewMan) return false;
+  // The engine's mark also holds the edits of an earlier editor or of a restored project.
+  AM_View_Interface* vi = mViewMan->getViewInterface();
+  return mViewMan->soundEditCount() != mEditsAtLoad || (vi && vi->soundEdited());
 }
 
 std::string AM_View_PresetBar::shownName() const {
@@ -108,8 +111,10 @@ bool AM_View_PresetBar::favourite() const {
   return current && current->data() && current->data()->mark >= 1;
 }
 
-void AM_View_PresetBar::presetLoaded() {
+void AM_View_PresetBar::presetLoaded(bool byList) {
   if (mViewMan) mEditsAtLoad = mViewMan->soundEditCount();
+  if (AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr; vi && byList)
+    vi->setSoundEdited(false);
   if (const ModulePresetList* presets = list())
     mCurrentPreset = presets->currentPresetName() + '.' + presets->currentExtension();
   invalidate();
@@ -243,7 +248,7 @@ bool AM_View_PresetBar::mouseDown(const AM_Point& point, std::uint32_t /*modifie
     case Part::kPrevious:
     case Part::kNext:
       if ((part == Part::kNext ? presets->selectNextPreset() : presets->selectPreviousPreset()) >= 0)
-        presetLoaded();
+        presetLoaded(true);
       break;
     case Part::kFavourite:
       toggleFavourite();
@@ -261,7 +266,7 @@ void AM_View_PresetBar::timer() {
     const std::string current = presets->currentPresetName() + '.' + presets->currentExtension();
     if (current != mCurrentPreset) {
       mCurrentPreset = current;
-      presetLoaded();
+      presetLoaded(false);
     }
   }
   if (shownName() != mShownName || favourite() != mShownFavourite ||
@@ -275,7 +280,7 @@ void AM_View_PresetBar::receive(AM_Object* sender, std::int32_t code, std::int32
   // that was current: the sound is that preset's again.
   if (code == PresetListMessage::kPresetsChanged && argument == 1 && data &&
       std::strcmp(static_cast<const char*>(data), kListName) == 0)
-    presetLoaded();
+    presetLoaded(true);
   AM_ViewControl::receive(sender, code, argument, data);
 }
 

@@ -2,7 +2,8 @@
 // AM_View_PresetBar ("PresetBar"): the strip across the top of the instrument's panel that
 // stands for the main preset list. From left to right: previous and next buttons that step
 // through the list's folder on show (the step loads the preset), the current preset's name with
-// a "*" once the sound was edited in this editor since that preset was loaded, the favourite
+// a "*" once the sound was edited since that preset was loaded (in this editor, or as the
+// engine keeps it from an earlier editor or a restored host project), the favourite
 // mark of the current preset (a click marks it as favourite 1 or takes the mark away), and the
 // browser button, which shows and hides the pane named by the "BrowserPane" property over the
 // panel (hidden, the pane and everything it holds stay as they were, and so does the panel).
@@ -74,7 +75,9 @@ class AM_View_PresetBar : public AM_ViewControl, public AM_View_IValueText {
   // hidden.
   void takeBrowserPane(const char* name, const char* value);
   // The preset became current again (a load, a step, the host's): the edited mark starts over.
-  void presetLoaded();
+  // A load of the list also clears the engine's mark; a preset the host's side made current (a
+  // restored project) keeps what the engine says.
+  void presetLoaded(bool byList);
   void toggleFavourite();
 
   std::string mBrowserPane;

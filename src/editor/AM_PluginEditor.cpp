@@ -31,21 +31,7 @@ std::optional<std::filesystem::path> AM_PluginEditor::locateDataFolder(
 bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& description,
                            const std::optional<std::filesystem::path>& dataFolder) {
   if (mViewMan) return false;
-  registerEditorControlTypes();
-  installEditorServices();
-  // The view manager attaches the view interface as it is made.
-  mViewMan = std::make_unique<AM_AGG_ViewMan>(&mViewInterface, parent);
-  mViewMan->setProcessDescription(description);
-  if (dataFolder) {
-    mViewMan->setPath(AM_ViewMan::kPathScripts, *dataFolder / "Scripts");
-    mViewMan->setPath(AM_ViewMan::kPathImages, *dataFolder / "Images");
-    mViewMan->setPath(AM_ViewMan::kPathFonts, *dataFolder / "Fonts");
-  } else {
-    AM_STD::debugPrintf("Editor: no data folder for %s, the editor opens without its GUI",
-                        description.productName);
-  }
-  mEditorRect = AM_Rect{0.0f, 0.0f, float(kDefaultWidth), float(kDefaultHeight)};
-  mViewMan->initialize(mEditorRect);
+  startViewMan(parent, description, dataFolder);
   mWindow = std::make_unique<AM_WindowsWindow>(
       std::int32_t(mEditorRect.width), std::int32_t(mEditorRect.height), parent, mViewMan.get());
   if (!mWindow->isOpen()) {
@@ -65,6 +51,34 @@ bool AM_PluginEditor::open(AM_XWindowId parent, const ProcessDescription& descri
   // Marks made before or while the editor loaded stay: the first step pushes them again, so a
   // change that raced the loading is never lost.
   return true;
+}
+
+std::optional<AM_Rect> AM_PluginEditor::measure(
+    const ProcessDescription& description, const std::optional<std::filesystem::path>& dataFolder) {
+  if (mViewMan) return std::nullopt;
+  startViewMan(0, description, dataFolder);
+  const AM_Rect size = mEditorRect;
+  close();
+  return size;
+}
+
+void AM_PluginEditor::startViewMan(AM_XWindowId parent, const ProcessDescription& description,
+                                   const std::optional<std::filesystem::path>& dataFolder) {
+  registerEditorControlTypes();
+  installEditorServices();
+  // The view manager attaches the view interface as it is made.
+  mViewMan = std::make_unique<AM_AGG_ViewMan>(&mViewInterface, parent);
+  mViewMan->setProcessDescription(description);
+  if (dataFolder) {
+    mViewMan->setPath(AM_ViewMan::kPathScripts, *dataFolder / "Scripts");
+    mViewMan->setPath(AM_ViewMan::kPathImages, *dataFolder / "Images");
+    mViewMan->setPath(AM_ViewMan::kPathFonts, *dataFolder / "Fonts");
+  } else {
+    AM_STD::debugPrintf("Editor: no data folder for %s, the editor opens without its GUI",
+                        description.productName);
+  }
+  mEditorRect = AM_Rect{0.0f, 0.0f, float(kDefaultWidth), float(kDefaultHeight)};
+  mViewMan->initialize(mEditorRect);
 }
 
 void AM_PluginEditor::close() {

@@ -66,6 +66,11 @@ class AM_PluginEditor final : public AM_EditorPump {
             const std::optional<std::filesystem::path>& dataFolder);
   void close();
   bool isOpen() const { return mWindow != nullptr; }
+  // The size open would give the editor, from the same start-up without a window (what a host
+  // asks before it opens the editor): the data folder's setup at the instance's interface
+  // scale. The view manager is gone again afterwards. Nothing while open.
+  std::optional<AM_Rect> measure(const ProcessDescription& description,
+                                 const std::optional<std::filesystem::path>& dataFolder);
 
   // The editor's size in pixels: the window's while open, else the default.
   std::int32_t width() const;
@@ -95,6 +100,9 @@ class AM_PluginEditor final : public AM_EditorPump {
  private:
   // Pushes the marked parameters' current values to their controls.
   void drainChangedParameters();
+  // The view manager over the view interface, started up with the data folder's setup.
+  void startViewMan(AM_XWindowId parent, const ProcessDescription& description,
+                    const std::optional<std::filesystem::path>& dataFolder);
 
   AM_View_Interface& mViewInterface;
   AM_ChangedParameterSet* mChanged;

@@ -984,4 +984,6 @@ class AM_ViewMan : public AM_Object,
   void forgetUndoRecordsNaming(const std::unordered_set<const AM_ViewControl*>& leaving);
   // undo (forward false) or redo of one group.
   bool replayUndo(bool forward);
+  // One more parameter gesture, undo or redo: soundEditCount grows and the sound is edited.
+  void countSoundEdit();
 };

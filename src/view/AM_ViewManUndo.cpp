@@ -12,11 +12,17 @@
 
 void AM_ViewMan::pushUndo(AM_UndoObject* record) { mUndo.push(record); }
 
+void AM_ViewMan::countSoundEdit() {
+  ++mSoundEdits;
+  // The engine keeps the mark for the host's saved state and the next editor.
+  if (AM_View_Interface* provider = getViewInterface()) provider->setSoundEdited(true);
+}
+
 void AM_ViewMan::pushParameterUndo(AM_ViewControl* control, std::int32_t port, const char* label) {
   if (!control || port < 0 || port >= control->getNumPorts()) return;
   const ParameterPort* p = control->getPort(port);
   if (!p || !p->parameter) return;
-  ++mSoundEdits;
+  countSoundEdit();
   pushUndo(new AM_ViewControl_ParameterUndo(this, label, p->parameter, control));
 }
 
@@ -26,7 +32,7 @@ void AM_ViewMan::pushParameterUndo(const ParameterInfo& record) {
   AM_View_Interface* provider = getViewInterface();
   const ParameterInfo* own = provider ? provider->getParameterInfo(record.ParamID, false) : nullptr;
   if (!own) return;
-  ++mSoundEdits;
+  countSoundEdit();
   pushUndo(new AM_ViewControl_ParameterUndo(this, "Change Parameter", own, nullptr));
 }
 
@@ -52,7 +58,7 @@ bool AM_ViewMan::replayUndo(bool forward) {
   if (mMoveUndoOpen) commitUndo();
   AM_UndoObject* target = mUndo.nextToReplay(forward);
   if (target) {
-    ++mSoundEdits;
+    countSoundEdit();
     // Clones follow their prototype's edits only for single records.
     const bool follow = mPrototypeFollow;
     if (target->hasChildRecords()) mPrototypeFollow = false;

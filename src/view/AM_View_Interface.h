@@ -128,6 +128,10 @@ class AM_View_Interface : public AM_IParameterProvider {
   virtual AM_ViewMan* getViewMan() const { return mViewMan; }
   // The engine as a parameter provider; null here (the format layer has one).
   virtual AM_IParameterProvider* getAudioMan() { return nullptr; }
+  // Whether the sound was edited since its preset loaded, as the engine keeps it for the host's
+  // saved state and the next editor; the format layer answers from its engine, nothing here.
+  virtual bool soundEdited() { return false; }
+  virtual void setSoundEdited(bool /*edited*/) {}
   virtual const AM_ModuleDescription* findModuleInfoByDisplayName(const char* name);
   virtual void setModuleInUse(const char* name, bool inUse);
   virtual void setModuleInUseByDisplayName(const char* name, bool inUse);

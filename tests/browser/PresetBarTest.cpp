@@ -39,7 +39,11 @@ struct BarInterface : trx_test::EchoStateInterface {
     if (presets && presets->presetListName() == name) return presets;
     return trx_test::EchoStateInterface::findPresetList(name);
   }
+  // The engine's edited mark, as the format layers keep it in theirs.
+  bool soundEdited() override { return edited; }
+  void setSoundEdited(bool value) override { edited = value; }
   AM_ViewPresetList* presets = nullptr;
+  bool edited = false;
 };
 
 // Local/Leads with the presets Alpha, Beta and Gamma (each with a state line of its own), a
@@ -137,6 +141,36 @@ TEST_F(PresetBarTest, NextAndPreviousLoadTheFolderAndTheEditedMarkLastsUntilTheN
   // A press on the name changes nothing.
   press(Part::kName);
   EXPECT_EQ(list->currentPresetName(), "Gamma");
+}
+
+TEST_F(PresetBarTest, TheEnginesMarkOfARestoredProjectOrAnEarlierEditorShows) {
+  // The engine keeps the mark: an edit in this editor sets it, a load of the list clears it, a
+  // restored project's preset that becomes current (not a load of the list) keeps what the
+  // engine restored, and the bar of an editor opened later shows it from the start.
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(list->loadPresetItem(list->items()[0]));
+  editSound();
+  EXPECT_TRUE(bench.viewInterface.edited);
+  press(Part::kNext);
+  EXPECT_FALSE(bench.viewInterface.edited);
+  EXPECT_EQ(bar->shownName(), "Beta");
+
+  // The host restores a project of an edited "Gamma": the state names the preset and the
+  // engine has the mark; the list takes the name on its own.
+  bench.viewInterface.edited = true;
+  list->setCurrentPreset("Gamma", "qvp", -1);
+  bar->timer();
+  EXPECT_EQ(bar->shownName(), std::string("Gamma") + AM_View_PresetBar::kEditedMark);
+  bench.parse("CONTROL type='PresetBar' name='Later' bounds='0 300 400 24' parent='root'\n");
+  auto* later = dynamic_cast<AM_View_PresetBar*>(bench.find("Later"));
+  ASSERT_NE(later, nullptr);
+  later->timer();
+  EXPECT_EQ(later->shownName(), std::string("Gamma") + AM_View_PresetBar::kEditedMark);
+
+  // A project of the unedited sound: no mark.
+  bench.viewInterface.edited = false;
+  bar->timer();
+  EXPECT_EQ(bar->shownName(), "Gamma");
 }
 
 TEST_F(PresetBarTest, TheStarMarksAndUnmarksTheCurrentPresetInTheLibrary) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,6 +297,79 @@ TEST(ProductEngine, MidiProgramChangesOnTheAudioThreadNeverWaitForALock) {
   EXPECT_EQ(trx_test::LockWatch::count(), 0) << "waiting lock calls in 10 program changes";
   EXPECT_FLOAT_EQ(engine.getParameterValue(engine.getParameterID("ENV2", "Sus"), false), 80.f)
       << "the last program is loaded";
+}
+
+TEST(ProductEngine, AssignmentChangesReachTheFileBeforeTheInstanceEnds) {
+  // Each change is made in an instance that ends at once, with no timer step between (the
+  // fixture's timer only runs when ticked); the next instance reads the file the ended one left.
+  ProductFixture f;
+  const auto learnCommand = [&](const char* module, const char* parameter, std::int32_t code) {
+    Trommelux_AudioMan& engine = *f.engine;
+    const std::int32_t words[2] = {engine.getParameterID(module, parameter), code};
+    engine.setParameterValueComplex(engine.getParameterID("PCore", "MidiC"), words, sizeof words);
+  };
+  const auto intercom = [&](const std::string& text) {
+    Trommelux_AudioMan& engine = *f.engine;
+    engine.setParameterValueComplex(engine.getParameterID("iCom", "iMSG"), text.c_str(),
+                                    std::int32_t(text.size() + 1));
+  };
+  // The file's assign lines up to their comments.
+  const auto assignLines = [&] {
+    std::vector<std::string> lines;
+    std::istringstream text(f.folder.read("com.Qorv.Trommelux.midiassign.txt"));
+    for (std::string line; std::getline(text, line);)
+      if (line.find('=') != std::string::npos) lines.push_back(line.substr(0, line.find(" //")));
+    return lines;
+  };
+  // What controllers 74 and 75 (at their top) do in a fresh instance: the parameters they move.
+  const auto movedBy74And75 = [&] {
+    Trommelux_AudioMan& engine = f.start();
+    const std::int32_t release = engine.getParameterID("ENV1", "Rel");
+    const std::int32_t attack = engine.getParameterID("ENV1", "Atk");
+    const float releaseBefore = engine.getParameterValue(release, false);
+    const float attackBefore = engine.getParameterValue(attack, false);
+    f.note(0xB0, 74, 127);
+    f.note(0xB0, 75, 127);
+    f.render(256);
+    std::string moved;
+    if (engine.getParameterValue(release, false) != releaseBefore) moved += "Rel ";
+    if (engine.getParameterValue(attack, false) != attackBefore) moved += "Atk ";
+    return moved;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> lines;
+    const char* moved;
+  } steps[] = {
+      {"controller 74 learnt on the release",
+       [&] {
+         learnCommand("ENV1", "Rel", 1);
+         f.note(0xB0, 74, 64);
+         f.render(256);
+       },
+       {"1:74=ENV1:Rel, normal, 0, Continuous7bit, No"},
+       "Rel "},
+      {"the table's row changed to controller 75 on the attack",
+       [&] {
+         intercom(
+             "\\@Preferences\\#SINGLE_MIDI_ASSIGN_CHANGED\\+0->1:75=ENV1:Atk, normal, 0, "
+             "Continuous7bit, No");
+       },
+       {"1:75=ENV1:Atk, normal, 0, Continuous7bit, No"},
+       "Atk "},
+      {"the attack unlearnt", [&] { learnCommand("ENV1", "Atk", 0); }, {}, ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    f.start();
+    f.render(256);
+    step.change();
+    f.engine.reset();
+    EXPECT_EQ(assignLines(), step.lines);
+    EXPECT_EQ(movedBy74And75(), step.moved);
+    f.engine.reset();
+  }
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ PALETTE = [
     ('Readout', '8fb8d8ff', '2a5f8aff'), ('Band', '30343cff', 'eceef2ff'),
     ('Rule', '5a5442ff', 'd8c8a4ff'),
     ('LearnVeil', '0a0c10a0', 'f4f5f7a0'), ('KeyWhite', 'e4e6eaff', 'ffffffff'),
-    ('KeyEdge', '16181cff', '5a606cff'),
+    ('KeyEdge', '16181cff', '5a606cff'), ('KeyBlack', '0e0f12ff', '1c1f24ff'),
+    ('KeyDown', 'e8c36aff', 'c98a12ff'),
 ]
 THEMES = ('dark', 'light')
 # Gradient stops: the role is an element of the named colour at the location (an area's
@@ -323,6 +324,57 @@ AREA_SHAPES = [
 ]
 
 
+# The on-screen keyboard: its bounds in the panel's strip, and the shapes its pictures are made
+# of (name, colour).
+KEYS_BOUNDS = (96, BAR_H + HEIGHT + 2, WIDTH - 100, KEYS_H - 6)
+KEY_SHAPES = [('KeyWhiteFace', 'KeyWhite'), ('KeyBlackFace', 'KeyBlack'),
+              ('KeyDownFace', 'KeyDown')]
+KEY_COUNT = 61
+KEY_PICTURE_NAMES = ['KeyDownC', 'KeyDownCs', 'KeyDownD', 'KeyDownDs', 'KeyDownE', 'KeyDownF',
+                     'KeyDownFs', 'KeyDownG', 'KeyDownGs', 'KeyDownA', 'KeyDownAs', 'KeyDownB']
+
+
+def key_pictures():
+    """The keyboard's pictures as the "Keyboard" control lays its keys out over its bounds: 36
+    white keys across the width, a black key of 7.857 % of an octave (its zone 2 pixels wider)
+    at the control's fractions of the octave, 65 % of the height. The background is the white
+    keys with the black ones over them; a pressed key is drawn at its own size from its key's
+    left edge (a black one from a pixel before it), so a white key's picture leaves out where
+    its black neighbours lie. (name, (width, height), [(shape, (x, y, w, h)), ...] top first)"""
+    _, _, width, height = KEYS_BOUNDS
+    whites = KEY_COUNT // 12 * 7 + 1
+    white = width / whites
+    octave = 7 * white
+    black_zone = octave * 0.0785714 + 2
+    black_width = black_zone - 2
+    black_height = int(height * 0.65)
+    black_left = {1: octave * 0.09285714, 3: octave * 0.25, 6: octave * 0.5142857,
+                  8: octave * 0.67142856, 10: octave * 0.8214286}
+    white_index = {0: 0, 2: 1, 4: 2, 5: 3, 7: 4, 9: 5, 11: 6}
+    blacks = [('KeyBlackFace', (o * octave + x, 0, black_width, black_height))
+              for o in range(KEY_COUNT // 12) for x in black_left.values()]
+    pictures = [('KeysBack', (width, height),
+                 blacks + [('KeyWhiteFace', (0, 0, width, height))])]
+    # A pressed key stays inside its own edges: a pixel off the lines between the keys and
+    # above the bottom line.
+    inner_bottom = height - 2
+    for pitch in range(12):
+        name = KEY_PICTURE_NAMES[pitch]
+        if pitch in black_left:
+            pictures.append((name, (black_zone, black_height + 1),
+                             [('KeyDownFace', (2, 1, black_width - 2, black_height - 1))]))
+            continue
+        left = white_index[pitch] * white
+        top_left = black_left[pitch - 1] + black_width - left if pitch - 1 in black_left else 1
+        top_right = black_left[pitch + 1] - left if pitch + 1 in black_left else white - 1
+        pictures.append((name, (white, height), [
+            ('KeyDownFace', (top_left + 1, 1, top_right - top_left - 2, black_height)),
+            ('KeyDownFace', (2, black_height, white - 3, inner_bottom - black_height - 1))]))
+    pictures.append(('KeyDownTop', (white, height),
+                     [('KeyDownFace', (2, 1, white - 3, inner_bottom - 2))]))
+    return pictures
+
+
 def area_stack(w, h):
     return f'AreaBack{w}'
 
@@ -338,10 +390,11 @@ def area_sizes():
 
 def graphics(out):
     """The knob is three rings: a track, the value arc over it, and a cap with a pointer line.
-    The areas' backgrounds are layered stacks of rectangles."""
-    def head(name, path, kind):
+    The areas' backgrounds are layered stacks of rectangles, and so are the keyboard's keys."""
+    def head(name, path, kind, size=(256, 256)):
         out.append(f"\n\nGRAPHIC name='{name}' path='{path}' type='{kind}'")
-        for key, value in (('width', '256.00'), ('height', '256.00'), ('scalable', 'yes'),
+        for key, value in (('width', f'{size[0]:.2f}'), ('height', f'{size[1]:.2f}'),
+                           ('scalable', 'yes'),
                            ('Exposure', '0.00'), ('Offset', '0.00'), ('Gamma', '0.00'),
                            ('Hue', '0.00')):
             out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value}'")
@@ -370,9 +423,17 @@ def graphics(out):
         for key, value in params:
             out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='{value:.2f}'")
     browser_graphics(out, head, colour_lines)
+    for name, colour in KEY_SHAPES:
+        head(name, 0, 'rounded rect')
+        colour_lines(name, [colour])
+        for key in ('border', 'radius'):
+            out.append(f"\nGR_PROPERTY graphic='{name}' name='{key}' id='0' value='0.00'")
     sizes = area_sizes()
     for w, h in sizes:
         head(area_stack(w, h), 8, 'stack')
+    pictures = key_pictures()
+    for name, size, _ in pictures:
+        head(name, 8, 'stack', size)
     # The layers follow every graphic (they name other graphics): a root folder, then its images.
     for w, h in sizes:
         stack = area_stack(w, h)
@@ -388,6 +449,19 @@ def graphics(out):
             if opacity != 100:
                 line('Opacity', i, f'{opacity:.2f}')
             line('Name', i, layer)
+            for key in ('Exposure', 'Offset', 'Gamma', 'Hue'):
+                line(key, i, '0.00')
+    for stack, size, layers in pictures:
+        line = lambda n, i, v: out.append(
+            f"\nGR_PROPERTY graphic='{stack}' name='{n}' id='{i}' value='{v}'")
+        line('Folder', 1, 'Keys')
+        line('Bounds', 1, f'0.00 0.00 {size[0]:.2f} {size[1]:.2f}')
+        line('Name', 1, 'Keys')
+        for i, (shape, bounds) in enumerate(layers, start=2):
+            line('Image', i, shape)
+            line('Parent', i, 'Keys')
+            line('Bounds', i, ' '.join(f'{v:.2f}' for v in bounds))
+            line('Name', i, f'Key{i - 1}')
             for key in ('Exposure', 'Offset', 'Gamma', 'Hue'):
                 line(key, i, '0.00')
 
@@ -935,9 +1009,15 @@ def learn_and_keys(s):
         s.prop('LearnSwitch', 'colours', i, role)
     s.prop('LearnSwitch', 'clientpane', 1, 'LearnVeil')
     label(s, 'LearnSwitch_L', 'MIDI LEARN', 0, top + 34, 90, 14, 'Panel', 'Caption')
-    k = s.control('Keyboard', 'Keys', 96, top + 2, WIDTH - 100, KEYS_H - 6, 'Panel')
-    for i, role in enumerate(['KeyWhite', 'KeyEdge', 'Value']):
+    k = s.control('Keyboard', 'Keys', *KEYS_BOUNDS, 'Panel')
+    # The background picture holds the white and the black keys; the lines between the keys
+    # and under the played one are drawn over it.
+    for i, role in enumerate(['none', 'KeyEdge', 'Value']):
         s.prop('Keys', 'colours', i, role)
+    s.prop('Keys', 'graphics', 0, 'KeysBack')
+    s.prop('Keys', 'graphics', 3, 'KeyDownTop')
+    for pitch, name in enumerate(KEY_PICTURE_NAMES):
+        s.prop('Keys', 'graphics', 4 + pitch, name)
     k.binding = ('InternalKey', 'VCC', 'RNote')
     k.more_bindings = [('InternalVel', 'VCC', 'RVel'), ('KeyPressed', 'VCC', 'KeyP')]
 

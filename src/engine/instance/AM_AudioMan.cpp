@@ -410,6 +410,9 @@ void AM_AudioMan::shutdown() {
   mShutDown.store(true);
   std::lock_guard<std::recursive_mutex> guard(mInstanceLock);
   stopTimer();
+  // An assignment learnt on the audio thread waits for the timer's next step to be written;
+  // with the timer gone it is written now, or the next start would not know it.
+  if (mMidiSettingsRequested.exchange(false, std::memory_order_acq_rel)) saveMidiSettings();
 }
 
 // --- preferences --------------------------------------------------------------------------

@@ -174,7 +174,8 @@ class AM_AudioMan : public AM_Object,
   // [host] Sets the shut-down flag and stops the timer (under the instance lock): no timer step
   // starts afterwards. A timer procedure that is handing its notices to the host callback at
   // that moment is not waited for (the callback may be waiting for this very thread); the
-  // destructor waits for it. Rendering and parameter calls still work until the engine is
+  // destructor waits for it. MIDI settings that wait for the timer (a learnt assignment) are
+  // written before it returns. Rendering and parameter calls still work until the engine is
   // deleted.
   virtual void shutdown();
   // [host] Waits until no timer procedure of this engine runs any more and finishes a timer kill
@@ -583,6 +584,16 @@ class AM_AudioMan : public AM_Object,
   // at most size - 1 characters (size at most 256); the buffer stays untouched without "PFile".
   virtual void getCurrentPresetName(char* buffer, std::int32_t size);
   virtual void setCurrentPresetName(const char* name);
+  // [any] Whether the sound was edited since its preset loaded (the preset bar's edited mark):
+  // the editor sets it, every state load and MIDI program clears it, and a host state's
+  // "#edited=yes" line (hostStateHeader) sets it again, so it lasts across editor sessions and
+  // saved projects.
+  bool soundEdited() const { return mSoundEdited.load(std::memory_order_acquire); }
+  void setSoundEdited(bool edited) { mSoundEdited.store(edited, std::memory_order_release); }
+  // [any but audio] The first lines the wrappers put before a host state: "#pgm=" and the
+  // program name, then "#edited=yes" while the sound is edited (older states lack it: not
+  // edited; older readers pass the line over).
+  std::string hostStateHeader(const char* programName) const;
   // [any but audio] The folder of the current preset, at most size - 1 characters; null when
   // the engine has no "PFold".
   virtual const char* getCurrentPresetFolder(char* buffer, std::int32_t size);
@@ -873,6 +884,7 @@ class AM_AudioMan : public AM_Object,
   MidiAssign mLastLearnt;
   double mLearnTime = -1.0;  // seconds of rendered audio; -1 when no 14-bit partner is awaited
   std::atomic<bool> mMidiSettingsRequested{false};
+  std::atomic<bool> mSoundEdited{false};
   MidiAssignMap* assignMap() const;
   double renderedSeconds() const;
   std::int32_t coreParameterIndex(std::int32_t fixedRow) const;

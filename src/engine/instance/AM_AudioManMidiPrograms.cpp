@@ -147,6 +147,7 @@ bool AM_AudioMan::setMidiProgram(std::int32_t program, char* nameOut, std::size_
   }
   mPendingProgram.store(-1, std::memory_order_release);  // this change comes after it
   startOutputFade();  // the render holds the output silent, then fades it back in
+  setSoundEdited(false);
   mParaMan->setBinaryState(entry->snapshot.data(), std::size_t(entry->snapshotSize));
   return true;
 }

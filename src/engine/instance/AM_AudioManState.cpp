@@ -118,6 +118,8 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8
     std::vector<char> copy(text, text + length);
     copy.push_back(0);
     std::lock_guard<std::recursive_mutex> guard(mStateLock);
+    // The loaded sound is the state's own; a host state's "#edited=yes" line marks it again.
+    setSoundEdited(false);
     mParaMan->setState(copy.data(), std::size_t(length), inSong ? 1 : 0);
   }
   mStateLoadsBusy.fetch_sub(1, std::memory_order_acq_rel);
@@ -211,6 +213,12 @@ void AM_AudioMan::getCurrentPresetName(char* buffer, std::int32_t size) {
   const std::size_t n = AM_STD::utf8CutLength(shown, room);
   std::memcpy(buffer, shown, n);
   buffer[n] = 0;
+}
+
+std::string AM_AudioMan::hostStateHeader(const char* programName) const {
+  std::string header = std::string("#pgm=") + (programName ? programName : "");
+  if (soundEdited()) header += "\n#edited=yes";
+  return header;
 }
 
 void AM_AudioMan::setCurrentPresetName(const char* name) {

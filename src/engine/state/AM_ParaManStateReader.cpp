@@ -749,6 +749,9 @@ void AM_ParaMan::StateReader::handleDirective(const char* name, const char* valu
     PA::setFlags(pm.mRecords[r->ParamID].flags, k_locked);
   } else if (std::strcmp(name, "#cm") == 0) {
     handleModuleLine(value);
+  } else if (std::strcmp(name, "#edited") == 0) {
+    // A host state of an edited sound (AM_AudioMan::hostStateHeader).
+    if (mEngine) mEngine->setSoundEdited(std::strcmp(value, "yes") == 0);
   } else {
     handleParameter(name, value);
   }

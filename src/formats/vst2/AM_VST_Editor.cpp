@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "AM_AGG_ViewMan.h"
 #include "AM_AudioMan.h"
@@ -61,8 +62,25 @@ std::int32_t AM_VST_Editor::keyCodeFor(const vst2::VstKeyCode& keyCode) {
 }
 
 bool AM_VST_Editor::getRect(vst2::ERect** rect) {
+  if (!mSized) measureSize();
   if (rect) *rect = &mRect;
   return true;
+}
+
+void AM_VST_Editor::measureSize() {
+  mSized = true;
+  AM_AudioMan* engine = mEffect ? mEffect->getEngine() : nullptr;
+  if (!engine || mOpen) return;
+  const ProcessDescription& description = engine->getProcessDescription();
+  AM_VST_View_Interface view(*mEffect, [](float, float) {});
+  AM_PluginEditor editor(view);
+  if (const std::optional<AM_Rect> size =
+          editor.measure(description, AM_PluginEditor::locateDataFolder(description))) {
+    mRect.right = rectSide(float(mRect.left) + size->width);
+    mRect.bottom = rectSide(float(mRect.top) + size->height);
+    debugPrintf("AM_VST_Editor: the editor opens at %d x %d", mRect.right - mRect.left,
+                mRect.bottom - mRect.top);
+  }
 }
 
 bool AM_VST_Editor::open(void* window) {
@@ -88,6 +106,7 @@ bool AM_VST_Editor::open(void* window) {
     return false;
   }
   debugPrintf("created.");
+  mSized = true;
   mEffect->attachEditorView(mViewInterface.get());
   const std::int32_t width = mEditor->width(), height = mEditor->height();
   mRect.right = rectSide(float(mRect.left + width));

@@ -39,7 +39,9 @@ class AM_VST_Editor : public vst2::AEffEditor {
   // Closes an open editor.
   ~AM_VST_Editor() override;
 
-  // The editor rectangle (0, 0, height, width of the editor's size); true.
+  // The editor rectangle (0, 0, height, width of the editor's size); true. Before the first
+  // open it is the size the editor will open with, measured once from the data folder's setup
+  // without a window (hosts size their window from it before they open the editor).
   bool getRect(vst2::ERect** rect) override;
   // Opens the editor in the host's window (an X window id). False, with nothing left behind,
   // when the window cannot be made (no display, not a window).
@@ -82,8 +84,12 @@ class AM_VST_Editor : public vst2::AEffEditor {
 
  private:
   AM_VST_base* mEffect;
+  // The editor's size before it opens (see getRect).
+  void measureSize();
+
   vst2::ERect mRect{0, 0, kDefaultHeight, kDefaultWidth};
   bool mOpen = false;
+  bool mSized = false;  // the rectangle holds a measured or opened editor's size
   std::int32_t mTimerTicks = 100;
   std::unique_ptr<AM_VST_View_Interface> mViewInterface;
   std::unique_ptr<AM_PluginEditor> mEditor;

@@ -35,6 +35,15 @@ AM_AudioMan* AM_VST_View_Interface::engine() const { return mEffect.getEngine();
 
 AM_IParameterProvider* AM_VST_View_Interface::getAudioMan() { return engine(); }
 
+bool AM_VST_View_Interface::soundEdited() {
+  const AM_AudioMan* audio = engine();
+  return audio && audio->soundEdited();
+}
+
+void AM_VST_View_Interface::setSoundEdited(bool edited) {
+  if (AM_AudioMan* audio = engine()) audio->setSoundEdited(edited);
+}
+
 void AM_VST_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
   if (AM_AudioMan* audio = engine()) {
     copyModuleTable(*audio);

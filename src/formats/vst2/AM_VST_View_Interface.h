@@ -34,6 +34,8 @@ class AM_VST_View_Interface : public AM_View_Interface {
   ~AM_VST_View_Interface() override;
 
   AM_IParameterProvider* getAudioMan() override;
+  bool soundEdited() override;
+  void setSoundEdited(bool edited) override;
   // Copies the engine's module descriptions and parameter records, builds the automatable map
   // and the modulation-source names, then the framework's part; the interface is attached after.
   void attachViewMan(AM_ViewMan* viewMan) override;

@@ -635,8 +635,7 @@ VstInt32 AM_VST_base::getChunk(void** data, bool isPreset) {
   } else {
     char name[kTextScratchSize] = {};
     getProgramName(name);
-    const std::string header = std::string(kChunkProgramPrefix) + name;
-    mChunk = mEngine->getStateInfo(length, 1, header.c_str());
+    mChunk = mEngine->getStateInfo(length, 1, mEngine->hostStateHeader(name).c_str());
   }
   if (!mChunk || length <= 0) {
     *data = nullptr;

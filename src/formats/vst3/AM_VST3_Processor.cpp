@@ -560,9 +560,9 @@ tresult AM_VST3_Processor::getState(IBStream* state) {
   return AM_STD::guardedCall("AM_VST3_Processor::getState", [&]() -> tresult {
     char name[256] = {};
     mEngine->getCurrentPresetName(name, sizeof name);
-    const std::string header = std::string("#pgm=") + name;
     std::int32_t length = 0;
-    const AM_StateText text = mEngine->getStateInfo(length, 0, header.c_str());
+    const AM_StateText text =
+        mEngine->getStateInfo(length, 0, mEngine->hostStateHeader(name).c_str());
     if (!text || length <= 0 || std::size_t(length) > text->size()) return kInternalError;
     std::int32_t count = length;
     // A stream may take fewer bytes per call than offered; a state cut short is reported, not

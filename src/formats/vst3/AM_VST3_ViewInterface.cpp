@@ -50,6 +50,15 @@ AM_AudioMan* AM_VST3_ViewInterface::engine() const {
 
 AM_IParameterProvider* AM_VST3_ViewInterface::getAudioMan() { return engine(); }
 
+bool AM_VST3_ViewInterface::soundEdited() {
+  const AM_AudioMan* audio = engine();
+  return audio && audio->soundEdited();
+}
+
+void AM_VST3_ViewInterface::setSoundEdited(bool edited) {
+  if (AM_AudioMan* audio = engine()) audio->setSoundEdited(edited);
+}
+
 void AM_VST3_ViewInterface::attachViewMan(AM_ViewMan* viewMan) {
   if (AM_AudioMan* audioMan = engine()) {
     copyModuleTable(*audioMan);

@@ -79,6 +79,8 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
 
   // --- The view interface -------------------------------------------------------------------
   AM_IParameterProvider* getAudioMan() override;
+  bool soundEdited() override;
+  void setSoundEdited(bool edited) override;
   // Copies the engine's modules and records, builds the automation map and the modulation
   // sources, then the framework's part.
   void attachViewMan(AM_ViewMan* viewMan) override;

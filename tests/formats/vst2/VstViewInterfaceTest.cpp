@@ -10,6 +10,7 @@
 #include "AM_AGG_ViewMan.h"
 #include "AM_VST_View_Interface.h"
 #include "ParameterInfo.h"
+#include "RestoredMarkCases.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 #include "ViewTestSupport.h"
@@ -229,6 +230,51 @@ TEST_F(VstViewInterfaceTest, StateLoadTellsTheHostToRefresh) {
   EXPECT_TRUE(view->stateWasSet());
   EXPECT_FLOAT_EQ(product->getParameterValue(index, false), 10.0f);
   EXPECT_EQ(host.callsOf(vst2::audioMasterUpdateDisplay).size(), 1u);
+}
+
+TEST_F(VstViewInterfaceTest, TheEditedMarkTravelsInTheBankChunkToTheNextInstance) {
+  // A gesture of the editor marks the sound edited; the bank chunk the host saves keeps the mark
+  // after the program line, and another instance restored from it has it again for its
+  // editor's preset bar. A chunk of an older version (no such line) restores unmarked, and so
+  // does a preset the editor loads.
+  const auto bank = [](vst2::AEffect* plugin) {
+    void* data = nullptr;
+    const vst2::VstIntPtr size = VstTestHost::call(plugin, vst2::effGetChunk, 0, 0, &data);
+    return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : "";
+  };
+  char name[] = "Morphing Motion";
+  call(vst2::effSetProgramName, 0, 0, name);
+  const std::string plain = bank(effect);
+  EXPECT_FALSE(view->soundEdited());
+  const ParameterInfo* attack = view->getParameterInfo(indexOf("ENV1", "Atk"), false);
+  ASSERT_NE(attack, nullptr);
+  viewMan->pushParameterUndo(*attack);
+  EXPECT_TRUE(view->soundEdited());
+  const std::string edited = bank(effect);
+  EXPECT_EQ(edited.rfind("#pgm=Morphing Motion\n#edited=yes\n", 0), 0u) << edited.substr(0, 40);
+  EXPECT_EQ(plain.find("#edited"), std::string::npos);
+  std::string older = edited;
+  older.erase(older.find("#edited=yes\n"), std::strlen("#edited=yes\n"));
+
+  vst2::AEffect* other = host.create();
+  ASSERT_NE(other, nullptr);
+  for (const RestoredMark& c : restoredMarks(edited, older, plain)) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.state;
+    ASSERT_EQ(
+        VstTestHost::call(other, vst2::effSetChunk, 0, vst2::VstIntPtr(bytes.size()), bytes.data()),
+        1);
+    EXPECT_EQ(VstTestHost::productOf(other)->soundEdited(), c.marked);
+    EXPECT_STREQ(VstTestHost::effectOf(other)->programName(), "Morphing Motion");
+  }
+  VstTestHost::close(other);
+
+  // A preset the editor loads is the preset's sound again.
+  std::int32_t length = 0;
+  const AM_StateText state = product->getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(state);
+  view->setStateInfo(state->data(), length, "Presets");
+  EXPECT_FALSE(view->soundEdited());
 }
 
 TEST_F(VstViewInterfaceTest, ProgramFileOfAThousandByteState) {

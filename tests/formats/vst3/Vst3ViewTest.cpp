@@ -12,6 +12,7 @@
 
 #include "AM_ChangedParameterSet.h"
 #include "AM_VST3_ViewInterface.h"
+#include "RestoredMarkCases.h"
 #include "TempFolder.h"
 #include "Vst3TestHost.h"
 #include "Vst3ViewTestHost.h"
@@ -77,6 +78,47 @@ TEST(Vst3View, AViewTheHostKeepsOutlivesItsProcessorQuietly) {
   EXPECT_EQ(view->getSize(&rect), vst3::kResultOk);
   EXPECT_EQ(view->removed(), vst3::kResultOk);
   EXPECT_EQ(view->release(), 0u);
+}
+
+TEST(Vst3View, TheEditedMarkTravelsInTheSavedStateToTheNextInstance) {
+  // The editor marks the sound edited through its view; the state the host saves keeps the mark
+  // after the program line, and an instance restored from it has it again for its editor's
+  // preset bar. A state of an older version (no such line) and one of an unedited sound restore
+  // unmarked.
+  ProductEnvironment env;
+  const auto saved = [](Vst3Instance& plugin) {
+    trx_test::MemoryStream stream;
+    EXPECT_EQ(plugin.component()->getState(&stream), vst3::kResultOk);
+    return stream.bytes;
+  };
+  std::string plain, edited;
+  {
+    Vst3Instance source;
+    vst3::IPlugView* view = source.controller()->createView("editor");
+    plain = saved(source);
+    asView(view)->setSoundEdited(true);
+    edited = saved(source);
+    view->release();
+  }
+  EXPECT_EQ(plain.find("#edited"), std::string::npos);
+  const std::size_t line = edited.find("\n#edited=yes\n");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(edited.find('\n', 4), line) << "right after the program line";
+  // The older version's state: the same without the line, its byte count four bytes ahead.
+  std::string older = edited.substr(4);
+  older.erase(line - 4, std::strlen("\n#edited=yes"));
+  const std::int32_t count = std::int32_t(older.size());
+  older.insert(0, reinterpret_cast<const char*>(&count), 4);
+
+  Vst3Instance target;
+  vst3::IPlugView* view = target.controller()->createView("editor");
+  for (const trx_test::RestoredMark& c : trx_test::restoredMarks(edited, older, plain)) {
+    SCOPED_TRACE(c.what);
+    trx_test::MemoryStream in(c.state);
+    ASSERT_EQ(target.component()->setState(&in), vst3::kResultOk);
+    EXPECT_EQ(asView(view)->soundEdited(), c.marked);
+  }
+  view->release();
 }
 
 TEST(Vst3View, PlatformTypesAndSizesBeforeAttaching) {

@@ -454,6 +454,64 @@ TEST_F(MainPanelPlaying, AKeyOfTheKeyboardPlaysItsPitchUntilClickedAgain) {
   }
 }
 
+TEST_F(MainPanelPlaying, BlackKeysAreBlackAndHeldKeysShowPressedWithinOneStep) {
+  // The keyboard's pictures in the dark look (the panel's default): white keys, black keys over
+  // them, a held key in the accent colour from the next timer step on, whether the host's MIDI
+  // holds it (C 60, C# 61) or the mouse (A 69, low on its key; the engine takes it in the audio
+  // of that step); let go, it is drawn as before. At 200 % the same points of the picture at
+  // twice the size.
+  const Rect keys = control("Keys").bounds;
+  const float white = keys.w / 36.0f, octave = 7.0f * white;
+  struct Point {
+    const char* what;
+    float x, y;  // in the keyboard
+  };
+  const Point points[] = {
+      {"C 36, black C# 37's left", 0.5f * white, 0.3f * keys.h},
+      {"C# 37", octave * 0.12f, 0.3f * keys.h},
+      {"F# 54", octave * (1.0f + 0.55f), 0.3f * keys.h},
+      {"C 60 at its top", 2.0f * octave + 0.3f * white, 0.3f * keys.h},
+      {"C# 61", 2.0f * octave + octave * 0.12f, 0.3f * keys.h},
+      {"A 69 at its foot", 19.5f * white, 0.8f * keys.h},
+  };
+  const std::string whiteKey = "E4E6EAFF", blackKey = "0E0F12FF", held = "E8C36AFF";
+  struct Step {
+    const char* what;
+    const char* png;
+    std::vector<std::string> shown;  // per point
+  } steps[] = {
+      {"nothing held", "none", {whiteKey, blackKey, blackKey, whiteKey, blackKey, whiteKey}},
+      {"C 60 and C# 61 held by MIDI", "midi", {whiteKey, blackKey, blackKey, held, held, whiteKey}},
+      {"let go", "released", {whiteKey, blackKey, blackKey, whiteKey, blackKey, whiteKey}},
+      {"A 69 held by the mouse", "mouse", {whiteKey, blackKey, blackKey, whiteKey, blackKey, held}},
+  };
+  std::string script;
+  for (int scale : {1, 2}) {
+    const std::string s = std::to_string(scale);
+    // Window coordinates, as the picture's.
+    const std::string a69 = std::to_string(int((keys.x + 19.5f * white) * float(scale))) + " " +
+                            std::to_string(int((keys.y + 0.8f * keys.h) * float(scale)));
+    script += "scale " + s + "\ntick\npng none-" + s +
+              ".png\nmidi 903c64\nmidi 903d64\ntick\npng midi-" + s +
+              ".png\nmidi 803c00\nmidi 803d00\ntick\npng released-" + s + ".png\nclick " + a69 +
+              "\nrender step.wav 0.025\ntick\npng mouse-" + s + ".png\nclick " + a69 +
+              "\nrender step.wav 0.025\ntick\n";
+  }
+  run(script);
+  for (int scale : {1, 2}) {
+    for (const Step& step : steps) {
+      const fs::path png = mFolder / (std::string(step.png) + "-" + std::to_string(scale) + ".png");
+      for (std::size_t i = 0; i < std::size(points); ++i) {
+        SCOPED_TRACE(std::string(step.what) + ", " + points[i].what + ", scale " +
+                     std::to_string(scale));
+        const int x = int((keys.x + points[i].x) * float(scale));
+        const int y = int((keys.y + points[i].y) * float(scale));
+        EXPECT_EQ(trx_gui_test::pixelAt(png, x, y), step.shown[i]);
+      }
+    }
+  }
+}
+
 // --- sound sets ------------------------------------------------------------------------------------
 
 TEST_F(MainPanelPlaying, ASoundSetDroppedOnThePanelInstallsAndListsItsPresets) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,6 +122,34 @@ class VstSharedObject : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(VstSharedObject, TheEditorsSizeIsThePanelsBeforeTheEditorOpens) {
+  // Hosts size their window from effEditGetRect before effEditOpen: the answer is the size of
+  // the data folder's panel (its "Panel" pane), not a default the panel then overflows. The
+  // first test of the suite: the plug-in stays loaded from the folder of the first test that
+  // opens it, and looks for its data folder there.
+  const std::filesystem::path scripts = home.root() / "vst" / "Trommelux.data" / "Scripts";
+  std::filesystem::copy(std::filesystem::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts",
+                        scripts, std::filesystem::copy_options::recursive);
+  int width = 0, height = 0;
+  std::ifstream panel(scripts / "TrommeluxPanel.txt");
+  for (std::string line; std::getline(panel, line);)
+    if (line.rfind("CONTROL type='Pane' name='Panel' ", 0) == 0)
+      std::sscanf(line.c_str() + line.find("bounds='"), "bounds='%*f %*f %d.%*d %d", &width,
+                  &height);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  AEffect* effect = open(48000.f);
+  ASSERT_NE(effect, nullptr);
+  ERect* rect = nullptr;
+  ASSERT_EQ(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.f), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->right, width);
+  EXPECT_EQ(rect->bottom, height);
+  close(effect);
+}
 
 TEST_F(VstSharedObject, InstrumentRecord) {
   AEffect* effect = open(44100.f);
