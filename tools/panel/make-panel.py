@@ -1022,6 +1022,19 @@ def learn_and_keys(s):
     k.more_bindings = [('InternalVel', 'VCC', 'RVel'), ('KeyPressed', 'VCC', 'KeyP')]
 
 
+def help_button(s):
+    """The help button, across the master's title from the look switch: its menu opens the
+    documentation and web pages and installs a sound set picked in a file dialog. A button shows
+    no text of the setup's, so its "?" is a label under it; the button draws only its edge, the
+    same whether on or off (a click toggles its unbound value)."""
+    x, y, size = 6, 3, 16
+    label(s, 'Help_L', '?', x, y, size, size, 'Master', 'Title', size=11, font='VeraBd')
+    s.control('Button On-Off', 'Help', x, y, size, size, 'Master')
+    for i, role in enumerate(['none', 'AreaEdge', 'none', 'none', 'none']):
+        s.prop('Help', 'colours', i, role)
+    s.prop('Help', 'ActionID', 1, f"{int.from_bytes(b'_web', 'big'):X}")
+
+
 def palette_lines(theme=None):
     """The palette's lines for a theme; without one, the roles alone with a stand-in value (the
     design tools' declarations, which the theme's palette then sets)."""
@@ -1065,6 +1078,7 @@ def panel_setup():
     s.control('GSwitch', 'Look', master.bounds[2] - 22, 3, 16, 16, 'Master')
     s.prop('Look', 'colours', 1, 'AreaEdge')
     s.prop('Look', 'graphics', 0, 'LookIcon')
+    help_button(s)
     mod_handles(s)
     learn_and_keys(s)
     preset_bar(s)

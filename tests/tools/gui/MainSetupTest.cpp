@@ -2,6 +2,7 @@
 // trommelux-gui as a host opens it: over the product engine, from a copy of the data folder.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,16 @@ class MainSetup : public testing::Test {
     return !error;
   }
   fs::path scripts() const { return mFolder / "Trommelux.data" / "Scripts"; }
+  // A library root of 2,000 presets, enough for a rescan to publish its progress on the way.
+  fs::path manyPresetsRoot() const {
+    const fs::path root = mFolder / "root";
+    const fs::path many = root / "plugins" / "Trommelux.data" / "Presets" / "Trommelux" / "Many";
+    fs::create_directories(many);
+    for (int i = 0; i < 2000; ++i)
+      std::ofstream(many / ("P" + std::to_string(i) + ".qvp"), std::ios::binary)
+          << "#AM=Trommelux\n#cm=main\n";
+    return root;
+  }
   // Makes a theme the default skin, as the editor's "make default" writes it.
   void chooseTheme(const std::string& theme) {
     std::ofstream(scripts() / "Trommeluxdefault.txt")
@@ -341,12 +352,7 @@ TEST_F(MainSetup, APanelSavedAfterTheBrowserMadeItsContentGivesBackItsBytes) {
 TEST_F(MainSetup, TheLibraryIndicatorShowsARescanHeldHalfWay) {
   // 2,000 presets in the library's first root: a rescan held at the first progress past one
   // half shows "scan" (the tree dump shows the caption) with that progress; let go, "ready".
-  const fs::path root = mFolder / "root";
-  const fs::path many = root / "plugins" / "Trommelux.data" / "Presets" / "Trommelux" / "Many";
-  fs::create_directories(many);
-  for (int i = 0; i < 2000; ++i)
-    std::ofstream(many / ("P" + std::to_string(i) + ".qvp"), std::ios::binary)
-        << "#AM=Trommelux\n#cm=main\n";
+  const fs::path root = manyPresetsRoot();
   const fs::path held = mFolder / "held.tree", ready = mFolder / "ready.tree";
   const std::string log = open("waitlibrary\nscanhold 0.5\ntree " + held.string() +
                                    "\nscanrelease\ntree " + ready.string() + "\n",
@@ -363,6 +369,33 @@ TEST_F(MainSetup, TheLibraryIndicatorShowsARescanHeldHalfWay) {
   };
   EXPECT_NE(indicator(held).find(" text='scan'"), std::string::npos) << indicator(held);
   EXPECT_NE(indicator(ready).find(" text='ready'"), std::string::npos) << indicator(ready);
+}
+
+TEST_F(MainSetup, TheHelpButtonInstallsASoundSetPickedInAFileDialog) {
+  // The "?" at the left of the master's title opens the help menu. Its "Install Soundset..."
+  // waits for the library: disabled while a rescan is held, enabled once the library is ready,
+  // and chosen then it asks for the archive in a file dialog (the driver's chooser cancels).
+  const fs::path root = manyPresetsRoot();
+  const fs::path trace = mFolder / "help.trace";
+  const std::string log = open(
+      "waitlibrary\nscanhold 0.5\nmenu none\nclick 1096 37\nscanrelease\n"
+      "menu 'Install Soundset...'\nclick 1096 37\ntick\n",
+      {"--root", root.string(), "--trace", trace.string()});
+  std::vector<std::string> install;  // the item as each opened menu listed it ("menu N TEXT")
+  for (const std::string& line : lines(log)) {
+    const std::size_t at = line.find("Install Soundset...");
+    if (line.starts_with("menu ") && std::isdigit(static_cast<unsigned char>(line[5])) &&
+        at != std::string::npos)
+      install.push_back(line.substr(at));
+  }
+  EXPECT_EQ(install,
+            (std::vector<std::string>{"Install Soundset... (disabled)", "Install Soundset..."}))
+      << log;
+  std::vector<std::string> choosers;
+  for (const std::string& line : lines(readFile(trace)))
+    if (line.starts_with("chooser ")) choosers.push_back(line);
+  EXPECT_EQ(choosers, std::vector<std::string>{"chooser Select qorv Soundset -> cancelled"})
+      << readFile(trace);
 }
 
 TEST_F(MainSetup, APanelSavedInDesignModeGivesBothThemesTheSameLayout) {
