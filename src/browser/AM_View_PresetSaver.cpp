@@ -532,9 +532,10 @@ void AM_View_PresetSaver::chooseFormat(std::int32_t offset) {
 bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                  std::int32_t chosen,
                                                  const AM_ViewMenuItem* item) {
-  if (ownerTag != 0 || !item || chosen == 0 || (item->value & 0xFFFF) != kOwnTag || !mViewMan)
+  if (ownerTag != 0 || !item || chosen == 0 ||
+      !AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn) || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const std::int32_t command = std::int32_t(item->value >> 16);
+  const std::int32_t command = AM_MenuCommand::decode(item->value).argument;
   switch (command) {
     case kLoadItem:
       if (auto* list = dynamic_cast<ModulePresetList*>(presetList())) {

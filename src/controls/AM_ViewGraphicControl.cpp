@@ -316,7 +316,8 @@ bool AM_ViewGraphicControl::mouseDown(const AM_Point& point, std::uint32_t modif
     mDragMode = kDragBottomCell;
   } else {
     invalidate();
-    const bool control = (modifiers & 4u) != 0, shift = (modifiers & 1u) != 0;
+    const bool control = modifierHeld(modifiers, AM_Modifier::kControl);
+    const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
     mDragMode = control ? kDragResize + (shift ? 1 : 0) : kDragMove;
   }
   mLastPoint = point;

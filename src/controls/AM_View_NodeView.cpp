@@ -10,6 +10,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
@@ -243,7 +244,7 @@ bool AM_View_NodeView::mouseDown(const AM_Point& point, std::uint32_t modifiers)
     itemAt(0.0f);
     return false;
   }
-  const bool shift = (modifiers & 1u) != 0;
+  const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
   if (n->isSelected()) {
     if (shift) {
       n->setSelected(false);
