@@ -93,6 +93,9 @@ void logFormatOneString(const char* format, const std::string& text) {
 }
 
 const AM_ControlTraits AM_View_PresetManager::kTraits{.typeName = "PresetManager",
+                                                      .designMenuOrder = 220,
+                                                      .defaultWidth = 400,
+                                                      .defaultHeight = 400,
                                                       .ports = kPresetManagerPorts,
                                                       .colourSlots = kPresetManagerColourNames,
                                                       .graphicSlots = kPresetManagerGraphicNames,

@@ -67,9 +67,13 @@ std::string stemOf(const std::filesystem::path& path) { return path.stem().strin
 }  // namespace
 
 const AM_ControlTraits AM_View_PresetSaver::kTraits{.typeName = "PresetSaver",
-                                                     .ports = kSaverPorts,
-                                                     .colourSlots = kSaverColourNames,
-                                                     .graphicSlots = kSaverGraphicNames};
+                                                    .designMenuOrder = 240,
+                                                    .defaultWidth = 26,
+                                                    .defaultHeight = 12,
+                                                    .caption = AM_CaptionPlacement::kCentredBelow,
+                                                    .ports = kSaverPorts,
+                                                    .colourSlots = kSaverColourNames,
+                                                    .graphicSlots = kSaverGraphicNames};
 
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

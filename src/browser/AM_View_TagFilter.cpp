@@ -68,9 +68,12 @@ T* filterPart(T* made) {
 }  // namespace
 
 const AM_ControlTraits AM_View_TagFilter::kTraits{.typeName = "TagFilter",
-                                                   .colourSlots = kFilterColourNames,
-                                                   .graphicSlots = kFilterGraphicNames,
-                                                   .container = true};
+                                                  .designMenuOrder = 730,
+                                                  .defaultWidth = 200,
+                                                  .defaultHeight = 100,
+                                                  .colourSlots = kFilterColourNames,
+                                                  .graphicSlots = kFilterGraphicNames,
+                                                  .container = true};
 
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

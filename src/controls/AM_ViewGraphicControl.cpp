@@ -115,6 +115,10 @@ const std::array<AM_ViewGraphicControl::PreviewSetting, AM_ViewGraphicControl::k
     }};
 
 const AM_ControlTraits AM_ViewGraphicControl::kTraits{.typeName = "GraphicControl",
+                                                      .designMenuOrder = 700,
+                                                      .defaultWidth = 128,
+                                                      .defaultHeight = 128,
+                                                      .caption = AM_CaptionPlacement::kCentredBelow,
                                                       .colourSlots = kGraphicControlColourNames,
                                                       .graphicSlots = kGraphicControlGraphicNames};
 

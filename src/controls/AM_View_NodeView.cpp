@@ -66,6 +66,10 @@ std::int32_t countNodeChildren(const AM_ViewNode* node) {
 }  // namespace
 
 const AM_ControlTraits AM_View_NodeView::kTraits{.typeName = "NodeView",
+                                                 .designMenuOrder = 720,
+                                                 .defaultWidth = 240,
+                                                 .defaultHeight = 240,
+                                                 .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .colourSlots = kTreeViewColourNames};
 
 AM_View_NodeView::AM_View_NodeView(AM_ViewMan* viewMan, const AM_Rect& bounds)

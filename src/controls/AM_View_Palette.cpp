@@ -32,6 +32,10 @@ iPaletteClient::~iPaletteClient() {
 }
 
 const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
+                                                .designMenuOrder = 330,
+                                                .defaultWidth = 24,
+                                                .defaultHeight = 103,
+                                                .caption = AM_CaptionPlacement::kCentredBelow,
                                                 .colourSlots = kPaletteColourNames,
                                                 .graphicSlots = kPaletteGraphicNames};
 

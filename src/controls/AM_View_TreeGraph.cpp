@@ -53,6 +53,10 @@ const char* treeRowCaption(AM_ViewControl* c) {
 }  // namespace
 
 const AM_ControlTraits AM_View_TreeGraph::kTraits{.typeName = "TreeGraph",
+                                                  .designMenuOrder = 710,
+                                                  .defaultWidth = 24,
+                                                  .defaultHeight = 24,
+                                                  .caption = AM_CaptionPlacement::kCentredBelow,
                                                   .colourSlots = kTreeViewColourNames};
 
 AM_View_TreeGraph::AM_View_TreeGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)

@@ -173,6 +173,10 @@ std::vector<TableToolbarButton*> midiButtons() {
 using namespace midi_assign_menu_cpp;
 
 const AM_ControlTraits AM_View_MidiAssignMenu::kTraits{.typeName = "MidiAssignMenu",
+                                                       .designMenuOrder = 670,
+                                                       .defaultWidth = 430,
+                                                       .defaultHeight = 12,
+                                                       .caption = AM_CaptionPlacement::kLeftBelow,
                                                        .inTimerChain = true};
 
 AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_ViewMan* viewMan, const AM_Rect& bounds)

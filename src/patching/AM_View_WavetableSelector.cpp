@@ -77,6 +77,10 @@ using namespace wavetable_selector_cpp;
 
 const AM_ControlTraits AM_View_WavetableSelector::kTraits{
     .typeName = "WavetableSelector On-Off",
+    .designMenuOrder = 260,
+    .defaultWidth = 26,
+    .defaultHeight = 12,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kSelectorPorts,
     .listenerPorts = kSelectorListeners,
     .colourSlots = kSelectorColours,
