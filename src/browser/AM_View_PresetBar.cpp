@@ -27,8 +27,11 @@ constexpr float kBrowserWidth = 3.5f;
 }  // namespace
 
 const AM_ControlTraits AM_View_PresetBar::kTraits{.typeName = "PresetBar",
-                                                   .colourSlots = kBarColourNames,
-                                                   .inTimerChain = true};
+                                                  .designMenuOrder = 840,
+                                                  .defaultWidth = 400,
+                                                  .defaultHeight = 24,
+                                                  .colourSlots = kBarColourNames,
+                                                  .inTimerChain = true};
 
 AM_View_PresetBar::AM_View_PresetBar(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

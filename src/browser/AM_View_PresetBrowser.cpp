@@ -135,6 +135,9 @@ class ViewMenuClick final : public AM_ButtonMouseDownFilter {
 }  // namespace
 
 const AM_ControlTraits AM_View_PresetBrowser::kTraits{.typeName = "PresetBrowser",
+                                                      .designMenuOrder = 740,
+                                                      .defaultWidth = 200,
+                                                      .defaultHeight = 100,
                                                       .colourSlots = kBrowserColourNames,
                                                       .graphicSlots = kBrowserGraphicNames,
                                                       .inTimerChain = true};

@@ -103,6 +103,9 @@ std::int64_t int64Of(const AM_UserDataMixIn& holder, const char* key) {
 }  // namespace
 
 const AM_ControlTraits AM_View_PresetInspector::kTraits{.typeName = "PresetInspector",
+                                                        .designMenuOrder = 750,
+                                                        .defaultWidth = 200,
+                                                        .defaultHeight = 100,
                                                         .ports = kInspectorPorts,
                                                         .colourSlots = kInspectorColourNames,
                                                         .graphicSlots = kInspectorGraphicNames};

@@ -12,6 +12,7 @@
 #include "AM_FileManager.h"
 #include "AM_Graphic.h"
 #include "AM_LibraryPaths.h"
+#include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
@@ -92,6 +93,9 @@ void logFormatOneString(const char* format, const std::string& text) {
 }
 
 const AM_ControlTraits AM_View_PresetManager::kTraits{.typeName = "PresetManager",
+                                                      .designMenuOrder = 220,
+                                                      .defaultWidth = 400,
+                                                      .defaultHeight = 400,
                                                       .ports = kPresetManagerPorts,
                                                       .colourSlots = kPresetManagerColourNames,
                                                       .graphicSlots = kPresetManagerGraphicNames,
@@ -436,7 +440,7 @@ bool AM_View_PresetManager::clickRow(const AM_Point& point, std::uint32_t modifi
   mPressedFolder = mList->currentFolder();
   mPressedPath = mPressedFolder->treePath();
   if ((mList->library() && mList->databaseState() != AM_Presets::kStatusReady) ||
-      !mPressedFolder->canDrag(modifiers)) {
+      !mPressedFolder->canDrag(modifierHeld(modifiers, AM_Modifier::kShift))) {
     invalidate();
     return false;
   }
@@ -759,10 +763,10 @@ bool AM_View_PresetManager::performEditMenuCommand(const AM_Point& point, std::i
   mMenuPath.reset();
   invalidate();
   if (chosen == 0 || !item || folderGone) return true;
-  const auto id = std::uint32_t(item->value);
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag || (id & 0xFFFFu) != 5u || !mList)
+  const AM_MenuCommand id = AM_MenuCommand::decode(item->value);
+  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag || id.kind != AM_MenuCommand::kOwn || !mList)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const auto command = std::int32_t(id >> 16);
+  const std::int32_t command = id.argument;
   switch (command) {
     case kRefresh:
       mList->rescanLibrary();

@@ -23,6 +23,7 @@
 
 #include "AM_Clipboard.h"
 #include "AM_DragDrop.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewControl.h"
 #include "ModulePresetList.h"
 
@@ -60,7 +61,7 @@ class AM_View_PresetManager : public AM_ViewControl,
     kExpandFirst = 50,
   };
   static constexpr std::uint32_t menuId(std::int32_t command) {
-    return (std::uint32_t(command) << 16) | 5u;
+    return AM_MenuCommand::own(command);
   }
 
   struct Row {

@@ -68,9 +68,13 @@ std::string stemOf(const std::filesystem::path& path) { return path.stem().strin
 }  // namespace
 
 const AM_ControlTraits AM_View_PresetSaver::kTraits{.typeName = "PresetSaver",
-                                                     .ports = kSaverPorts,
-                                                     .colourSlots = kSaverColourNames,
-                                                     .graphicSlots = kSaverGraphicNames};
+                                                    .designMenuOrder = 240,
+                                                    .defaultWidth = 26,
+                                                    .defaultHeight = 12,
+                                                    .caption = AM_CaptionPlacement::kCentredBelow,
+                                                    .ports = kSaverPorts,
+                                                    .colourSlots = kSaverColourNames,
+                                                    .graphicSlots = kSaverGraphicNames};
 
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -546,9 +550,10 @@ void AM_View_PresetSaver::chooseFormat(std::int32_t offset) {
 bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                  std::int32_t chosen,
                                                  const AM_ViewMenuItem* item) {
-  if (ownerTag != 0 || !item || chosen == 0 || (item->value & 0xFFFF) != kOwnTag || !mViewMan)
+  if (ownerTag != 0 || !item || chosen == 0 ||
+      !AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn) || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const std::int32_t command = std::int32_t(item->value >> 16);
+  const std::int32_t command = AM_MenuCommand::decode(item->value).argument;
   switch (command) {
     case kLoadItem:
       if (auto* list = dynamic_cast<ModulePresetList*>(presetList())) {

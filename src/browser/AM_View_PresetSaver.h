@@ -39,6 +39,7 @@
 
 #include "AM_ControlTraits.h"
 #include "AM_DragDrop.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewControl.h"
 #include "AM_View_IValueText.h"
 
@@ -50,8 +51,7 @@ class AM_View_PresetSaver : public AM_ViewControl,
  public:
   static const AM_ControlTraits kTraits;
 
-  // The context menu's commands: (command << 16) | kOwnTag.
-  static constexpr std::int32_t kOwnTag = 5;
+  // The context menu's commands: AM_MenuCommand::own(command).
   enum Command : std::int32_t {
     kSaveSettings = 1,
     kShowInFolder = 2,
@@ -65,7 +65,7 @@ class AM_View_PresetSaver : public AM_ViewControl,
     kFirstFormat = 20,
   };
   static constexpr std::uint32_t commandId(std::int32_t command) {
-    return (std::uint32_t(command) << 16) | std::uint32_t(kOwnTag);
+    return AM_MenuCommand::own(command);
   }
   // The product whose main-list saver offers the system clipboard.
   static constexpr const char* kClipboardProduct = "Klemmbau";

@@ -74,6 +74,9 @@ class AM_View_PresetSelector::ZipItem final : public AM_Clipboard::Item,
 };
 
 const AM_ControlTraits AM_View_PresetSelector::kTraits{.typeName = "PresetSelector",
+                                                       .designMenuOrder = 230,
+                                                       .defaultWidth = 400,
+                                                       .defaultHeight = 400,
                                                        .ports = kSelectorPorts,
                                                        .colourSlots = kSelectorColourNames,
                                                        .graphicSlots = kSelectorGraphicNames};

@@ -47,8 +47,12 @@ std::int64_t partnerOf(std::int64_t tagID) { return tagID % 2 == 0 ? tagID + 1 :
 }  // namespace
 
 const AM_ControlTraits AM_View_PresetTagger::kTraits{.typeName = "PresetTagger",
-                                                      .ports = kTaggerPorts,
-                                                      .colourSlots = kTaggerColourNames};
+                                                     .designMenuOrder = 250,
+                                                     .defaultWidth = 64,
+                                                     .defaultHeight = 12,
+                                                     .caption = AM_CaptionPlacement::kLeftBelow,
+                                                     .ports = kTaggerPorts,
+                                                     .colourSlots = kTaggerColourNames};
 
 AM_View_PresetTagger::AM_View_PresetTagger(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {

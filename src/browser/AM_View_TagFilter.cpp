@@ -7,6 +7,7 @@
 #include "AM_Context.h"
 #include "AM_Graphic.h"
 #include "AM_LayoutSpacer.h"
+#include "AM_MenuCommand.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
@@ -67,9 +68,12 @@ T* filterPart(T* made) {
 }  // namespace
 
 const AM_ControlTraits AM_View_TagFilter::kTraits{.typeName = "TagFilter",
-                                                   .colourSlots = kFilterColourNames,
-                                                   .graphicSlots = kFilterGraphicNames,
-                                                   .container = true};
+                                                  .designMenuOrder = 730,
+                                                  .defaultWidth = 200,
+                                                  .defaultHeight = 100,
+                                                  .colourSlots = kFilterColourNames,
+                                                  .graphicSlots = kFilterGraphicNames,
+                                                  .container = true};
 
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
@@ -748,9 +752,9 @@ bool AM_View_TagFilter::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
 bool AM_View_TagFilter::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (!chosen || !item) return false;
-  const std::int32_t kind = item->value & 0xFFFF;
+  const std::int32_t kind = AM_MenuCommand::decode(item->value).kind;
   const bool designMenu = ownerTag == AM_ViewMenuItem::kDesignOwnerTag;
-  if (!designMenu && (kind == 1 || kind == 5)) {
+  if (!designMenu && (kind == AM_MenuCommand::kCreateControl || kind == AM_MenuCommand::kOwn)) {
     selectedTags.clear();
     relayoutAndRedraw();
     return true;

@@ -54,6 +54,9 @@ const std::array<AM_CompositeView::AdjustmentRange, 6> AM_CompositeView::kAdjust
 }};
 
 const AM_ControlTraits AM_CompositeView::kTraits{.typeName = "CompositeView",
+                                                 .designMenuOrder = 340,
+                                                 .defaultWidth = 128,
+                                                 .defaultHeight = 128,
                                                  .listenerPorts = kCompositeListenPorts,
                                                  .colourSlots = kCompositeColourNames,
                                                  .graphicSlots = kCompositeGraphicNames};

@@ -19,7 +19,11 @@ float linePosition(std::int32_t align, float start, float length, float size) {
 
 }  // namespace
 
-const AM_ControlTraits Spacer::kTraits{.typeName = "Layout-Spacer", .colourSlots = kColourNames};
+const AM_ControlTraits Spacer::kTraits{.typeName = "Layout-Spacer",
+                                       .designMenuOrder = 760,
+                                       .defaultWidth = 10,
+                                       .defaultHeight = 10,
+                                       .colourSlots = kColourNames};
 
 Spacer::Spacer(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);

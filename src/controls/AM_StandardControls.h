@@ -1,16 +1,16 @@
 #pragma once
 // The standard controls' list: one call at start-up (the headless driver, the editor) puts each
 // type this library implements into the controls registrar's creator table, so GUI descriptions
-// naming them create them in the registrar's fixed order. Calling it again is harmless (a name
-// added again keeps one creator).
+// naming them create them, and the design menu lists them in their traits' order. Calling it
+// again is harmless (a name added again keeps one creator).
 //
 // The list in AM_StandardControls.cpp is the one place a control type is registered. A new
 // control is its class with an AM_ControlTraits (see AM_ControlTraits.h) and one row there:
 //
 //   controlRow<AM_View_CurveEditor>(),
 //
-// The type name must also be a row of the registrar's vocabulary (kControlTypeVocabulary) for the
-// view manager to offer it; the view framework's containers are listed in AM_ViewControlTypes.
+// Its traits give the type its place in the design menu, its default size and its caption; the
+// view framework's containers are listed in AM_ViewControlTypes.
 //
 // Thread: [editor].
 #include <span>

@@ -15,7 +15,8 @@ namespace {
 
 }  // namespace
 
-const AM_ControlTraits Control::kTraits{.typeName = "StateButton"};
+const AM_ControlTraits Control::kTraits{
+    .typeName = "StateButton", .designMenuOrder = 810, .defaultWidth = 26, .defaultHeight = 12};
 
 Control::Control(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {

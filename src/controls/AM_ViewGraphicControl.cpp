@@ -115,6 +115,10 @@ const std::array<AM_ViewGraphicControl::PreviewSetting, AM_ViewGraphicControl::k
     }};
 
 const AM_ControlTraits AM_ViewGraphicControl::kTraits{.typeName = "GraphicControl",
+                                                      .designMenuOrder = 700,
+                                                      .defaultWidth = 128,
+                                                      .defaultHeight = 128,
+                                                      .caption = AM_CaptionPlacement::kCentredBelow,
                                                       .colourSlots = kGraphicControlColourNames,
                                                       .graphicSlots = kGraphicControlGraphicNames};
 
@@ -316,7 +320,8 @@ bool AM_ViewGraphicControl::mouseDown(const AM_Point& point, std::uint32_t modif
     mDragMode = kDragBottomCell;
   } else {
     invalidate();
-    const bool control = (modifiers & 4u) != 0, shift = (modifiers & 1u) != 0;
+    const bool control = modifierHeld(modifiers, AM_Modifier::kControl);
+    const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
     mDragMode = control ? kDragResize + (shift ? 1 : 0) : kDragMove;
   }
   mLastPoint = point;

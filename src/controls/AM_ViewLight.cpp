@@ -33,6 +33,9 @@ bool blocked(AM_Context& context, const AM_IViewPrimitive* lit, AM_Vec3 origin, 
 }  // namespace
 
 const AM_ControlTraits AM_ViewLight::kTraits{.typeName = "ViewLight",
+                                             .designMenuOrder = 370,
+                                             .defaultWidth = 128,
+                                             .defaultHeight = 32,
                                              .colourSlots = kLightColourSlots,
                                              .messageFlags = AM_ViewMessage::kKindLightOrPrimitive};
 

@@ -44,6 +44,9 @@ void embossPixel(std::uint8_t* px, std::int32_t a, bool lit) {
 }  // namespace
 
 const AM_ControlTraits AM_View_BumpFilter::kTraits{.typeName = "BumpFilter",
+                                                   .designMenuOrder = 410,
+                                                   .defaultWidth = 128,
+                                                   .defaultHeight = 32,
                                                    .messageFlags = AM_ViewMessage::kKindFilter};
 
 AM_View_BumpFilter::AM_View_BumpFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)

@@ -112,6 +112,10 @@ std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& 
 // --- AM_View_Button ---------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_Button::kTraits{.typeName = "Button On-Off",
+                                               .designMenuOrder = 110,
+                                               .defaultWidth = 26,
+                                               .defaultHeight = 12,
+                                               .caption = AM_CaptionPlacement::kCentredBelow,
                                                .ports = kButtonPorts,
                                                .colourSlots = AM_View_Button::kColourSlotNames,
                                                .graphicSlots = kButtonGraphics,

@@ -57,6 +57,10 @@ void refreshHSVTree(AM_Tree* node) {
 }  // namespace
 
 const AM_ControlTraits AM_View_ColourView::kTraits{.typeName = "ColourView",
+                                                   .designMenuOrder = 620,
+                                                   .defaultWidth = 100,
+                                                   .defaultHeight = 100,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .listenerPorts = kListenerPorts,
                                                    .colourSlots = kColourViewBackground,
                                                    .graphicSlots = kColourViewBackground};

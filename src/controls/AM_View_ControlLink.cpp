@@ -36,6 +36,10 @@ bool contains(const AM_Rect& r, const AM_Point& p) {
 }  // namespace
 
 const AM_ControlTraits AM_View_ControlLink::kTraits{.typeName = "ControlLink",
+                                                    .designMenuOrder = 650,
+                                                    .defaultWidth = 28,
+                                                    .defaultHeight = 28,
+                                                    .caption = AM_CaptionPlacement::kCentredBelow,
                                                     .ports = kControlLinkPorts,
                                                     .graphicSlots = kControlLinkGraphicNames,
                                                     .inTimerChain = true};

@@ -69,6 +69,10 @@ std::string siblingTitle(const char* longName) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Display::kTraits{.typeName = "Display",
+                                                .designMenuOrder = 50,
+                                                .defaultWidth = 64,
+                                                .defaultHeight = 12,
+                                                .caption = AM_CaptionPlacement::kLeftBelow,
                                                 .ports = kDisplayPorts,
                                                 .colourSlots = kDisplayColourNames,
                                                 .graphicSlots = kDisplayGraphicNames,

@@ -148,6 +148,10 @@ void AM_View_EditMenus::pushUndo() {
 }
 
 const AM_ControlTraits AM_View_EditMenus::kTraits{.typeName = "EditMenus",
+                                                  .designMenuOrder = 80,
+                                                  .defaultWidth = 64,
+                                                  .defaultHeight = 12,
+                                                  .caption = AM_CaptionPlacement::kLeftBelow,
                                                   .colourSlots = kEditMenusColourSlots,
                                                   .inTimerChain = true,
                                                   .takesWheelGestures = true};

@@ -29,6 +29,10 @@ const char kEncoderRGBGraphicSlots[1][32] = {"EncoderRGBBackground"};
 }  // namespace
 
 const AM_ControlTraits AM_View_EncoderRGB::kTraits{.typeName = "EncoderRGB",
+                                                   .designMenuOrder = 130,
+                                                   .defaultWidth = 64,
+                                                   .defaultHeight = 64,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .ports = kEncoderRGBPorts,
                                                    .graphicSlots = kEncoderRGBGraphicSlots,
                                                    .inTimerChain = true};

@@ -45,6 +45,10 @@ constexpr std::uint32_t kFaderBoxVerticalCommand = AM_MenuCommand::own(1);
 }  // namespace
 
 const AM_ControlTraits AM_View_FaderBox::kTraits{.typeName = "FaderBox16",
+                                                 .designMenuOrder = 590,
+                                                 .defaultWidth = 161,
+                                                 .defaultHeight = 103,
+                                                 .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .ports = kFaderPorts.ports,
                                                  .colourSlots = kFaderBoxColourNames,
                                                  .graphicSlots = kFaderBoxGraphicNames,

@@ -44,6 +44,10 @@ bool isCurrentSkin(const AM_ViewAlternative& skin, const std::filesystem::path& 
 }  // namespace
 
 const AM_ControlTraits AM_View_GSwitch::kTraits{.typeName = "GSwitch",
+                                                .designMenuOrder = 610,
+                                                .defaultWidth = 16,
+                                                .defaultHeight = 16,
+                                                .caption = AM_CaptionPlacement::kLeftBelow,
                                                 .ports = kGSwitchPorts,
                                                 .colourSlots = kGSwitchColourNames,
                                                 .graphicSlots = kGSwitchGraphicNames};

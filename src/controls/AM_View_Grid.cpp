@@ -58,6 +58,10 @@ bool AM_GridBlock::readFrom(const void* block, std::size_t size) {
 // --- construction -----------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_Grid::kTraits{.typeName = "Grid",
+                                             .designMenuOrder = 500,
+                                             .defaultWidth = 200,
+                                             .defaultHeight = 100,
+                                             .caption = AM_CaptionPlacement::kCentredBelow,
                                              .ports = kGridPorts,
                                              .colourSlots = kGridColourNames,
                                              .graphicSlots = kGridGraphicNames};

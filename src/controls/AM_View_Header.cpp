@@ -30,8 +30,12 @@ enum : std::int32_t { kTriangleEnflated = 2, kTriangleDeflated = 3 };
 
 }  // namespace
 
-const AM_ControlTraits AM_View_Header::kTraits{
-    .typeName = "Header", .colourSlots = kHeaderColourNames, .graphicSlots = kHeaderGraphicNames};
+const AM_ControlTraits AM_View_Header::kTraits{.typeName = "Header",
+                                               .designMenuOrder = 800,
+                                               .defaultWidth = 64,
+                                               .defaultHeight = 12,
+                                               .colourSlots = kHeaderColourNames,
+                                               .graphicSlots = kHeaderGraphicNames};
 
 AM_View_Header::AM_View_Header(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {

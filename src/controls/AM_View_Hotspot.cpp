@@ -36,6 +36,10 @@ void appendHex(std::string& out, char lead, unsigned char c) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Hotspot::kTraits{.typeName = "Hotspot",
+                                                .designMenuOrder = 640,
+                                                .defaultWidth = 24,
+                                                .defaultHeight = 24,
+                                                .caption = AM_CaptionPlacement::kCentredBelow,
                                                 .graphicSlots = kHotspotGraphicSlots};
 
 AM_View_Hotspot::AM_View_Hotspot(AM_ViewMan* viewMan, const AM_Rect& bounds)

@@ -116,6 +116,9 @@ void AM_View_InitPlugiStateMessageBox::onDisagreeButtonClicked() {
 
 const AM_ControlTraits AM_View_InfoDisplay::kTraits{
     .typeName = "InfoDisplay",
+    .designMenuOrder = 600,
+    .defaultWidth = 200,
+    .defaultHeight = 24,
     .ports = kInfoDisplayPorts,
     .colourSlots = kInfoDisplayColourNames,
     .graphicSlots = kInfoDisplayGraphicNames,

@@ -212,6 +212,10 @@ void AM_View_KeyboardBase::playNote(std::int32_t note, float velocity) {
 
 const AM_ControlTraits AM_View_Keyboard::kTraits{
     .typeName = "Keyboard",
+    .designMenuOrder = 270,
+    .defaultWidth = 720,
+    .defaultHeight = 108,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = std::span(kKeyboardPorts).first(5),
     .colourSlots = std::span(kKeyboardColourNames).first(3),
     .graphicSlots = kKeyboardGraphicNames,
@@ -361,6 +365,10 @@ void AM_View_Keyboard::draw(AM_Context* context) {
 // --- KeyboardV2 -------------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_KeyboardV2::kTraits{.typeName = "KeyboardV2",
+                                                   .designMenuOrder = 280,
+                                                   .defaultWidth = 720,
+                                                   .defaultHeight = 108,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .ports = kKeyboardPorts,
                                                    .colourSlots = kKeyboardColourNames,
                                                    .graphicSlots = kKeyboardGraphicNames,

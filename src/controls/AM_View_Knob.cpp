@@ -48,6 +48,10 @@ bool isWhole(float v) { return std::isfinite(v) && v == std::trunc(v); }
 }  // namespace
 
 const AM_ControlTraits AM_View_Knob::kTraits{.typeName = "Knob",
+                                             .designMenuOrder = 10,
+                                             .defaultWidth = 48,
+                                             .defaultHeight = 48,
+                                             .caption = AM_CaptionPlacement::kCentredBelow,
                                              .ports = kKnobPorts,
                                              .graphicSlots = kKnobGraphicSlots,
                                              .takesWheelGestures = true};

@@ -39,6 +39,10 @@ std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
 }  // namespace
 
 const AM_ControlTraits AM_View_KnobInt::kTraits{.typeName = "Rotary Switch",
+                                                .designMenuOrder = 20,
+                                                .defaultWidth = 28,
+                                                .defaultHeight = 28,
+                                                .caption = AM_CaptionPlacement::kCentredBelow,
                                                 .ports = kKnobIntPorts,
                                                 .graphicSlots = kKnobGraphicSlots,
                                                 .takesWheelGestures = true};

@@ -83,6 +83,9 @@ void AM_View_Label::FontPart::repaint() {
 }
 
 const AM_ControlTraits AM_View_Label::kTraits{.typeName = "Label",
+                                              .designMenuOrder = 70,
+                                              .defaultWidth = 64,
+                                              .defaultHeight = 12,
                                               .ports = kLabelPorts,
                                               .colourSlots = kLabelColourNames,
                                               .graphicSlots = kLabelGraphicNames};

@@ -49,6 +49,9 @@ bool isYes(const char* value) { return value && strcasecmp(value, "yes") == 0; }
 }  // namespace
 
 const AM_ControlTraits AM_View_LayerSelector::kTraits{.typeName = "LayerSelector",
+                                                      .designMenuOrder = 90,
+                                                      .defaultWidth = 200,
+                                                      .defaultHeight = 16,
                                                       .ports = kLayerSelectorPorts,
                                                       .colourSlots = kLayerSelectorColourNames,
                                                       .graphicSlots = kLayerSelectorGraphicNames};

@@ -39,6 +39,10 @@ std::int32_t gAssignmentAxis = 0;
 }  // namespace
 
 const AM_ControlTraits AM_View_MetaXY::kTraits{.typeName = "MetaXY",
+                                               .designMenuOrder = 290,
+                                               .defaultWidth = 28,
+                                               .defaultHeight = 28,
+                                               .caption = AM_CaptionPlacement::kCentredBelow,
                                                .ports = kPadPorts,
                                                .colourSlots = kPadColourNames,
                                                .graphicSlots = kPadGraphicNames,

@@ -34,6 +34,10 @@ constexpr float kFallbackDivisionFactor = 0.003937008f;  // 1 / 254
 }  // namespace
 
 const AM_ControlTraits AM_View_Meter::kTraits{.typeName = "Meter",
+                                              .designMenuOrder = 100,
+                                              .defaultWidth = 103,
+                                              .defaultHeight = 16,
+                                              .caption = AM_CaptionPlacement::kCentredBelow,
                                               .ports = kMeterPorts,
                                               .colourSlots = kMeterColourNames,
                                               .graphicSlots = kMeterGraphicNames,

@@ -25,6 +25,7 @@ constexpr std::int32_t kMidiAssignChanged = 191;
 AM_ControlTraits midiLearnPaneTraits() {
   AM_ControlTraits traits = AM_View_Pane::kTraits;
   traits.typeName = "MidiLearnPane";
+  traits.designMenuOrder = 660;
   traits.inTimerChain = true;
   return traits;
 }

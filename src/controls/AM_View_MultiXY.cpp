@@ -73,6 +73,10 @@ std::string AM_View_MultiXY::valueText(float x, float y) {
 }
 
 const AM_ControlTraits AM_View_MultiXY::kTraits{.typeName = "MultiXY",
+                                                .designMenuOrder = 300,
+                                                .defaultWidth = 128,
+                                                .defaultHeight = 128,
+                                                .caption = AM_CaptionPlacement::kLeftBelow,
                                                 .ports = kMultiXYTables.ports,
                                                 .colourSlots = kMultiXYTables.colours,
                                                 .graphicSlots = kMultiXYTables.graphics,

@@ -10,6 +10,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
@@ -65,6 +66,10 @@ std::int32_t countNodeChildren(const AM_ViewNode* node) {
 }  // namespace
 
 const AM_ControlTraits AM_View_NodeView::kTraits{.typeName = "NodeView",
+                                                 .designMenuOrder = 720,
+                                                 .defaultWidth = 240,
+                                                 .defaultHeight = 240,
+                                                 .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .colourSlots = kTreeViewColourNames};
 
 AM_View_NodeView::AM_View_NodeView(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -243,7 +248,7 @@ bool AM_View_NodeView::mouseDown(const AM_Point& point, std::uint32_t modifiers)
     itemAt(0.0f);
     return false;
   }
-  const bool shift = (modifiers & 1u) != 0;
+  const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
   if (n->isSelected()) {
     if (shift) {
       n->setSelected(false);

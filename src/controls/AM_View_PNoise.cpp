@@ -59,6 +59,9 @@ void noiseSetup(double v, std::int32_t& b0, std::int32_t& b1, double& r0, double
 }  // namespace
 
 const AM_ControlTraits AM_View_PNoise::kTraits{.typeName = "PNoise",
+                                               .designMenuOrder = 400,
+                                               .defaultWidth = 128,
+                                               .defaultHeight = 32,
                                                .colourSlots = kPNoiseColourNames,
                                                .messageFlags = AM_ViewMessage::kKindFilter};
 

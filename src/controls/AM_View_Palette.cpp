@@ -10,6 +10,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -18,7 +19,8 @@ namespace {
 
 const char kPaletteColourNames[4][32] = {"Background", "Border", "Highlite", "Text"};
 const char kPaletteGraphicNames[3][32] = {"PaletteBackground", "PaletteMin", "PaletteMax"};
-constexpr std::uint32_t kPaletteClientCommand = 16;
+constexpr std::uint32_t kPaletteClientCommand =
+    AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0);
 constexpr float kLabelSize = 8.0f;
 
 std::uint32_t low32(const void* p) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(p)); }
@@ -30,6 +32,10 @@ iPaletteClient::~iPaletteClient() {
 }
 
 const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
+                                                .designMenuOrder = 330,
+                                                .defaultWidth = 24,
+                                                .defaultHeight = 103,
+                                                .caption = AM_CaptionPlacement::kCentredBelow,
                                                 .colourSlots = kPaletteColourNames,
                                                 .graphicSlots = kPaletteGraphicNames};
 
@@ -178,7 +184,7 @@ bool AM_View_Palette::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Palette::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   const bool tie = item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-                   (std::uint32_t(item->value) & 0xFFFFu) == kPaletteClientCommand;
+                   AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData);
   if (!tie) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   AM_ViewControl* control = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
   if (iPaletteClient* client = dynamic_cast<iPaletteClient*>(control))

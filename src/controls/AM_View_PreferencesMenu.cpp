@@ -93,6 +93,10 @@ bool preferencesMenuInside(const AM_Rect& r, const AM_Point& p) {
 
 const AM_ControlTraits AM_View_PreferencesMenu::kTraits{
     .typeName = "PreferencesMenu",
+    .designMenuOrder = 680,
+    .defaultWidth = 430,
+    .defaultHeight = 12,
+    .caption = AM_CaptionPlacement::kLeftBelow,
     .colourSlots = kPreferencesMenuColourNames,
     .graphicSlots = kPreferencesMenuGraphicNames,
     .messageFlags = 0x1100};

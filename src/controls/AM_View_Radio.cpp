@@ -37,6 +37,10 @@ std::uint32_t bitsOf(float maximum) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Radio::kTraits{.typeName = "Radio/Buttongroup",
+                                              .designMenuOrder = 140,
+                                              .defaultWidth = 30,
+                                              .defaultHeight = 100,
+                                              .caption = AM_CaptionPlacement::kCentredBelow,
                                               .ports = kRadioPorts,
                                               .colourSlots = AM_View_Button::kColourSlotNames,
                                               .graphicSlots = kRadioGraphics,

@@ -43,6 +43,10 @@ bool radiusDialInside(const AM_Rect& r, const AM_Point& p) {
 }  // namespace
 
 const AM_ControlTraits AM_View_RadiusDial::kTraits{.typeName = "RadiusDial",
+                                                   .designMenuOrder = 420,
+                                                   .defaultWidth = 64,
+                                                   .defaultHeight = 64,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .ports = kRadiusDialPorts,
                                                    .graphicSlots = kRadiusDialGraphicSlots,
                                                    .inTimerChain = true};

@@ -44,6 +44,10 @@ iRangeSliderClient::~iRangeSliderClient() {
 // --- construction -----------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_RangeSlider::kTraits{.typeName = "RangeSlider",
+                                                    .designMenuOrder = 200,
+                                                    .defaultWidth = 24,
+                                                    .defaultHeight = 103,
+                                                    .caption = AM_CaptionPlacement::kCentredBelow,
                                                     .ports = kRangeSliderPorts,
                                                     .colourSlots = kRangeSliderColourNames,
                                                     .graphicSlots = kRangeSliderGraphicNames};

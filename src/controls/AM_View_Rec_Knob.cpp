@@ -58,6 +58,10 @@ float recordingKnobSensitivity(const ParameterInfo& p, bool fineRanges) {
 }
 
 const AM_ControlTraits AM_View_Rec_Knob::kTraits{.typeName = "Rec_Knob",
+                                                 .designMenuOrder = 570,
+                                                 .defaultWidth = 28,
+                                                 .defaultHeight = 28,
+                                                 .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .ports = kRecKnobPorts,
                                                  .graphicSlots = kRecKnobGraphicSlots,
                                                  .inTimerChain = true};

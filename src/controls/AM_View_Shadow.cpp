@@ -205,6 +205,9 @@ std::int32_t paintReliefLanes(std::uint8_t* px, const std::uint8_t* m, std::int3
 }  // namespace
 
 const AM_ControlTraits AM_View_Shadow::kTraits{.typeName = "Shadow",
+                                               .designMenuOrder = 390,
+                                               .defaultWidth = 128,
+                                               .defaultHeight = 32,
                                                .colourSlots = kShadowColourNames,
                                                .messageFlags = AM_ViewMessage::kKindFilter};
 

@@ -54,6 +54,10 @@ std::int32_t shapeViewPixels(float units, float scale) {
 }  // namespace
 
 const AM_ControlTraits AM_View_ShapeView::kTraits{.typeName = "ShapeEditView",
+                                                  .designMenuOrder = 630,
+                                                  .defaultWidth = 300,
+                                                  .defaultHeight = 100,
+                                                  .caption = AM_CaptionPlacement::kCentredBelow,
                                                   .ports = kShapeViewPorts,
                                                   .colourSlots = kShapeViewColourNames,
                                                   .graphicSlots = kShapeViewGraphicNames};

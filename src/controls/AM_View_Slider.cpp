@@ -64,6 +64,10 @@ T* fromData(std::uint64_t data) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Slider::kTraits{.typeName = "Slider",
+                                               .designMenuOrder = 190,
+                                               .defaultWidth = 24,
+                                               .defaultHeight = 103,
+                                               .caption = AM_CaptionPlacement::kCentredBelow,
                                                .ports = kSliderPorts,
                                                .colourSlots = kSliderColourNames,
                                                .graphicSlots = kSliderGraphicNames,

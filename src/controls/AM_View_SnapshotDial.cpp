@@ -56,6 +56,10 @@ std::string firstName(const char* names, std::size_t capacity) {
 }  // namespace
 
 const AM_ControlTraits AM_View_SnapshotDial::kTraits{.typeName = "SnapshotDial",
+                                                     .designMenuOrder = 470,
+                                                     .defaultWidth = 129,
+                                                     .defaultHeight = 129,
+                                                     .caption = AM_CaptionPlacement::kCentredBelow,
                                                      .ports = kDialPorts,
                                                      .colourSlots = kDialColourNames,
                                                      .graphicSlots = kDialGraphicNames,

@@ -11,10 +11,12 @@ const char kStandardFilterColourNames[1][32] = {"Overlay"};
 
 }  // namespace
 
-const AM_ControlTraits AM_View_StandardFilter::kTraits{
-    .typeName = "StandardFilter",
-    .colourSlots = kStandardFilterColourNames,
-    .messageFlags = AM_ViewMessage::kKindFilter};
+const AM_ControlTraits AM_View_StandardFilter::kTraits{.typeName = "StandardFilter",
+                                                       .designMenuOrder = 380,
+                                                       .defaultWidth = 128,
+                                                       .defaultHeight = 32,
+                                                       .colourSlots = kStandardFilterColourNames,
+                                                       .messageFlags = AM_ViewMessage::kKindFilter};
 
 AM_View_StandardFilter::AM_View_StandardFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ImageFilter(viewMan, bounds) {

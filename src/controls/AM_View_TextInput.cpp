@@ -30,6 +30,9 @@ enum : std::int32_t {
 }  // namespace
 
 const AM_ControlTraits AM_View_TextInput::kTraits{.typeName = "TextInput",
+                                                  .designMenuOrder = 790,
+                                                  .defaultWidth = 64,
+                                                  .defaultHeight = 12,
                                                   .colourSlots = kTextInputColourNames,
                                                   .graphicSlots = kTextInputGraphicNames};
 

@@ -8,6 +8,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_Modifiers.h"
 #include "AM_ViewMan.h"
 #include "ParameterInfo.h"
 
@@ -52,6 +53,10 @@ const char* treeRowCaption(AM_ViewControl* c) {
 }  // namespace
 
 const AM_ControlTraits AM_View_TreeGraph::kTraits{.typeName = "TreeGraph",
+                                                  .designMenuOrder = 710,
+                                                  .defaultWidth = 24,
+                                                  .defaultHeight = 24,
+                                                  .caption = AM_CaptionPlacement::kCentredBelow,
                                                   .colourSlots = kTreeViewColourNames};
 
 AM_View_TreeGraph::AM_View_TreeGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -143,7 +148,7 @@ bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
     mPaintMode = wasHidden ? k_TreeViewPaintMode_Show : k_TreeViewPaintMode_Hide;
     return true;
   }
-  const bool shift = (modifiers & 1u) != 0;
+  const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
   if (c->isSelected()) {
     if (shift) {
       mViewMan->selectControl(c, false);

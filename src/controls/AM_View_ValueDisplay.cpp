@@ -41,6 +41,10 @@ const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
 }  // namespace
 
 const AM_ControlTraits AM_View_ValueDisplay::kTraits{.typeName = "ValueDisplay",
+                                                     .designMenuOrder = 60,
+                                                     .defaultWidth = 64,
+                                                     .defaultHeight = 12,
+                                                     .caption = AM_CaptionPlacement::kLeftBelow,
                                                      .ports = kValueDisplayPorts,
                                                      .colourSlots = kValueDisplayColourNames,
                                                      .graphicSlots = kValueDisplayGraphicNames};

@@ -46,6 +46,10 @@ char gCodeText[32] = {};
 // --- XY ---------------------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_XY::kTraits{.typeName = "XY",
+                                           .designMenuOrder = 550,
+                                           .defaultWidth = 167,
+                                           .defaultHeight = 167,
+                                           .caption = AM_CaptionPlacement::kCentredBelow,
                                            .ports = kXYPorts,
                                            .colourSlots = kXYColourNames,
                                            .graphicSlots = kXYGraphicNames};
@@ -128,6 +132,10 @@ void AM_View_XY::draw(AM_Context* context) {
 // --- MetaRange --------------------------------------------------------------------------------
 
 const AM_ControlTraits AM_View_MetaRange::kTraits{.typeName = "MetaRange",
+                                                  .designMenuOrder = 560,
+                                                  .defaultWidth = 167,
+                                                  .defaultHeight = 167,
+                                                  .caption = AM_CaptionPlacement::kCentredBelow,
                                                   .ports = kRangePorts,
                                                   .colourSlots = kRangeColourNames,
                                                   .graphicSlots = kRangeGraphicNames,

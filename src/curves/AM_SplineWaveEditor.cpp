@@ -52,6 +52,10 @@ void logSplineSolverSelfTest(const SplineSegment& s) {
 }
 
 const AM_ControlTraits AM_SplineWaveEditor::kTraits{.typeName = "SplineWave",
+                                                    .designMenuOrder = 320,
+                                                    .defaultWidth = 256,
+                                                    .defaultHeight = 64,
+                                                    .caption = AM_CaptionPlacement::kLeftBelow,
                                                     .ports = kSplinePorts,
                                                     .colourSlots = kSplineColourNames,
                                                     .graphicSlots = kSplineGraphicNames};

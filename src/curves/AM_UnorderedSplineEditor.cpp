@@ -83,6 +83,10 @@ PaletteEntry entry(std::int32_t id, const char* label, std::int32_t kind) {
 }  // namespace
 
 const AM_ControlTraits AM_UnorderedSplineEditor::kTraits{.typeName = "UnoSplineWave",
+                                                         .designMenuOrder = 310,
+                                                         .defaultWidth = 256,
+                                                         .defaultHeight = 64,
+                                                         .caption = AM_CaptionPlacement::kLeftBelow,
                                                          .ports = kUnoPorts,
                                                          .colourSlots = kUnoColourNames,
                                                          .graphicSlots = kUnoGraphicNames};

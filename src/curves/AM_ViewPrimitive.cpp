@@ -64,6 +64,10 @@ void pixelSpan(float low, float high, float scale, float origin, std::int32_t pi
 
 const AM_ControlTraits AM_ViewPrimitive::kTraits{
     .typeName = "ViewPrimitive",
+    .designMenuOrder = 360,
+    .defaultWidth = 128,
+    .defaultHeight = 32,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kPrimitivePorts,
     .colourSlots = kPrimitiveColourSlots,
     .graphicSlots = kPrimitiveGraphicSlots,

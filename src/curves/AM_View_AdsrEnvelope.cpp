@@ -33,6 +33,10 @@ float adsrApproach(float t) {
 }  // namespace
 
 const AM_ControlTraits AM_View_AdsrEnvelope::kTraits{.typeName = "ADSREnvelope",
+                                                     .designMenuOrder = 850,
+                                                     .defaultWidth = 228,
+                                                     .defaultHeight = 68,
+                                                     .caption = AM_CaptionPlacement::kCentredBelow,
                                                      .ports = kAdsrPorts,
                                                      .colourSlots = kAdsrColours};
 

@@ -48,6 +48,10 @@ std::int32_t sRateLogCountdown = 0;
 }  // namespace
 
 const AM_ControlTraits AM_View_DataGraph::kTraits{.typeName = "DataGraph",
+                                                  .designMenuOrder = 170,
+                                                  .defaultWidth = 128,
+                                                  .defaultHeight = 128,
+                                                  .caption = AM_CaptionPlacement::kCentredBelow,
                                                   .ports = kGraphPorts,
                                                   .colourSlots = kGraphColourNames,
                                                   .graphicSlots = kGraphGraphicNames,

@@ -89,7 +89,8 @@ bool AM_View_DataGraph::acceptsModulationSource(std::int32_t kind, const char* /
   if (kind != 4 || !mViewMan) return false;
   AM_View_Interface* provider = mViewMan->getViewInterface();
   const ParameterInfo* parameter = provider ? provider->getParameterInfo(hint, false) : nullptr;
-  return parameter && (parameter->flags & 0x10000u) != 0;
+  // The lowest bit of its source-kind field marks a source the scope can show.
+  return parameter && (sourceKindOf(parameter->flags) & k_sourceKindGate) != 0;
 }
 
 bool AM_View_DataGraph::dropModulationSource(std::int32_t kind, const char* name,

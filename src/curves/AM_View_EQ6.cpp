@@ -77,11 +77,19 @@ bool insideFixedEQHandle(float v, float from, float length) { return v >= from &
 }  // namespace
 
 const AM_ControlTraits AM_View_EQ6_View::kTraits{.typeName = "EQ6_View",
+                                                 .designMenuOrder = 440,
+                                                 .defaultWidth = 221,
+                                                 .defaultHeight = 117,
+                                                 .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .ports = kSixPorts,
                                                  .colourSlots = kFixedColourNames,
                                                  .graphicSlots = kSixGraphicNames,
                                                  .inTimerChain = true};
 const AM_ControlTraits AM_View_EQView::kTraits{.typeName = "EQView",
+                                               .designMenuOrder = 430,
+                                               .defaultWidth = 221,
+                                               .defaultHeight = 117,
+                                               .caption = AM_CaptionPlacement::kCentredBelow,
                                                .ports = kFourPorts,
                                                .colourSlots = kFixedColourNames,
                                                .graphicSlots = kFourGraphicNames,

@@ -98,6 +98,10 @@ std::int32_t nearestGenericEQMode(float value) {
 
 const AM_ControlTraits AM_View_GenericEQ_View::kTraits{
     .typeName = "GenericEQ_View",
+    .designMenuOrder = 450,
+    .defaultWidth = 221,
+    .defaultHeight = 117,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kGenericEQPorts,
     .colourSlots = kGenericEQColourNames,
     .graphicSlots = AM_CurveParts::kGraphicNames,

@@ -157,7 +157,8 @@ bool AM_View_GenericEQ_View::performEditMenuCommand(const AM_Point& point, std::
   if (command == kEQClearCommand) {
     for (std::int32_t port = 0; port < kSettingsPorts; ++port) {
       const ParameterInfo* parameter = mPorts[port].parameter;
-      if (parameter && (valueKind(parameter->valueType) & 1u) != 0)
+      const std::uint32_t kind = parameter ? valueKind(parameter->valueType) : k_int;
+      if (kind == k_float || kind == k_meter || kind == k_target)
         sendValue(port, parameter->defaultValue);
     }
     return true;

@@ -42,6 +42,10 @@ float widthOfStep(float areaWidth, std::int32_t count) {
 }  // namespace
 
 const AM_ControlTraits AM_View_GenericStep::kTraits{.typeName = "GenericStep",
+                                                    .designMenuOrder = 580,
+                                                    .defaultWidth = 132,
+                                                    .defaultHeight = 68,
+                                                    .caption = AM_CaptionPlacement::kCentredBelow,
                                                     .ports = kStepPorts,
                                                     .colourSlots = AM_CurveParts::kColourNames,
                                                     .graphicSlots = AM_CurveParts::kGraphicNames,

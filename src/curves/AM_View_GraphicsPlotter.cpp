@@ -36,6 +36,10 @@ const auto kSceneGraphicNames = [] {
 
 const AM_ControlTraits AM_View_GraphicsPlotter::kTraits{
     .typeName = "GraphicsScene",
+    .designMenuOrder = 210,
+    .defaultWidth = 100,
+    .defaultHeight = 103,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kScenePorts,
     .colourSlots = kSceneColourNames,
     .graphicSlots = std::span<const char[32]>(kSceneGraphicNames.data(), kSceneGraphicNames.size()),

@@ -49,11 +49,16 @@ bool offsetInside(std::int64_t a, std::int64_t b, std::int64_t c, std::size_t ne
 
 }  // namespace
 
-const AM_ControlTraits AM_View_MultiDataGraph::kTraits{.typeName = "MultiDataGraph",
-                                                       .ports = kMultiPorts,
-                                                       .colourSlots = kMultiColourNames,
-                                                       .graphicSlots = kMultiGraphicNames,
-                                                       .inTimerChain = true};
+const AM_ControlTraits AM_View_MultiDataGraph::kTraits{
+    .typeName = "MultiDataGraph",
+    .designMenuOrder = 180,
+    .defaultWidth = 128,
+    .defaultHeight = 128,
+    .caption = AM_CaptionPlacement::kCentredBelow,
+    .ports = kMultiPorts,
+    .colourSlots = kMultiColourNames,
+    .graphicSlots = kMultiGraphicNames,
+    .inTimerChain = true};
 
 AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_FontControl(viewMan, bounds) {

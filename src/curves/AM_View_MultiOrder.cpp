@@ -46,6 +46,10 @@ std::vector<AM_ViewControl*> multipointEditorsOf(AM_ViewMan* viewMan) {
 }  // namespace
 
 const AM_ControlTraits AM_View_MultiOrder::kTraits{.typeName = "MultiOrder",
+                                                   .designMenuOrder = 490,
+                                                   .defaultWidth = 200,
+                                                   .defaultHeight = 16,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .ports = kOrderPorts,
                                                    .colourSlots = kOrderColours,
                                                    .graphicSlots = AM_CurveParts::kGraphicNames,

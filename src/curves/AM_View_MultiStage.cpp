@@ -67,6 +67,10 @@ void holdEnvelopePoints(MultiStageEnvelope& e) {
 }  // namespace
 
 const AM_ControlTraits AM_View_MultiStage::kTraits{.typeName = "MultiStage",
+                                                   .designMenuOrder = 540,
+                                                   .defaultWidth = 200,
+                                                   .defaultHeight = 100,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .ports = kMultiStagePorts,
                                                    .colourSlots = kMultiStageColourNames,
                                                    .graphicSlots = kMultiStageGraphicNames,

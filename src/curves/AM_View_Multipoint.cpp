@@ -44,6 +44,10 @@ std::int32_t multipointModeOf(float value) {
 }  // namespace
 
 const AM_ControlTraits AM_View_Multipoint::kTraits{.typeName = "MultiPoint",
+                                                   .designMenuOrder = 480,
+                                                   .defaultWidth = 200,
+                                                   .defaultHeight = 100,
+                                                   .caption = AM_CaptionPlacement::kCentredBelow,
                                                    .ports = kMultipointPorts,
                                                    .colourSlots = kMultipointColours,
                                                    .graphicSlots = AM_CurveParts::kGraphicNames};

@@ -30,6 +30,10 @@ constexpr float kCaptureSquared = 49.0f;  // 7 pixels
 }  // namespace
 
 const AM_ControlTraits AM_View_Scale4::kTraits{.typeName = "Scale4",
+                                               .designMenuOrder = 520,
+                                               .defaultWidth = 132,
+                                               .defaultHeight = 68,
+                                               .caption = AM_CaptionPlacement::kCentredBelow,
                                                .ports = kScalePorts,
                                                .colourSlots = AM_CurveParts::kColourNames,
                                                .graphicSlots = AM_CurveParts::kGraphicNames};

@@ -37,6 +37,10 @@ float within(float v, float low, float high, float fallback) {
 
 const AM_ControlTraits AM_View_SegmentEnvelope::kTraits{
     .typeName = "SegmentEnvelope",
+    .designMenuOrder = 820,
+    .defaultWidth = 256,
+    .defaultHeight = 64,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kEnvelopePorts,
     .listenerPorts = kShapePorts,
     .colourSlots = kEnvelopeColourNames,

@@ -35,12 +35,17 @@ std::int64_t nearestWhole(float v) {
 
 }  // namespace
 
-const AM_ControlTraits AM_View_SegmentSelector::kTraits{.typeName = "SegmentSelector",
-                                                        .ports = kSelectorPorts,
-                                                        .listenerPorts = kRowButtonPorts,
-                                                        .colourSlots = kSelectorColourNames,
-                                                        .graphicSlots = kSelectorGraphicNames,
-                                                        .inTimerChain = true};
+const AM_ControlTraits AM_View_SegmentSelector::kTraits{
+    .typeName = "SegmentSelector",
+    .designMenuOrder = 830,
+    .defaultWidth = 256,
+    .defaultHeight = 64,
+    .caption = AM_CaptionPlacement::kCentredBelow,
+    .ports = kSelectorPorts,
+    .listenerPorts = kRowButtonPorts,
+    .colourSlots = kSelectorColourNames,
+    .graphicSlots = kSelectorGraphicNames,
+    .inTimerChain = true};
 
 AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {

@@ -48,6 +48,10 @@ constexpr float kSequencerStepScale = 100.0f;
 
 const AM_ControlTraits AM_View_SequencerSteps::kTraits{
     .typeName = "SequencerSteps",
+    .designMenuOrder = 860,
+    .defaultWidth = 228,
+    .defaultHeight = 68,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kSequencerPorts,
     .colourSlots = AM_CurveParts::kColourNames,
     .graphicSlots = AM_CurveParts::kGraphicNames,

@@ -63,6 +63,10 @@ constexpr char kSplineEqGraphicNames[1][32] = {"Background"};
 }  // namespace
 
 const AM_ControlTraits AM_View_SplineEQ::kTraits{.typeName = "SplineEQ_View",
+                                                 .designMenuOrder = 460,
+                                                 .defaultWidth = 221,
+                                                 .defaultHeight = 117,
+                                                 .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .ports = kSplineEqPorts,
                                                  .colourSlots = kSplineEqColourNames,
                                                  .graphicSlots = kSplineEqGraphicNames,

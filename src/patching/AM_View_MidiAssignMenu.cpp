@@ -8,6 +8,7 @@
 
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_MenuCommand.h"
 #include "AM_MidiAssignNews.h"
 #include "AM_ModuleDescription.h"
 #include "AM_PreferencesView.h"
@@ -172,6 +173,10 @@ std::vector<TableToolbarButton*> midiButtons() {
 using namespace midi_assign_menu_cpp;
 
 const AM_ControlTraits AM_View_MidiAssignMenu::kTraits{.typeName = "MidiAssignMenu",
+                                                       .designMenuOrder = 670,
+                                                       .defaultWidth = 430,
+                                                       .defaultHeight = 12,
+                                                       .caption = AM_CaptionPlacement::kLeftBelow,
                                                        .inTimerChain = true};
 
 AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_ViewMan* viewMan, const AM_Rect& bounds)
@@ -269,8 +274,8 @@ void AM_View_MidiAssignMenu::collectParameters() {
     const ParameterInfo* p = iface->getParameterInfo(i, false);
     if (!p) continue;
     const std::uint32_t kind = valueKind(p->valueType);
-    if (kind == 3 || kind == 4 || kind == 5) continue;
-    if (p->flags & (0x100u | 0x400u | 0x1000000u)) continue;
+    if (kind == k_meter || kind == k_chunk || kind == k_target) continue;
+    if (isInternal(*p) || isTransient(*p) || (p->flags & k_noMidiLearn)) continue;
     if (p->minValue == p->maxValue) continue;
     mParameters.push_back(p);
     const std::string module = moduleNameOf(*p);
@@ -464,8 +469,9 @@ bool AM_View_MidiAssignMenu::performEditMenuCommand(const AM_Point& point, std::
     } else {
       storeRow(mMenuRow, *a, true);
     }
-  } else if ((command & 0xFFFFu) == 6u) {
-    a->parameter = std::int32_t(command >> 16);
+  } else if (const AM_MenuCommand decoded = AM_MenuCommand::decode(command);
+             decoded.kind == AM_MenuCommand::kConnectPort) {
+    a->parameter = decoded.argument;
     if (addRow) {
       mNew = *a;
       sendPreference("ADD_MIDI_ASSIGN", assignLine(*a));

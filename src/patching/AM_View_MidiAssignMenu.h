@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_MenuCommand.h"
 #include "AM_View_AbstractTableControl.h"
 #include "MidiAssignMap.h"
 
@@ -27,11 +28,12 @@ class AM_View_MidiAssignMenu : public AM_View_AbstractTableControl {
   static constexpr std::int32_t kModeSelected = 6, kModeFineSelected = 7;
   static constexpr std::int32_t kTypeContinuous14 = 3;
   // Menu commands: mode and type items, the two "Last Clicked Control" items, parameters.
-  static constexpr std::uint32_t kModeCommand = (3u << 16) | 5u;
-  static constexpr std::uint32_t kTypeCommand = (4u << 16) | 5u;
-  static constexpr std::uint32_t kLastClicked = 0x50005u, kLastClickedFine = 0x60005u;
+  static constexpr std::uint32_t kModeCommand = AM_MenuCommand::own(3);
+  static constexpr std::uint32_t kTypeCommand = AM_MenuCommand::own(4);
+  static constexpr std::uint32_t kLastClicked = AM_MenuCommand::own(5),
+                                 kLastClickedFine = AM_MenuCommand::own(6);
   static constexpr std::uint32_t parameterCommand(std::int32_t index) {
-    return (std::uint32_t(index) << 16) | 6u;
+    return AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, index);
   }
 
   AM_View_MidiAssignMenu(AM_ViewMan* viewMan, const AM_Rect& bounds);

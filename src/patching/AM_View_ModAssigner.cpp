@@ -108,6 +108,9 @@ AM_Rect joinRects(const AM_Rect& a, const AM_Rect& b) {
 using namespace mod_assigner_cpp;
 
 const AM_ControlTraits AM_View_ModAssigner::kTraits{.typeName = "ModAssigner",
+                                                    .designMenuOrder = 120,
+                                                    .defaultWidth = 64,
+                                                    .defaultHeight = 12,
                                                     .colourSlots = kAssignerColourNames,
                                                     .graphicSlots = kAssignerGraphicNames,
                                                     .inTimerChain = true};

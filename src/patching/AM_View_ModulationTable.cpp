@@ -126,6 +126,10 @@ std::vector<AbstractTableColumn*> modulationColumns() {
 using namespace modulation_table_cpp;
 
 const AM_ControlTraits AM_View_ModulationTable::kTraits{.typeName = "ModulationTable",
+                                                        .designMenuOrder = 690,
+                                                        .defaultWidth = 430,
+                                                        .defaultHeight = 12,
+                                                        .caption = AM_CaptionPlacement::kLeftBelow,
                                                         .inTimerChain = true};
 
 AM_View_ModulationTable::AM_View_ModulationTable(AM_ViewMan* viewMan, const AM_Rect& bounds)

@@ -9,6 +9,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
+#include "AM_MenuCommand.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
@@ -35,9 +36,6 @@ constexpr char kSelectorGraphics[5][32] = {
     "WavetableSelectorBackground", "WavetableSelectorArrowPrevOff",
     "WavetableSelectorArrowPrevOn", "WavetableSelectorArrowNextOff",
     "WavetableSelectorArrowNextOn"};
-
-// Design menu items of this kind are the font part's, which this control does not offer.
-constexpr std::uint32_t kFontItemKind = 16;
 
 // Keeps at most limit bytes, cut on a character boundary.
 std::string cutText(std::string text, std::size_t limit) {
@@ -79,6 +77,10 @@ using namespace wavetable_selector_cpp;
 
 const AM_ControlTraits AM_View_WavetableSelector::kTraits{
     .typeName = "WavetableSelector On-Off",
+    .designMenuOrder = 260,
+    .defaultWidth = 26,
+    .defaultHeight = 12,
+    .caption = AM_CaptionPlacement::kCentredBelow,
     .ports = kSelectorPorts,
     .listenerPorts = kSelectorListeners,
     .colourSlots = kSelectorColours,
@@ -375,7 +377,8 @@ bool AM_View_WavetableSelector::performEditMenuCommand(const AM_Point& point,
                                                        std::int32_t ownerTag, std::int32_t chosen,
                                                        const AM_ViewMenuItem* item) {
   if (ownerTag != 0) {
-    if (item && (std::uint32_t(item->value) & 0xFFFFu) == kFontItemKind) return true;
+    // Design menu items that choose data are the font part's, which this control does not offer.
+    if (item && AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData)) return true;
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   }
   if (!item || chosen == 0) return false;

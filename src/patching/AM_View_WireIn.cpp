@@ -88,6 +88,10 @@ bool AM_View_WireIn::sNewCableFromInput = false;
 std::int32_t AM_View_WireIn::sColourCounter = 0;
 
 const AM_ControlTraits AM_View_WireIn::kTraits{.typeName = "Wire In",
+                                               .designMenuOrder = 160,
+                                               .defaultWidth = 24,
+                                               .defaultHeight = 24,
+                                               .caption = AM_CaptionPlacement::kCentredBelow,
                                                .ports = kWireInPorts,
                                                .colourSlots = kWireInColourNames,
                                                .graphicSlots = kWireInGraphicNames};

@@ -32,6 +32,10 @@ AM_ViewControl* wireControlAt(AM_ViewMan* viewMan, const AM_Point& point) {
 }  // namespace
 
 const AM_ControlTraits AM_View_WireOut::kTraits{.typeName = "Wire Out",
+                                                .designMenuOrder = 150,
+                                                .defaultWidth = 24,
+                                                .defaultHeight = 24,
+                                                .caption = AM_CaptionPlacement::kCentredBelow,
                                                 .colourSlots = kWireOutColourNames,
                                                 .graphicSlots = kWireGraphicNames};
 

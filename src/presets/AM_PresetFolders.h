@@ -86,8 +86,9 @@ class PresetFolder {
   virtual void rename(const std::string& newName) { (void)newName; }
   virtual const std::vector<std::string>& extraActionLabels() const;
   virtual void performAction(const std::string& label) { (void)label; }
-  virtual bool canDrag(unsigned modifiers) const {
-    (void)modifiers;
+  // Whether a press on the folder starts a drag; shiftHeld: Shift held at the press.
+  virtual bool canDrag(bool shiftHeld) const {
+    (void)shiftHeld;
     return draggable;
   }
   // The drop effects allowed when the folder is dragged (a bit set of copy 1, move 2, link 4,
@@ -506,8 +507,8 @@ class PresetFavouriteParentFolder final : public PresetFolder {
     (void)modifier;
     return 5;
   }
-  // The lowest bit of the flags the folder tree view passes.
-  bool canDrag(unsigned modifiers) const override { return (modifiers & 1u) != 0; }
+  // Dragged with Shift held.
+  bool canDrag(bool shiftHeld) const override { return shiftHeld; }
 };
 
 // A favourite mark (0 is the junk mark). It lists and counts the presets carrying the mark

@@ -1,5 +1,6 @@
 #pragma once
-// What a control class declares once: AM_ControlTraits holds its type name, its parameter and
+// What a control class declares once: AM_ControlTraits holds its type name, its place in the
+// design menu, the size and caption of a control the design menu creates, its parameter and
 // listener ports, its colour and graphic slot names, the timer chain and its flags; the
 // constructor hands it to AM_ViewControl::setup, and a library's control list registers the
 // class with controlRow. Nothing else repeats the type name, the tables or the naming rule.
@@ -12,7 +13,10 @@
 //     const char* getTypeName() const override { return kTraits.typeName; }
 //   };
 //   // AM_View_Meter.cpp, next to the tables
-//   const AM_ControlTraits AM_View_Meter::kTraits{.typeName = "Meter", .ports = kMeterPorts,
+//   const AM_ControlTraits AM_View_Meter::kTraits{.typeName = "Meter", .designMenuOrder = 100,
+//                                                  .defaultWidth = 103, .defaultHeight = 16,
+//                                                  .caption = AM_CaptionPlacement::kCentredBelow,
+//                                                  .ports = kMeterPorts,
 //                                                  .colourSlots = kMeterColourNames,
 //                                                  .inTimerChain = true};
 //   // the library's list (src/controls/AM_StandardControls.cpp)
@@ -46,9 +50,24 @@ enum class AM_ControlNaming : std::uint8_t {
   kUnnamed,
 };
 
+// Where the caption label of a control the design menu creates goes.
+enum class AM_CaptionPlacement : std::uint8_t {
+  kNone,
+  kCentredBelow,
+  kLeftBelow,
+};
+
 struct AM_ControlTraits {
   // The name GUI descriptions use in CONTROL lines, and the stem of instance names.
   const char* typeName = nullptr;
+  // The type's place in the design menu's list of types: ascending, one number per type name
+  // (a library's list may register the class under a further name with a place of its own).
+  // Numbers step by ten so that a new type fits between two. 0: not placed.
+  std::int32_t designMenuOrder = 0;
+  // The bounds of a control made without bounds (the design menu's "create"), and its caption.
+  float defaultWidth = 0.0f;
+  float defaultHeight = 0.0f;
+  AM_CaptionPlacement caption = AM_CaptionPlacement::kNone;
   std::span<const ParameterPortDescription> ports{};
   // Ports that follow another control's port (listenToPort).
   std::span<const ParameterPortDescription> listenerPorts{};
@@ -73,25 +92,30 @@ AM_ViewControl* makeControl(AM_ViewMan* viewMan, const AM_Rect& bounds) {
 }
 
 // One row of a library's control list: the creator table entry of a type name, with the traits
-// the class declares (what a control the creator makes has).
+// the class declares (what a control the creator makes has, its default size and caption) and
+// the type's place in the design menu.
 struct AM_ControlRegistration {
   const char* typeName;
   AM_ControlCreator creator;
   std::int32_t objectSize;
   const AM_ControlTraits* traits;
+  std::int32_t designMenuOrder;
 };
 
 // The row of a class under its traits' type name, made by makeControl unless the class has a
 // creator of its own.
 template <class Control>
 AM_ControlRegistration controlRow(AM_ControlCreator creator = &makeControl<Control>) {
-  return {Control::kTraits.typeName, creator, std::int32_t(sizeof(Control)), &Control::kTraits};
+  return {Control::kTraits.typeName, creator, std::int32_t(sizeof(Control)), &Control::kTraits,
+          Control::kTraits.designMenuOrder};
 }
 
-// A further type name one class is made under (a pane made collapsible or rounded).
+// A further type name one class is made under (a pane made collapsible or rounded), with its own
+// place in the design menu.
 template <class Control>
-AM_ControlRegistration controlRow(const char* typeName, AM_ControlCreator creator) {
-  return {typeName, creator, std::int32_t(sizeof(Control)), &Control::kTraits};
+AM_ControlRegistration controlRow(const char* typeName, AM_ControlCreator creator,
+                                  std::int32_t designMenuOrder) {
+  return {typeName, creator, std::int32_t(sizeof(Control)), &Control::kTraits, designMenuOrder};
 }
 
 // Puts each row into the controls registrar's creator table (AM_View_ControlsRegistrar.h).

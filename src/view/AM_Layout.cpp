@@ -39,10 +39,16 @@ float alignedOffset(std::int32_t align, float room, float length) {
 }  // namespace
 
 const AM_ControlTraits Stack::kTraits{.typeName = "Layout-Stack",
+                                      .designMenuOrder = 770,
+                                      .defaultWidth = 100,
+                                      .defaultHeight = 100,
                                       .colourSlots = kColourNames,
                                       .graphicSlots = kGraphicNames,
                                       .container = true};
 const AM_ControlTraits LineFlow::kTraits{.typeName = "Layout-LineFlow",
+                                         .designMenuOrder = 780,
+                                         .defaultWidth = 100,
+                                         .defaultHeight = 100,
                                          .colourSlots = kColourNames,
                                          .graphicSlots = kGraphicNames,
                                          .container = true};

@@ -5,6 +5,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_MenuCommand.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMenuItem.h"
 
@@ -19,8 +20,9 @@ inline const AM_Rect& coveredArea(const AM_ViewControl& control) {
 // Item 5 of a scene object's own menus (high word 50 and up) and of the design group has nothing
 // to do for it: taken, and nothing happens.
 inline bool takesWithoutAction(std::int32_t ownerTag, std::int32_t chosen) {
-  return (chosen & 0xFFFF) == 5 &&
-         ((ownerTag == 0 && (chosen >> 16) >= 50) || ownerTag == AM_ViewMenuItem::kDesignOwnerTag);
+  const AM_MenuCommand command = AM_MenuCommand::decode(chosen);
+  return command.kind == AM_MenuCommand::kOwn && ((ownerTag == 0 && command.argument >= 50) ||
+                                                  ownerTag == AM_ViewMenuItem::kDesignOwnerTag);
 }
 
 }  // namespace AM_SceneControl

@@ -8,8 +8,8 @@
 std::span<const AM_ControlRegistration> viewControlRows() {
   static const AM_ControlRegistration rows[] = {
       controlRow<AM_View_Pane>(&AM_View_Pane::createPane),
-      controlRow<AM_View_Pane>("CollPane", &AM_View_Pane::createCollPane),
-      controlRow<AM_View_Pane>("RoundedPane", &AM_View_Pane::createRoundedPane),
+      controlRow<AM_View_Pane>("CollPane", &AM_View_Pane::createCollPane, 530),
+      controlRow<AM_View_Pane>("RoundedPane", &AM_View_Pane::createRoundedPane, 40),
       controlRow<AM_View_Surface>(),
       controlRow<AM_View_Rack>(),
       controlRow<AM_Layout::Stack>(),

@@ -213,19 +213,8 @@ void AM_ViewMan::registerVocabulary() {
   AM_ValueToStringObject::registerAll(this);
   registerViewControlTypes();
   if (!mRegistrar) return;
-  for (const ControlTypeVocabularyRow& row : kControlTypeVocabulary) {
-    std::int32_t objectSize = 0;
-    const AM_ControlCreator creator =
-        AM_View_ControlsRegistrar::findCreator(row.typeName, &objectSize);
-    if (!creator) continue;
-    ControlTypeInfo record;
-    std::strncpy(record.typeName, row.typeName, sizeof record.typeName - 1);
-    record.defaultWidth = row.defaultWidth;
-    record.defaultHeight = row.defaultHeight;
-    record.flags = row.flags;
-    record.creator = creator;
-    mRegistrar->registerControlType(record, objectSize);
-  }
+  for (const ControlTypeInfo& type : AM_View_ControlsRegistrar::creatableTypes())
+    mRegistrar->registerControlType(type, type.objectSize);
 }
 
 bool AM_ViewMan::forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers) {

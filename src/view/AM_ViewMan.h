@@ -193,7 +193,7 @@ class AM_ViewMan : public AM_Object,
   virtual void setMouseOrigin(float x, float y);
   virtual bool reservedSlot2() { return false; }
   // The start vocabulary: 20 marked colours, 9 saved ones, the control types of the creator
-  // table in their fixed order.
+  // table in their design-menu order (AM_ControlTraits::designMenuOrder).
   virtual void registerVocabulary();
   // Window events (AM_ViewManInput.cpp). Points are in window coordinates: less the mouse
   // origin, times the inverse scale, rounded. The modifier word: 1 shift, 2 context click,

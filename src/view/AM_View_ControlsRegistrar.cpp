@@ -1,7 +1,9 @@
 #include "AM_View_ControlsRegistrar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "AM_DebugLog.h"
@@ -11,8 +13,18 @@
 
 namespace {
 
-constexpr std::uint32_t kCentredBelow = 0x1700;
-constexpr std::uint32_t kLeftBelow = 0x1100;
+// The caption codes (alignment codes) of ControlTypeInfo::flags.
+std::uint32_t captionFlags(AM_CaptionPlacement caption) {
+  switch (caption) {
+    case AM_CaptionPlacement::kCentredBelow:
+      return 0x1700;
+    case AM_CaptionPlacement::kLeftBelow:
+      return 0x1100;
+    case AM_CaptionPlacement::kNone:
+      break;
+  }
+  return 0;
+}
 
 AM_View_ControlsRegistrar* gRegistrar = nullptr;
 std::int32_t gCreationCount = 0;
@@ -20,6 +32,8 @@ std::int32_t gCreationCount = 0;
 struct CreatorRow {
   AM_ControlCreator creator;
   std::int32_t objectSize;
+  const AM_ControlTraits* traits;
+  std::int32_t designMenuOrder;
 };
 
 std::unordered_map<std::string, CreatorRow>& creatorTable() {
@@ -28,97 +42,6 @@ std::unordered_map<std::string, CreatorRow>& creatorTable() {
 }
 
 }  // namespace
-
-// The product's control types in the order the design menu lists them, with their default sizes
-// and the caption placement of default controls.
-const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize] = {
-    {"Knob", 48, 48, kCentredBelow},
-    {"Rotary Switch", 28, 28, kCentredBelow},
-    {"Pane", 200, 200, 0},
-    {"RoundedPane", 200, 200, 0},
-    {"Display", 64, 12, kLeftBelow},
-    {"ValueDisplay", 64, 12, kLeftBelow},
-    {"Label", 64, 12, 0},
-    {"EditMenus", 64, 12, kLeftBelow},
-    {"LayerSelector", 200, 16, 0},
-    {"Meter", 103, 16, kCentredBelow},
-    {"Button On-Off", 26, 12, kCentredBelow},
-    {"ModAssigner", 64, 12, 0},
-    {"EncoderRGB", 64, 64, kCentredBelow},
-    {"Radio/Buttongroup", 30, 100, kCentredBelow},
-    {"Wire Out", 24, 24, kCentredBelow},
-    {"Wire In", 24, 24, kCentredBelow},
-    {"DataGraph", 128, 128, kCentredBelow},
-    {"MultiDataGraph", 128, 128, kCentredBelow},
-    {"Slider", 24, 103, kCentredBelow},
-    {"RangeSlider", 24, 103, kCentredBelow},
-    {"GraphicsScene", 100, 103, kCentredBelow},
-    {"PresetManager", 400, 400, 0},
-    {"PresetSelector", 400, 400, 0},
-    {"PresetSaver", 26, 12, kCentredBelow},
-    {"PresetTagger", 64, 12, kLeftBelow},
-    {"WavetableSelector On-Off", 26, 12, kCentredBelow},
-    {"Keyboard", 720, 108, kCentredBelow},
-    {"KeyboardV2", 720, 108, kCentredBelow},
-    {"MetaXY", 28, 28, kCentredBelow},
-    {"MultiXY", 128, 128, kLeftBelow},
-    {"UnoSplineWave", 256, 64, kLeftBelow},
-    {"SplineWave", 256, 64, kLeftBelow},
-    {"Palette", 24, 103, kCentredBelow},
-    {"CompositeView", 128, 128, 0},
-    {"Surface", 32, 32, 0},
-    {"ViewPrimitive", 128, 32, kCentredBelow},
-    {"ViewLight", 128, 32, 0},
-    {"StandardFilter", 128, 32, 0},
-    {"Shadow", 128, 32, 0},
-    {"PNoise", 128, 32, 0},
-    {"BumpFilter", 128, 32, 0},
-    {"RadiusDial", 64, 64, kCentredBelow},
-    {"EQView", 221, 117, kCentredBelow},
-    {"EQ6_View", 221, 117, kCentredBelow},
-    {"GenericEQ_View", 221, 117, kCentredBelow},
-    {"SplineEQ_View", 221, 117, kCentredBelow},
-    {"SnapshotDial", 129, 129, kCentredBelow},
-    {"MultiPoint", 200, 100, kCentredBelow},
-    {"MultiOrder", 200, 16, kCentredBelow},
-    {"Grid", 200, 100, kCentredBelow},
-    {"Rack", 200, 400, 0},
-    {"Scale4", 132, 68, kCentredBelow},
-    {"CollPane", 200, 200, 0},
-    {"MultiStage", 200, 100, kCentredBelow},
-    {"XY", 167, 167, kCentredBelow},
-    {"MetaRange", 167, 167, kCentredBelow},
-    {"Rec_Knob", 28, 28, kCentredBelow},
-    {"GenericStep", 132, 68, kCentredBelow},
-    {"FaderBox16", 161, 103, kCentredBelow},
-    {"InfoDisplay", 200, 24, 0},
-    {"GSwitch", 16, 16, kLeftBelow},
-    {"ColourView", 100, 100, kCentredBelow},
-    {"ShapeEditView", 300, 100, kCentredBelow},
-    {"Hotspot", 24, 24, kCentredBelow},
-    {"ControlLink", 28, 28, kCentredBelow},
-    {"MidiLearnPane", 200, 200, 0},
-    {"MidiAssignMenu", 430, 12, kLeftBelow},
-    {"PreferencesMenu", 430, 12, kLeftBelow},
-    {"ModulationTable", 430, 12, kLeftBelow},
-    {"GraphicControl", 128, 128, kCentredBelow},
-    {"TreeGraph", 24, 24, kCentredBelow},
-    {"NodeView", 240, 240, kCentredBelow},
-    {"TagFilter", 200, 100, 0},
-    {"PresetBrowser", 200, 100, 0},
-    {"PresetInspector", 200, 100, 0},
-    {"Layout-Spacer", 10, 10, 0},
-    {"Layout-Stack", 100, 100, 0},
-    {"Layout-LineFlow", 100, 100, 0},
-    {"TextInput", 64, 12, 0},
-    {"Header", 64, 12, 0},
-    {"StateButton", 26, 12, 0},
-    {"SegmentEnvelope", 256, 64, kCentredBelow},
-    {"SegmentSelector", 256, 64, kCentredBelow},
-    {"PresetBar", 400, 24, 0},
-    {"ADSREnvelope", 228, 68, kCentredBelow},
-    {"SequencerSteps", 228, 68, kCentredBelow},
-};
 
 AM_View_ControlsRegistrar* AM_View_ControlsRegistrar::getInstance() {
   if (!gRegistrar) {
@@ -136,15 +59,37 @@ void AM_View_ControlsRegistrar::release() {
 
 bool AM_View_ControlsRegistrar::exists() { return gRegistrar != nullptr; }
 
-void AM_View_ControlsRegistrar::addCreator(const char* typeName, AM_ControlCreator creator,
-                                           std::int32_t objectSize) {
-  if (!typeName || !creator) return;
-  creatorTable()[typeName] = CreatorRow{creator, objectSize};
+void AM_View_ControlsRegistrar::addCreator(const AM_ControlRegistration& row) {
+  if (!row.typeName || !row.creator || !row.traits) return;
+  creatorTable()[row.typeName] =
+      CreatorRow{row.creator, row.objectSize, row.traits, row.designMenuOrder};
 }
 
 void registerControlRows(std::span<const AM_ControlRegistration> rows) {
-  for (const AM_ControlRegistration& row : rows)
-    AM_View_ControlsRegistrar::addCreator(row.typeName, row.creator, row.objectSize);
+  for (const AM_ControlRegistration& row : rows) AM_View_ControlsRegistrar::addCreator(row);
+}
+
+std::vector<ControlTypeInfo> AM_View_ControlsRegistrar::creatableTypes() {
+  std::vector<std::pair<const std::string*, const CreatorRow*>> rows;
+  rows.reserve(creatorTable().size());
+  for (const auto& [name, row] : creatorTable()) rows.emplace_back(&name, &row);
+  // By place, then by name, so that the list never depends on the table's hashing.
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.second->designMenuOrder, *a.first) <
+           std::tie(b.second->designMenuOrder, *b.first);
+  });
+  std::vector<ControlTypeInfo> types(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& [name, row] = rows[i];
+    ControlTypeInfo& type = types[i];
+    std::strncpy(type.typeName, name->c_str(), sizeof type.typeName - 1);
+    type.defaultWidth = row->traits->defaultWidth;
+    type.defaultHeight = row->traits->defaultHeight;
+    type.flags = captionFlags(row->traits->caption);
+    type.creator = row->creator;
+    type.objectSize = row->objectSize;
+  }
+  return types;
 }
 
 AM_ControlCreator AM_View_ControlsRegistrar::findCreator(const char* typeName,

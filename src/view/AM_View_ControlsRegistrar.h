@@ -8,9 +8,9 @@
 //    (a list of controlRow entries, AM_ControlTraits.h; this library's list is in
 //    AM_ViewControlTypes.cpp, the standard controls' in src/controls/AM_StandardControls.cpp);
 //  - the registrar (AM_View_ControlsRegistrar), which every view manager's registerVocabulary
-//    fills from the fixed list of the product's 84 type names (kControlTypeVocabulary), taking
-//    the creator of each name from the creator table. A name without a creator is skipped, so the
-//    registrar's order (what the design menu lists) stays the fixed order as libraries arrive.
+//    fills with every type of the creator table, ordered by the place each type's traits give it
+//    in the design menu (AM_ControlTraits::designMenuOrder), with the default size and caption
+//    its traits declare. The order stays the same whatever order the libraries arrive in.
 //
 //   registerControlRows(std::array{controlRow<AM_View_Knob>()});   // the creator table
 //   viewMan->registerVocabulary();             // registers the known types
@@ -25,7 +25,9 @@
 // host's user-interface thread.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "AM_ControlTraits.h"
 #include "AM_ViewControl.h"
 
 class AM_ObjectHost;
@@ -42,15 +44,6 @@ struct ControlTypeInfo {
   std::int32_t objectSize = 0;
 };
 
-// One row of the fixed type vocabulary.
-struct ControlTypeVocabularyRow {
-  const char* typeName;
-  float defaultWidth, defaultHeight;
-  std::uint32_t flags;  // 0x1700 centred below, 0x1100 left-aligned below, 0 none
-};
-inline constexpr std::int32_t kControlTypeVocabularySize = 86;
-extern const ControlTypeVocabularyRow kControlTypeVocabulary[kControlTypeVocabularySize];
-
 class AM_View_ControlsRegistrar {
  public:
   // The registrar, made on first use (logs the creation count).
@@ -60,8 +53,10 @@ class AM_View_ControlsRegistrar {
   static void release();
   static bool exists();
 
-  // The creator table (process-wide, never emptied): a name added again replaces its creator.
-  static void addCreator(const char* typeName, AM_ControlCreator creator, std::int32_t objectSize);
+  // The creator table (process-wide, never emptied): a name added again replaces its row.
+  static void addCreator(const AM_ControlRegistration& row);
+  // A record of every type in the creator table (with its object size), in design-menu order.
+  static std::vector<ControlTypeInfo> creatableTypes();
   // The creator of that name (and its object size); null when no linked library makes the type.
   static AM_ControlCreator findCreator(const char* typeName, std::int32_t* objectSize = nullptr);
   // Takes a name out of the creator table (tests remove the stand-ins they added).

@@ -34,11 +34,17 @@ AM_Point gHighlightOutline[kRoundRectOutlinePoints];
 }  // namespace
 
 const AM_ControlTraits AM_View_Pane::kTraits{.typeName = "Pane",
+                                             .designMenuOrder = 30,
+                                             .defaultWidth = 200,
+                                             .defaultHeight = 200,
                                              .ports = kPanePorts,
                                              .colourSlots = kPaneColourNames,
                                              .graphicSlots = kPaneGraphicNames,
                                              .container = true};
 const AM_ControlTraits AM_View_Surface::kTraits{.typeName = "Surface",
+                                                .designMenuOrder = 350,
+                                                .defaultWidth = 32,
+                                                .defaultHeight = 32,
                                                 .graphicSlots = kSurfaceGraphicNames,
                                                 .messageFlags = AM_ViewMessage::kKindSurface};
 

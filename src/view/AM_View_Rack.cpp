@@ -49,6 +49,9 @@ class ClipScope {
 }  // namespace
 
 const AM_ControlTraits AM_View_Rack::kTraits{.typeName = "Rack",
+                                             .designMenuOrder = 510,
+                                             .defaultWidth = 200,
+                                             .defaultHeight = 400,
                                              .colourSlots = kRackColourNames,
                                              .graphicSlots = kRackGraphicNames,
                                              .inTimerChain = true,

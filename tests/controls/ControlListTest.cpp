@@ -1,10 +1,11 @@
 // The control lists (the standard controls' and the view framework's): every row names a type
-// of the registrar's vocabulary once, and the control its creator makes has what its class's
-// traits declare: type and instance name, ports, listener ports, colour and graphic slots, timer
-// chain and wheel gestures.
+// once with a place of its own in the design menu, the registrar offers it with the default size
+// and caption its traits declare, and the control its creator makes has what its class's traits
+// declare: type and instance name, ports, listener ports, colour and graphic slots, timer chain
+// and wheel gestures.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,32 +27,35 @@ std::vector<AM_ControlRegistration> allRows() {
   return rows;
 }
 
-// Branches that each add a type to the fixed list meet at a merge: a name listed twice would
-// appear twice in the design menu, and a size above the rows would leave an unnamed row.
-TEST(ControlList, TheVocabularyNamesEachTypeOnce) {
-  std::set<std::string> names;
-  for (const ControlTypeVocabularyRow& v : kControlTypeVocabulary) {
-    ASSERT_NE(v.typeName, nullptr);
-    EXPECT_TRUE(names.insert(v.typeName).second) << v.typeName << " listed twice";
+// Branches that each add a type meet at a merge: two types given the same place would be listed
+// in an order their names decide, and a type without a place would sort to the top.
+TEST(ControlList, EveryTypeHasADesignMenuPlaceOfItsOwn) {
+  std::map<std::int32_t, std::string> places;
+  for (const AM_ControlRegistration& row : allRows()) {
+    SCOPED_TRACE(row.typeName);
+    EXPECT_GT(row.designMenuOrder, 0);
+    const auto [it, added] = places.emplace(row.designMenuOrder, row.typeName);
+    EXPECT_TRUE(added) << "the place of " << it->second;
   }
 }
 
-TEST(ControlList, EveryRowIsAVocabularyTypeListedOnceWithItsCreator) {
+TEST(ControlList, EveryRowIsListedOnceWithItsCreatorAndDefaults) {
   Desk desk;
   std::set<std::string> seen;
   for (const AM_ControlRegistration& row : allRows()) {
     ASSERT_NE(row.typeName, nullptr);
     SCOPED_TRACE(row.typeName);
     EXPECT_TRUE(seen.insert(row.typeName).second) << "listed twice";
-    // A name outside the vocabulary would be dropped by the registrar without a word.
-    bool known = false;
-    for (const ControlTypeVocabularyRow& v : kControlTypeVocabulary)
-      known = known || std::strcmp(v.typeName, row.typeName) == 0;
-    EXPECT_TRUE(known);
     EXPECT_EQ(AM_View_ControlsRegistrar::findCreator(row.typeName), row.creator);
     const ControlTypeInfo* type = desk.viewMan->getRegistrar()->findType(row.typeName);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->creator, row.creator);
+    // A control the design menu creates has a size, and a caption where the traits ask for one.
+    EXPECT_EQ(type->defaultWidth, row.traits->defaultWidth);
+    EXPECT_EQ(type->defaultHeight, row.traits->defaultHeight);
+    EXPECT_GT(type->defaultWidth, 0.0f);
+    EXPECT_GT(type->defaultHeight, 0.0f);
+    EXPECT_EQ(type->flags != 0, row.traits->caption != AM_CaptionPlacement::kNone);
     EXPECT_GE(row.objectSize, std::int32_t(sizeof(AM_ViewControl)));
   }
 }

@@ -79,8 +79,8 @@ class FillGraphic : public AM_Graphic {
 inline void registerKnobTypes() {
   registerStandardControlTypes();
   if (!AM_View_ControlsRegistrar::findCreator("Label"))
-    AM_View_ControlsRegistrar::addCreator("Label", &view_test::makeLabel,
-                                          sizeof(view_test::StandInLabel));
+    view_test::addStandIn(view_test::kStandInLabel, &view_test::makeLabel,
+                          sizeof(view_test::StandInLabel));
 }
 
 class Desk : public trx_test::EditorBench<input_test::RecordingViewMan, NamingInterface> {

@@ -432,14 +432,41 @@ inline AM_ViewControl* makeDisplay(AM_ViewMan* v, const AM_Rect& r) {
 }
 inline AM_ViewControl* makeLabel(AM_ViewMan* v, const AM_Rect& r) { return new StandInLabel(v, r); }
 
+// The design-menu places, default sizes and captions of the standard types the stand-ins are
+// registered as (the standard controls' own traits are not linked here).
+inline const AM_ControlTraits kStandInKnob{.typeName = "Knob",
+                                           .designMenuOrder = 10,
+                                           .defaultWidth = 48,
+                                           .defaultHeight = 48,
+                                           .caption = AM_CaptionPlacement::kCentredBelow};
+inline const AM_ControlTraits kStandInDisplay{.typeName = "Display",
+                                              .designMenuOrder = 50,
+                                              .defaultWidth = 64,
+                                              .defaultHeight = 12,
+                                              .caption = AM_CaptionPlacement::kLeftBelow};
+inline const AM_ControlTraits kStandInLabel{
+    .typeName = "Label", .designMenuOrder = 70, .defaultWidth = 64, .defaultHeight = 12};
+inline const AM_ControlTraits kStandInButton{.typeName = "Button On-Off",
+                                             .designMenuOrder = 110,
+                                             .defaultWidth = 26,
+                                             .defaultHeight = 12,
+                                             .caption = AM_CaptionPlacement::kCentredBelow};
+
+// Puts a stand-in into the creator table under the type name of its traits.
+inline void addStandIn(const AM_ControlTraits& traits, AM_ControlCreator creator,
+                       std::size_t objectSize) {
+  AM_View_ControlsRegistrar::addCreator(
+      {traits.typeName, creator, std::int32_t(objectSize), &traits, traits.designMenuOrder});
+}
+
 // Registers the stand-ins for the fixture's life.
 class StandInTypes {
  public:
   StandInTypes() {
-    AM_View_ControlsRegistrar::addCreator("Knob", &makeKnob, sizeof(StandInControl));
-    AM_View_ControlsRegistrar::addCreator("Button On-Off", &makeButton, sizeof(StandInControl));
-    AM_View_ControlsRegistrar::addCreator("Display", &makeDisplay, sizeof(StandInControl));
-    AM_View_ControlsRegistrar::addCreator("Label", &makeLabel, sizeof(StandInLabel));
+    addStandIn(kStandInKnob, &makeKnob, sizeof(StandInControl));
+    addStandIn(kStandInButton, &makeButton, sizeof(StandInControl));
+    addStandIn(kStandInDisplay, &makeDisplay, sizeof(StandInControl));
+    addStandIn(kStandInLabel, &makeLabel, sizeof(StandInLabel));
   }
   ~StandInTypes() {
     for (const char* name : {"Knob", "Button On-Off", "Display", "Label"})

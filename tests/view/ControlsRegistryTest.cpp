@@ -42,7 +42,7 @@ TEST(ControlsRegistry, CreatesControlsByTheirExactTypeName) {
   EXPECT_EQ(placed->bounds().height, 40.0f);
   EXPECT_EQ(e.viewMan->createControl("pane", nullptr), nullptr);
   EXPECT_TRUE(log.contains("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: pane"));
-  // The registrar keeps the fixed order of the vocabulary: of the types linked here "Knob"
+  // The registrar keeps the design menu's order the traits give: of the types linked here "Knob"
   // (first of the list) comes before "Pane", "Label" and "Surface", whatever order their
   // creators were added in.
   std::vector<std::string> order;

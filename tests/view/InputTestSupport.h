@@ -132,12 +132,12 @@ class RecordingViewMan : public AM_OffscreenViewMan {
 struct RecorderTypes {
   RecorderTypes() {
     AM_View_ControlsRegistrar::removeCreator("Knob");
-    AM_View_ControlsRegistrar::addCreator("Knob", &makeRecorder, sizeof(Recorder));
+    view_test::addStandIn(view_test::kStandInKnob, &makeRecorder, sizeof(Recorder));
   }
   ~RecorderTypes() {
     AM_View_ControlsRegistrar::removeCreator("Knob");
-    AM_View_ControlsRegistrar::addCreator("Knob", &view_test::makeKnob,
-                                          sizeof(view_test::StandInControl));
+    view_test::addStandIn(view_test::kStandInKnob, &view_test::makeKnob,
+                          sizeof(view_test::StandInControl));
   }
   view_test::StandInTypes standIns;
 };

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "AM_AGG_Context.h"
 #include "AM_AGG_ViewMan.h"
@@ -13,6 +15,7 @@
 #include "AM_EditorControlTypes.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMessages.h"
+#include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Label.h"
 #include "InputTestSupport.h"
 #include "TempFolder.h"
@@ -359,6 +362,124 @@ TEST(AggViewMan, EditorControlTypesCreateTheLibrariesControls) {
   registerEditorControlTypes();  // again: harmless
   std::unique_ptr<AM_ViewControl> again(desk.viewMan->createControl("Label", &bounds));
   EXPECT_NE(dynamic_cast<AM_View_Label*>(again.get()), nullptr);
+}
+
+// The design menu lists the libraries' types in the order it always has, each with the default
+// size and caption it always had, whatever order the libraries register in: each type's traits
+// declare them, and this table is what they must add up to.
+TEST(AggViewMan, TheDesignMenuListsEveryTypeInItsOrderWithItsDefaults) {
+  constexpr std::uint32_t kCentredBelow = 0x1700, kLeftBelow = 0x1100;
+  struct Expected {
+    const char* typeName;
+    float width, height;
+    std::uint32_t captionFlags;
+  };
+  const Expected expected[] = {
+      {"Knob", 48, 48, kCentredBelow},
+      {"Rotary Switch", 28, 28, kCentredBelow},
+      {"Pane", 200, 200, 0},
+      {"RoundedPane", 200, 200, 0},
+      {"Display", 64, 12, kLeftBelow},
+      {"ValueDisplay", 64, 12, kLeftBelow},
+      {"Label", 64, 12, 0},
+      {"EditMenus", 64, 12, kLeftBelow},
+      {"LayerSelector", 200, 16, 0},
+      {"Meter", 103, 16, kCentredBelow},
+      {"Button On-Off", 26, 12, kCentredBelow},
+      {"ModAssigner", 64, 12, 0},
+      {"EncoderRGB", 64, 64, kCentredBelow},
+      {"Radio/Buttongroup", 30, 100, kCentredBelow},
+      {"Wire Out", 24, 24, kCentredBelow},
+      {"Wire In", 24, 24, kCentredBelow},
+      {"DataGraph", 128, 128, kCentredBelow},
+      {"MultiDataGraph", 128, 128, kCentredBelow},
+      {"Slider", 24, 103, kCentredBelow},
+      {"RangeSlider", 24, 103, kCentredBelow},
+      {"GraphicsScene", 100, 103, kCentredBelow},
+      {"PresetManager", 400, 400, 0},
+      {"PresetSelector", 400, 400, 0},
+      {"PresetSaver", 26, 12, kCentredBelow},
+      {"PresetTagger", 64, 12, kLeftBelow},
+      {"WavetableSelector On-Off", 26, 12, kCentredBelow},
+      {"Keyboard", 720, 108, kCentredBelow},
+      {"KeyboardV2", 720, 108, kCentredBelow},
+      {"MetaXY", 28, 28, kCentredBelow},
+      {"MultiXY", 128, 128, kLeftBelow},
+      {"UnoSplineWave", 256, 64, kLeftBelow},
+      {"SplineWave", 256, 64, kLeftBelow},
+      {"Palette", 24, 103, kCentredBelow},
+      {"CompositeView", 128, 128, 0},
+      {"Surface", 32, 32, 0},
+      {"ViewPrimitive", 128, 32, kCentredBelow},
+      {"ViewLight", 128, 32, 0},
+      {"StandardFilter", 128, 32, 0},
+      {"Shadow", 128, 32, 0},
+      {"PNoise", 128, 32, 0},
+      {"BumpFilter", 128, 32, 0},
+      {"RadiusDial", 64, 64, kCentredBelow},
+      {"EQView", 221, 117, kCentredBelow},
+      {"EQ6_View", 221, 117, kCentredBelow},
+      {"GenericEQ_View", 221, 117, kCentredBelow},
+      {"SplineEQ_View", 221, 117, kCentredBelow},
+      {"SnapshotDial", 129, 129, kCentredBelow},
+      {"MultiPoint", 200, 100, kCentredBelow},
+      {"MultiOrder", 200, 16, kCentredBelow},
+      {"Grid", 200, 100, kCentredBelow},
+      {"Rack", 200, 400, 0},
+      {"Scale4", 132, 68, kCentredBelow},
+      {"CollPane", 200, 200, 0},
+      {"MultiStage", 200, 100, kCentredBelow},
+      {"XY", 167, 167, kCentredBelow},
+      {"MetaRange", 167, 167, kCentredBelow},
+      {"Rec_Knob", 28, 28, kCentredBelow},
+      {"GenericStep", 132, 68, kCentredBelow},
+      {"FaderBox16", 161, 103, kCentredBelow},
+      {"InfoDisplay", 200, 24, 0},
+      {"GSwitch", 16, 16, kLeftBelow},
+      {"ColourView", 100, 100, kCentredBelow},
+      {"ShapeEditView", 300, 100, kCentredBelow},
+      {"Hotspot", 24, 24, kCentredBelow},
+      {"ControlLink", 28, 28, kCentredBelow},
+      {"MidiLearnPane", 200, 200, 0},
+      {"MidiAssignMenu", 430, 12, kLeftBelow},
+      {"PreferencesMenu", 430, 12, kLeftBelow},
+      {"ModulationTable", 430, 12, kLeftBelow},
+      {"GraphicControl", 128, 128, kCentredBelow},
+      {"TreeGraph", 24, 24, kCentredBelow},
+      {"NodeView", 240, 240, kCentredBelow},
+      {"TagFilter", 200, 100, 0},
+      {"PresetBrowser", 200, 100, 0},
+      {"PresetInspector", 200, 100, 0},
+      {"Layout-Spacer", 10, 10, 0},
+      {"Layout-Stack", 100, 100, 0},
+      {"Layout-LineFlow", 100, 100, 0},
+      {"TextInput", 64, 12, 0},
+      {"Header", 64, 12, 0},
+      {"StateButton", 26, 12, 0},
+      {"SegmentEnvelope", 256, 64, kCentredBelow},
+      {"SegmentSelector", 256, 64, kCentredBelow},
+      {"PresetBar", 400, 24, 0},
+      {"ADSREnvelope", 228, 68, kCentredBelow},
+      {"SequencerSteps", 228, 68, kCentredBelow},
+  };
+  registerEditorControlTypes();
+  Desk desk(false);
+  std::vector<const ControlTypeInfo*> listed;
+  for (const ControlTypeInfo* t = desk.viewMan->getControlTypeList(); t; t = t->next)
+    listed.push_back(t);
+  ASSERT_EQ(listed.size(), std::size(expected));
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(expected[i].typeName);
+    EXPECT_STREQ(listed[i]->typeName, expected[i].typeName) << "place " << i;
+    EXPECT_EQ(listed[i]->defaultWidth, expected[i].width);
+    EXPECT_EQ(listed[i]->defaultHeight, expected[i].height);
+    EXPECT_EQ(listed[i]->flags, expected[i].captionFlags);
+  }
+  // A control the design menu creates gets that size.
+  std::unique_ptr<AM_ViewControl> meter(desk.viewMan->createControl("Meter", nullptr));
+  ASSERT_NE(meter, nullptr);
+  EXPECT_EQ(meter->bounds().width, 103.0f);
+  EXPECT_EQ(meter->bounds().height, 16.0f);
 }
 
 }  // namespace
