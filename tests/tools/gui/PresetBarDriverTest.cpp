@@ -431,15 +431,15 @@ long pixelsOfColour(const std::string& png, const std::string& colour, int x, in
 
 TEST_F(PresetBarDriver, TheLibraryIndicatorFillsFromTheLeftAsARescanGoesOn) {
   // The open browser while a rescan of the factory library is held at about a half: the
-  // indicator (48 x 16 at the right end of the frame's row) is lit in the theme's highlight from
-  // its left edge, its right half not at all; let go, it is the ready look of the open browser's
-  // golden picture again.
+  // indicator (48 x 16 at the right end of the frame's row) is filled in the theme's fill colour
+  // from its left edge, its right half not at all; let go, it is the ready look of the open
+  // browser's golden picture again.
   mContext = "agg";
   constexpr int kX = 1144, kY = 600, kW = 48, kH = 16;
   struct Theme {
     const char* file;  // the palette's file name part
     const char* name;  // the golden pictures' name part
-    const char* fill;  // the palette's muted highlight ("Rule")
+    const char* fill;  // the palette's "Rule", which the panel gives the fill
   };
   for (const Theme& theme :
        {Theme{"Dark", "dark", "#5a5442"}, Theme{"Light", "light", "#d8c8a4"}}) {
@@ -464,7 +464,7 @@ TEST_F(PresetBarDriver, TheLibraryIndicatorFillsFromTheLeftAsARescanGoesOn) {
     EXPECT_EQ(right, 0) << "right half";
     const std::string golden = std::string("preset-browser-scan-") + theme.name + "-1.png";
     trx_test::expectGolden(held, trx_gui_test::goldenFolder() / golden, 400);
-    // Ready: the indicator as in the open browser's picture, and no highlight in it.
+    // Ready: the indicator as in the open browser's picture, and no fill in it.
     EXPECT_EQ(pixelsOfColour(ready, theme.fill, kX, kY, kW, kH), 0);
     const fs::path openGolden = trx_gui_test::goldenFolder() /
                                 (std::string("preset-browser-open-") + theme.name + "-1.png");
