@@ -29,7 +29,8 @@
 
 namespace {
 
-const char kBrowserColourNames[1][32] = {"Background"};
+// Slot 1 fills the indicator from the left as the library's scan moves on (its busy state).
+const char kBrowserColourNames[2][32] = {"Background", "LibraryProgress"};
 const char kBrowserGraphicNames[AM_View_PresetBrowser::kGraphicSlotCount][32] = {
     "PresetBrowserBackground",
     "PresetBrowserForeground",
@@ -212,9 +213,12 @@ void AM_View_PresetBrowser::bindChildren(bool resendStatus) {
     for (std::int32_t state = 0; state < 2; ++state) {
       std::vector<AM_Graphic*> graphics(4, nullptr);
       for (std::int32_t i = 0; i < 4; ++i) graphics[std::size_t(i)] = getGraphic(2 + state * 4 + i);
-      std::vector<AM_Graphic*>& shown = indicator->states[std::size_t(state)].graphics;
-      changed = changed || shown != graphics;
-      shown = std::move(graphics);
+      AM_StateButton::State& shown = indicator->states[std::size_t(state)];
+      changed = changed || shown.graphics != graphics;
+      shown.graphics = std::move(graphics);
+      AM_Colour* fill = state == 1 ? getColour(1) : nullptr;
+      changed = changed || shown.colours[AM_StateButton::kProgressColour] != fill;
+      shown.colours[AM_StateButton::kProgressColour] = fill;
     }
     if (indicator->currentState > 1 || indicator->currentState < 0) {
       indicator->currentState = 0;

@@ -805,7 +805,7 @@ FRAME_H = HEIGHT - BROWSER_ROW_H - 12
 TAGGER_H = 176
 # What the browser's control types write, in the writer's order (see SLOTS, LINKS).
 BROWSER_SLOTS = {
-    'PresetBrowser': [('colours', ['none']), ('graphics', ['none'] * 10)],
+    'PresetBrowser': [('colours', ['none'] * 2), ('graphics', ['none'] * 10)],
     'Layout-Stack': [('colours', ['none'] * 2), ('graphics', ['none'])],
     'TagFilter': [('colours', ['none'] * 24), ('graphics', ['none'] * 6)],
     'PresetInspector': [('colours', ['none'] * 18), ('graphics', ['none'] * 3)],
@@ -851,9 +851,10 @@ INSPECTOR_PORTS = [('Author', 'MetaA'), ('Description', 'MetaD'), ('Usage', 'Met
                    ('Bank', 'MetaB')]
 
 
-# The library indicator's two looks (the frame's graphic slots 2 and 6): a quiet bar while the
-# library answers, a lit one while it scans.
-INDICATOR_LOOKS = [('LibraryReady', 2, 'Track'), ('LibraryBusy', 6, 'TabHilite')]
+# The library indicator's two looks (the frame's graphic slots 2 and 6), both a quiet bar; while
+# the library scans, the frame's colour slot 1 lights the bar from the left as the scan moves on.
+INDICATOR_LOOKS = [('LibraryReady', 2, 'Track'), ('LibraryBusy', 6, 'Track')]
+INDICATOR_FILL = 'Rule'
 
 
 def browser_graphics(out, head, colour_lines):
@@ -891,6 +892,7 @@ def browser_view(s):
     frame = 'BrowserFrame'
     s.control('PresetBrowser', frame, 0, 0, WIDTH, FRAME_H, 'Browser')
     s.prop(frame, 'colours', 0, 'Back')
+    s.prop(frame, 'colours', 1, INDICATOR_FILL)
     for name, slot, _ in INDICATOR_LOOKS:
         s.prop(frame, 'graphics', slot, name)
     for prop, value in [('columns', FRAME_COLUMNS), ('spacing', f'{FRAME_SPACING:.2f}'),

@@ -161,9 +161,9 @@ TEST_F(PresetBarDriver, TheBrowserOpensOverThePanelAndClosesLeavingItAsItWas) {
   EXPECT_FALSE(shown(closed, "Browser"));
   for (const std::string* tree : {&open, &reopened}) {
     EXPECT_TRUE(shown(*tree, "Browser"));
-    for (const char* pane : {"BrowserFrame", "_PresetManagerStack", "_PresetManagerView",
-                             "_PresetSelectorStack", "_PresetSelectorView",
-                             "_PresetInspectorStack", "_PresetInspectorView", "_PresetTagger"})
+    for (const char* pane :
+         {"BrowserFrame", "_PresetManagerStack", "_PresetManagerView", "_PresetSelectorStack",
+          "_PresetSelectorView", "_PresetInspectorStack", "_PresetInspectorView", "_PresetTagger"})
       EXPECT_TRUE(shown(*tree, pane)) << pane;
     // The tag filter waits for "SEARCH".
     EXPECT_FALSE(shown(*tree, "_TagFilterFrameStack"));
@@ -399,6 +399,78 @@ TEST_F(PresetBarDriver, TheOpenBrowserDrawsAsItsGoldenPicturesInBothThemes) {
       trx_test::expectGolden(picture + suffix, trx_gui_test::goldenFolder() / (golden + suffix),
                              scale == 1 ? 400 : 1600);
     }
+  }
+}
+
+// The pixels of one colour ("#RRGGBB") in a rectangle of a picture.
+long pixelsOfColour(const std::string& png, const std::string& colour, int x, int y, int w, int h) {
+  const auto counted = trx_test::runCommand({"convert",
+                                             png,
+                                             "-crop",
+                                             std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                                 std::to_string(x) + "+" + std::to_string(y),
+                                             "+repage",
+                                             "-alpha",
+                                             "off",
+                                             "-fill",
+                                             "black",
+                                             "+opaque",
+                                             colour,
+                                             "-fill",
+                                             "white",
+                                             "-opaque",
+                                             colour,
+                                             "-colorspace",
+                                             "Gray",
+                                             "-format",
+                                             "%[fx:round(mean*w*h)]",
+                                             "info:"});
+  EXPECT_EQ(counted.exitCode, 0) << counted.output;
+  return counted.exitCode == 0 ? std::stol(counted.output) : -1;
+}
+
+TEST_F(PresetBarDriver, TheLibraryIndicatorFillsFromTheLeftAsARescanGoesOn) {
+  // The open browser while a rescan of the factory library is held at about a half: the
+  // indicator (48 x 16 at the right end of the frame's row) is filled in the theme's fill colour
+  // from its left edge, its right half not at all; let go, it is the ready look of the open
+  // browser's golden picture again.
+  mContext = "agg";
+  constexpr int kX = 1144, kY = 600, kW = 48, kH = 16;
+  struct Theme {
+    const char* file;  // the palette's file name part
+    const char* name;  // the golden pictures' name part
+    const char* fill;  // the palette's "Rule", which the panel gives the fill
+  };
+  for (const Theme& theme :
+       {Theme{"Dark", "dark", "#5a5442"}, Theme{"Light", "light", "#d8c8a4"}}) {
+    SCOPED_TRACE(theme.name);
+    const fs::path at = mFolder / theme.name;
+    install(at);
+    chooseTheme(at, theme.file);
+    const std::string held = (mFolder / "held-1.png").string();
+    const std::string ready = (mFolder / "ready-1.png").string();
+    run(at, "waitlibrary\nclick " + std::string(kBrowser) + "\nscanhold 0.5\npng " + held +
+                "\nscanrelease\npng " + ready + "\n");
+    const std::string log = text("bar.log");
+    const std::size_t found = log.find("scan held at ");
+    ASSERT_NE(found, std::string::npos) << log;
+    const double progress = std::stod(log.substr(found + 13, 5));
+    EXPECT_GE(progress, 0.5);
+    EXPECT_LT(progress, 0.6);
+    // The caption "scan" stands over the middle; the fill reaches it from the left.
+    const long left = pixelsOfColour(held, theme.fill, kX, kY, kW / 2, kH);
+    const long right = pixelsOfColour(held, theme.fill, kX + kW / 2, kY, kW / 2, kH);
+    EXPECT_GT(left, kW / 2 * kH / 2) << "left half";
+    EXPECT_EQ(right, 0) << "right half";
+    const std::string golden = std::string("preset-browser-scan-") + theme.name + "-1.png";
+    trx_test::expectGolden(held, trx_gui_test::goldenFolder() / golden, 400);
+    // Ready: the indicator as in the open browser's picture, and no fill in it.
+    EXPECT_EQ(pixelsOfColour(ready, theme.fill, kX, kY, kW, kH), 0);
+    const fs::path openGolden = trx_gui_test::goldenFolder() /
+                                (std::string("preset-browser-open-") + theme.name + "-1.png");
+    fs::copy_file(openGolden, mFolder / "open-1.png", fs::copy_options::overwrite_existing);
+    EXPECT_LE(trx_gui_test::differingInRect(mFolder, "ready-1.png", "open-1.png", kX, kY, kW, kH),
+              4);
   }
 }
 
