@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
@@ -31,11 +32,13 @@ enum : std::int32_t { kValueDisplayGraphicBackground = 0, kValueDisplayGraphicVa
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // The value the format layer holds for the parameter; null when the editor holds none.
-const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
+const float* heldValue(AM_ViewMan* viewMan, std::int32_t index) {
   AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
-  return provider
-             ? static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID))
-             : nullptr;
+  return provider ? static_cast<const float*>(provider->getParameterValuePointer(index)) : nullptr;
+}
+
+const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
+  return heldValue(viewMan, parameter->ParamID);
 }
 
 }  // namespace
@@ -94,11 +97,24 @@ void AM_View_ValueDisplay::timer() {
     invalidate();
     return;
   }
-  // A unit that another parameter chooses (a mode) changes the text of the same value.
+  // A unit that another parameter chooses (a mode) changes the text of the same value. Only a
+  // step that finds the mode moved formats the text: a readout at rest formats nothing.
   const ParameterPort* port = getPort(0);
-  if (mTextFormat == kFormatParameter && port && port->valueToString &&
-      port->valueToString->followsOtherParameters() && valueText() != mDrawnText)
-    invalidate();
+  AM_ValueToStringObject* formatter = port ? port->valueToString : nullptr;
+  if (mTextFormat != kFormatParameter || !formatter) return;
+  if (formatter != mFollowedBy || parameter != mFollowedFor) {
+    const ParameterInfo* followed = formatter->followedParameter(mViewMan, *parameter);
+    mFollowedBy = formatter;
+    mFollowedFor = parameter;
+    mFollowedIndex = followed ? followed->ParamID : -1;
+    mFollowedSeen.reset();
+  }
+  if (mFollowedIndex < 0) return;
+  const float* mode = heldValue(mViewMan, mFollowedIndex);
+  const float seen = mode ? *mode : std::numeric_limits<float>::quiet_NaN();
+  if (mFollowedSeen && sameValue(*mFollowedSeen, seen)) return;
+  mFollowedSeen = seen;
+  if (valueText() != mDrawnText) invalidate();
 }
 
 std::string AM_View_ValueDisplay::valueText() const {

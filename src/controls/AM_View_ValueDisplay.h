@@ -18,6 +18,7 @@
 //
 // Thread: [editor].
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "AM_View_FontControl.h"
@@ -45,7 +46,8 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   // is right, and the display joins the timer chain.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   // While visible and bound: a value that differs from the shown one (NaN counts as equal to
-  // NaN) is stored and redrawn; so is a text that a mode parameter changed.
+  // NaN) is stored and redrawn; so is a text that a mode parameter changed (the text is formatted
+  // again only when the mode's value moved).
   void timer() override;
   void draw(AM_Context* context) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
@@ -90,4 +92,10 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   bool mClosing = false;
   // The text of the last drawing.
   std::string mDrawnText;
+  // The parameter the port's formatter follows (a mode; -1: none), as found for that formatter
+  // and record, and its value when a step last compared the text.
+  const AM_ValueToStringObject* mFollowedBy = nullptr;
+  const ParameterInfo* mFollowedFor = nullptr;
+  std::int32_t mFollowedIndex = -1;
+  std::optional<float> mFollowedSeen;
 };

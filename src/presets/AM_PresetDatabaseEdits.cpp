@@ -542,16 +542,31 @@ void Database::Impl::bumpChangeCounterOn(const AM_Sqlite::Database& connection, 
 }
 
 int Database::Impl::readScanFlag() {
+  const std::lock_guard<std::mutex> hold(mScanFlagMutex);
   try {
-    AM_Sqlite::Statement query(mConnection, "SELECT scan FROM main.globals;");
+    if (!mScanFlagQuery || mScanFlagConnection != mConnection.get()) {
+      mScanFlagQuery.reset();
+      mScanFlagQuery.emplace(mConnection, "SELECT scan FROM main.globals;");
+      mScanFlagConnection = mConnection.get();
+    }
+    AM_Sqlite::Statement& query = *mScanFlagQuery;
     const int result = query.step();
+    const std::int64_t flag = result == SQLITE_ROW ? query.getInt64(0) : 0;
+    query.reset();
     if (result != SQLITE_ROW) AM_Sqlite::throwError(result);
-    const std::int64_t flag = query.getInt64(0);
     return flag >= kScanFull && flag <= kScanAbandoned ? int(flag) : kScanIdle;
   } catch (const AM_Sqlite::sqlite_exception& e) {
+    // Prepared again on the next read.
+    mScanFlagQuery.reset();
     AM_STD::debugPrintf("sqlite exception: %s", e.what());
     return kScanFull;
   }
+}
+
+void Database::Impl::releaseScanFlagQuery() {
+  const std::lock_guard<std::mutex> hold(mScanFlagMutex);
+  mScanFlagQuery.reset();
+  mScanFlagConnection = nullptr;
 }
 
 }  // namespace AM_Presets

@@ -453,6 +453,8 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   void bumpChangeCounter(bool alone = false);
   void bumpChangeCounterOn(const AM_Sqlite::Database& connection, bool alone);
   int readScanFlag();
+  // Finalizes the kept scan-flag query (before its connection closes or is replaced).
+  void releaseScanFlagQuery();
 
   // ---- Folder trees (AM_PresetDirCache.cpp)
 
@@ -880,6 +882,12 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::int64_t mSchemaVersion = 0;
   std::thread mScanThread;
   mutable std::mutex mTreeMutex;  // guards the two tree pointers only
+  // The scan-flag query stays prepared between reads (every timer step reads the flag): reset
+  // after each read, so that it holds no read transaction open; tied to the connection it was
+  // prepared on. The mutex keeps the editor and the scan thread from stepping it at once.
+  std::mutex mScanFlagMutex;
+  std::optional<AM_Sqlite::Statement> mScanFlagQuery;
+  const sqlite3* mScanFlagConnection = nullptr;
   std::shared_ptr<const PresetDirCacheNode> mStoredTree;
   std::atomic<bool> mStoredTreeValid{false};
   std::shared_ptr<const PresetDirCacheNode> mScanTree;

@@ -233,6 +233,7 @@ Database::Impl::~Impl() {
     holder->release();
     holder->connection.reset();
   }
+  releaseScanFlagQuery();
   mListeners.clear();
   mLock.release();
   mSearchLists.reset();

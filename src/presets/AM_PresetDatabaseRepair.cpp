@@ -306,6 +306,7 @@ void Database::Impl::setDamagedFileAside(const Damage& damage) {
     holder->release();
     holder->connection.reset();
   }
+  releaseScanFlagQuery();
   mConnection.reset();
   mTagsDatabasePath.clear();
   recoverFromDamagedFile();

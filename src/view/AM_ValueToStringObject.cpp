@@ -412,17 +412,23 @@ AM_ModeValueToStringObject::AM_ModeValueToStringObject(const char* name, const c
       mFormat(format),
       mParse(parse) {}
 
-std::int32_t AM_ModeValueToStringObject::modeOf(AM_ViewMan* viewMan,
-                                                const ParameterInfo& record) const {
+const ParameterInfo* AM_ModeValueToStringObject::followedParameter(
+    AM_ViewMan* viewMan, const ParameterInfo& record) const {
   AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
   const AM_ModuleDescription* module =
       provider ? provider->getModuleInfo(record.moduleID) : nullptr;
-  if (!module) return mDefaultMode;
+  if (!module) return nullptr;
   // The module's first name (an alias list holds more after it).
   char moduleName[sizeof module->idText + 1];
   AM_STD::copyTextToField(moduleName, sizeof moduleName, module->idText);
-  const ParameterInfo* mode = provider->findParameter(moduleName, mModeName);
+  return provider->findParameter(moduleName, mModeName);
+}
+
+std::int32_t AM_ModeValueToStringObject::modeOf(AM_ViewMan* viewMan,
+                                                const ParameterInfo& record) const {
+  const ParameterInfo* mode = followedParameter(viewMan, record);
   if (!mode) return mDefaultMode;
+  AM_View_Interface* provider = viewMan->getViewInterface();
   const auto* held = static_cast<const float*>(provider->getParameterValuePointer(mode->ParamID));
   const float value = held ? *held : mode->defaultValue;
   // A preset's value of any size or none: the kinds hold the mode to the range their module runs.

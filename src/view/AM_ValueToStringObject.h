@@ -61,9 +61,14 @@ class AM_ValueToStringObject : public AM_Tree {
   // value type the kind does not show as a number. The value is not clamped to the range.
   virtual bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
                           float& value);
-  // Whether the text of a value also depends on other parameters' values (a mode that chooses
-  // the unit), so that a shown value's text may change while the value stays.
-  virtual bool followsOtherParameters() const { return false; }
+  // The parameter whose value the text of the record's values also depends on (a mode that
+  // chooses the unit), so that a shown value's text may change while the value stays; null when
+  // the text follows the value alone. A readout watches that one value instead of formatting
+  // its text again on every timer step.
+  virtual const ParameterInfo* followedParameter(AM_ViewMan* /*viewMan*/,
+                                                 const ParameterInfo& /*record*/) const {
+    return nullptr;
+  }
 
   // The generic rules, which every kind falls back to.
   static void formatGeneric(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
@@ -264,7 +269,9 @@ class AM_ModeValueToStringObject : public AM_ValueToStringObject {
                    char (&out)[kTextSize]) override;
   bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
                   float& value) override;
-  bool followsOtherParameters() const override { return true; }
+  // The mode parameter of the record's module, when the view interface has one.
+  const ParameterInfo* followedParameter(AM_ViewMan* viewMan,
+                                         const ParameterInfo& record) const override;
   // The current value (rounded) of the mode parameter of the record's module, else the default.
   std::int32_t modeOf(AM_ViewMan* viewMan, const ParameterInfo& record) const;
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "AM_ValueToStringObject.h"
 #include "AM_View_ValueDisplay.h"
 #include "DisplayControlsTestSupport.h"
 
@@ -252,47 +254,101 @@ TEST(ValueDisplay, ATypedValueIsReadInItsUnitAndSetAsOneHostEdit) {
   }
 }
 
-TEST(ValueDisplay, AModeThatChangesTheUnitRedrawsTheTextAndReadsTypedValuesInIt) {
-  // An oscillator's tune and its mode in one module: the readout follows the mode alone.
+// An oscillator's tune and its mode in one module, shown by a readout in the "Parameter" format
+// through the formatter of that name (one the test registers, when given).
+struct TuneReadout {
   display_test::Editor e;
-  const std::int32_t mode = e.provider.addParameter(e.module, "TMode", "TuneModus", k_int, 0, 4, 0);
-  const std::int32_t tune =
+  std::int32_t mode = e.provider.addParameter(e.module, "TMode", "TuneModus", k_int, 0, 4, 0);
+  std::int32_t tune =
       e.provider.addParameter(e.module, "Tune", "Tune", k_float, 0, 24, 7, k_automatable);
-  e.viewInterface.attachViewMan(e.viewMan.get());
-  e.parse(
-      "CONTROL type='ValueDisplay' name='VD' bounds='10 10 56 12' parent='root'\n"
-      "PARAMETER control='VD' port='meter / parameter' module='Mod' parameter='Tune' "
-      "valuestring='tune'\n"
-      "PROPERTY control='VD' name='Text Format' id='0' value='Parameter'\n");
-  auto* display = dynamic_cast<AM_View_ValueDisplay*>(e.find("VD"));
-  ASSERT_NE(display, nullptr);
-  display_test::RecordingContext context(100, 40);
-  const auto drawn = [&] {
+  AM_View_ValueDisplay* display = nullptr;
+  display_test::RecordingContext context{100, 40};
+
+  explicit TuneReadout(const char* formatter, AM_ValueToStringObject* registered = nullptr) {
+    e.viewInterface.attachViewMan(e.viewMan.get());
+    if (registered) EXPECT_TRUE(e.viewMan->registerValueToString(registered));
+    e.parse(
+        "CONTROL type='ValueDisplay' name='VD' bounds='10 10 56 12' parent='root'\n"
+        "PARAMETER control='VD' port='meter / parameter' module='Mod' parameter='Tune' "
+        "valuestring='" +
+        std::string(formatter) +
+        "'\n"
+        "PROPERTY control='VD' name='Text Format' id='0' value='Parameter'\n");
+    display = dynamic_cast<AM_View_ValueDisplay*>(e.find("VD"));
+  }
+  std::string drawn() {
     context.reset();
     display->draw(&context);
     return context.texts.empty() ? std::string() : context.texts[0].text;
-  };
-  const auto tick = [&] {
+  }
+  // One timer pass over the display; true when it asked for a redraw.
+  bool tick() {
     AM_Rect dirty;
     e.viewMan->takeInvalidRegion(dirty);
     display->timer();
     return e.viewMan->takeInvalidRegion(dirty);
-  };
-  EXPECT_EQ(drawn(), "7st");
-  EXPECT_FALSE(tick());
-  e.provider.value(mode) = 3;  // "Hertz"
-  EXPECT_TRUE(tick());
-  EXPECT_EQ(drawn(), "7.00Hz");
-  EXPECT_FALSE(tick());  // drawn as it reads now
+  }
+};
+
+TEST(ValueDisplay, AModeThatChangesTheUnitRedrawsTheTextAndReadsTypedValuesInIt) {
+  // The readout follows the mode alone.
+  TuneReadout r("tune");
+  ASSERT_NE(r.display, nullptr);
+  EXPECT_EQ(r.drawn(), "7st");
+  EXPECT_FALSE(r.tick());
+  r.e.provider.value(r.mode) = 3;  // "Hertz"
+  EXPECT_TRUE(r.tick());
+  EXPECT_EQ(r.drawn(), "7.00Hz");
+  EXPECT_FALSE(r.tick());  // drawn as it reads now
   // Typed in hertz: 12 Hz is 12; a text in semitones is refused.
-  display->mouseDoubleClick({20, 15}, 0);
-  e.viewMan->setTextEntryText("12 Hz");
-  e.viewMan->textEntryEnter();
-  EXPECT_NEAR(e.provider.value(tune), 12.0f, 1e-4f);
-  display->mouseDoubleClick({20, 15}, 0);
-  e.viewMan->setTextEntryText("5 st");
-  e.viewMan->textEntryEnter();
-  EXPECT_NEAR(e.provider.value(tune), 12.0f, 1e-4f);
+  r.display->mouseDoubleClick({20, 15}, 0);
+  r.e.viewMan->setTextEntryText("12 Hz");
+  r.e.viewMan->textEntryEnter();
+  EXPECT_NEAR(r.e.provider.value(r.tune), 12.0f, 1e-4f);
+  r.display->mouseDoubleClick({20, 15}, 0);
+  r.e.viewMan->setTextEntryText("5 st");
+  r.e.viewMan->textEntryEnter();
+  EXPECT_NEAR(r.e.provider.value(r.tune), 12.0f, 1e-4f);
+}
+
+// The texts a mode formatter wrote: a readout at rest must write none.
+int gModeTexts = 0;
+
+void countedModeText(std::int32_t mode, float value,
+                     char (&out)[AM_ValueToStringObject::kTextSize]) {
+  ++gModeTexts;
+  std::snprintf(out, sizeof out, mode == 0 ? "%.0fst" : "%.2fHz", double(value));
+}
+
+TEST(ValueDisplay, AReadoutAtRestFormatsNoTextUntilItsModeMoves) {
+  TuneReadout r("counted",
+                new AM_ModeValueToStringObject("counted", "TMode", 0, countedModeText, nullptr));
+  ASSERT_NE(r.display, nullptr);
+  // The texts formatted over n of the editor's timer steps, as a running editor takes them.
+  const auto textsOverSteps = [&](int n) {
+    gModeTexts = 0;
+    for (int i = 0; i < n; ++i) r.e.viewMan->onTimer();
+    return gModeTexts;
+  };
+  r.display->setFlags(0);
+  r.e.viewMan->requestTimerChainRebuild();
+  EXPECT_EQ(r.drawn(), "7st");
+  EXPECT_FALSE(r.tick());  // the first step compares the text once
+  EXPECT_EQ(textsOverSteps(40), 0) << "a second of steps at rest formatted the text";
+  // A mode that moves is seen on the next step, and the text redrawn.
+  r.e.provider.value(r.mode) = 3;
+  EXPECT_TRUE(r.tick());
+  EXPECT_EQ(r.drawn(), "7.00Hz");
+  EXPECT_EQ(textsOverSteps(40), 0);
+  // A mode that moves and comes back before the display is drawn: it reads as drawn again.
+  r.e.provider.value(r.mode) = 0;
+  EXPECT_TRUE(r.tick());
+  r.e.provider.value(r.mode) = 3;
+  EXPECT_FALSE(r.tick());
+  // The value moving still redraws.
+  r.e.provider.value(r.tune) = 9;
+  EXPECT_TRUE(r.tick());
+  EXPECT_EQ(r.drawn(), "9.00Hz");
 }
 
 TEST(ValueDisplay, ATypedCopyOfTheShownTextKeepsThatText) {

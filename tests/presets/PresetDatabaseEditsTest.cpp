@@ -2,7 +2,9 @@
 // marks, the tag limit of the categories, the favourite mark, folder moves and removals with
 // their transactions, and the change counter.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -337,6 +339,42 @@ TEST_F(PresetDatabaseEditsTest, MegabytesOfRepeatedAndUnknownTagsGiveOneRowWithE
        at = text.find("found twice", at + 1))
     ++twice;
   EXPECT_EQ(twice, 1u);
+}
+
+// An open editor reads the scan flag on every timer step: at rest each read runs the one kept
+// query again (SQLite's run count of that statement rises) instead of compiling the SQL anew,
+// and still reads what another process wrote since.
+TEST_F(PresetDatabaseEditsTest, TheScanFlagIsReadByOneKeptQueryThatSeesOtherWriters) {
+  struct Runs {
+    int reads = 0;
+    int mostRuns = 0;
+  } runs;
+  const auto traced = [](unsigned, void* context, void* statement, void*) -> int {
+    auto* seen = static_cast<Runs*>(context);
+    auto* query = static_cast<sqlite3_stmt*>(statement);
+    if (std::string(sqlite3_sql(query)) == "SELECT scan FROM main.globals;") {
+      ++seen->reads;
+      seen->mostRuns =
+          std::max(seen->mostRuns, sqlite3_stmt_status(query, SQLITE_STMTSTATUS_RUN, 0));
+    }
+    return 0;
+  };
+  sqlite3* connection = library().connection().get();
+  sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, traced, &runs);
+  const struct {
+    const char* write;
+    int flag;
+  } cases[] = {{nullptr, AM_Presets::kScanIdle},
+               {"UPDATE globals SET scan=1;", AM_Presets::kScanFull},
+               {"UPDATE globals SET scan=0;", AM_Presets::kScanIdle}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    if (c.write) outsideExec(c.write);
+    for (int step = 0; step < 40; ++step) EXPECT_EQ(library().readScanFlag(), c.flag);
+  }
+  sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+  EXPECT_EQ(runs.reads, 120);
+  EXPECT_GE(runs.mostRuns, 119) << "the flag's query was compiled again for a read";
 }
 
 }  // namespace

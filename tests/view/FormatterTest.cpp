@@ -336,10 +336,12 @@ TEST(Formatters, AModesUnitIsShownAndReadWhateverModeIsChosen) {
                  std::to_string(c.value) + " typed '" + c.typed + "'");
     AM_ValueToStringObject* formatter = e.viewMan->findValueToString(c.kind);
     ASSERT_NE(formatter, nullptr);
-    EXPECT_TRUE(formatter->followsOtherParameters());
     e.provider.value(c.mode) = c.modeValue;
     const ParameterInfo* record = e.viewInterface.getParameterInfo(c.parameter, false);
     ASSERT_NE(record, nullptr);
+    // The text follows the mode: a readout watches that parameter.
+    EXPECT_EQ(formatter->followedParameter(e.viewMan.get(), *record),
+              e.viewInterface.getParameterInfo(c.mode, false));
     char text[32] = {};
     formatter->formatValue(e.viewMan.get(), record, &c.value, text);
     EXPECT_STREQ(text, c.shown);
