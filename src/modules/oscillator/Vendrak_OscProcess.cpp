@@ -45,9 +45,8 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
   if constexpr (!kFallback) block->calibrateForRender(*info);
   // Voices left waiting by a side-by-side chunk go first (none, when the circuit ended it).
   block->renderPendingVoices();
-  const Vendrak_OscChunkSetup& setup =
-      block->chunkSetup(*record, Vendrak_OscRenderer::renderRate(*info),
-                        (entry->flags & k_entryParametersKept) != 0);
+  const Vendrak_OscChunkSetup& setup = block->chunkSetup(
+      *record, Vendrak_OscRenderer::renderRate(*info), (entry->flags & k_entryParametersKept) != 0);
   Vendrak_OscRenderer renderer(*block, *voice, *record, setup, *info, *entry, span, kFallback);
   renderer.render();
 }
@@ -116,7 +115,6 @@ void Vendrak_OscRenderer::renderNow() {
   finishChunk();
 }
 
-
 void Vendrak_OscRenderer::defer() {
   stepSequencerUnits();
   writeControlOutputs();
@@ -136,9 +134,9 @@ void Vendrak_OscRenderer::renderDeferredUnits() {
 
 void Vendrak_OscRenderer::takeControlTargets() {
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    const std::int32_t last = 4 * unit + 3;
-    for (std::int32_t c = 0; c < kRampedCount; ++c)
-      mControlTarget[unit][c] = engineValue(mRamped[c].row, last);
+    // Each unit's last value of every ramped row, with the span's checks made once per unit.
+    const EngineColumn last = engineColumn(4 * unit + 3);
+    for (std::int32_t c = 0; c < kRampedCount; ++c) mControlTarget[unit][c] = last(mRamped[c].row);
     mControlTarget[unit][kRampedCount] = mVelocityTarget;
   }
 }
@@ -182,8 +180,8 @@ void Vendrak_OscRenderer::finishSamples(bool decimated) {
   // Decimation into the voice's two output channels (a voice that plays nothing has none).
   if (mPlan.output && decimated) v.decimatedUnits |= unitMask();
   if (mPlan.output && !decimated) {
-    float* left = mToVoiceBuffer ? v.decimated[0] + mSpan.firstFrame()
-                                 : mSpan.channel(mEntry.outputChannel);
+    float* left =
+        mToVoiceBuffer ? v.decimated[0] + mSpan.firstFrame() : mSpan.channel(mEntry.outputChannel);
     float* right = mToVoiceBuffer ? v.decimated[1] + mSpan.firstFrame()
                                   : mSpan.channel(mEntry.outputChannel + 1);
     alignas(16) float spare[2][64];
