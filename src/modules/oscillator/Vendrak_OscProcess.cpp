@@ -133,6 +133,26 @@ void Vendrak_OscRenderer::renderDeferredUnits() {
 }
 
 void Vendrak_OscRenderer::takeControlTargets() {
+  if (mUnits == AM_Chunk::kUnits && mSpan.firstControl() == 0 && mInfo.modulationBuffers &&
+      mInfo.rowCount > 0) {
+    // A whole chunk: the four units' last values of each ramped row (values 3, 7, 11 and 15)
+    // checked side by side as engineValue checks each: 0 for no number, held to the bound.
+    const AM_Vec4 bound(kEngineBound);
+    for (std::int32_t c = 0; c < kRampedCount; ++c) {
+      const std::int32_t row = mRamped[c].row;
+      AM_Vec4 ends;
+      if (std::uint32_t(row) < std::uint32_t(mInfo.rowCount)) {
+        const float* values = mInfo.modulationBuffers + std::size_t(row) * AM_Chunk::kRowValues;
+        const AM_Vec4 raw(values[3], values[7], values[11], values[15]);
+        ends = select((raw - raw) == AM_Vec4(), min(max(raw, -bound), bound), AM_Vec4());
+      }
+      for (std::int32_t unit = 0; unit < AM_Chunk::kUnits; ++unit)
+        mControlTarget[unit][c] = ends[unit];
+    }
+    for (std::int32_t unit = 0; unit < AM_Chunk::kUnits; ++unit)
+      mControlTarget[unit][kRampedCount] = mVelocityTarget;
+    return;
+  }
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
     // Each unit's last value of every ramped row, with the span's checks made once per unit.
     const EngineColumn last = engineColumn(4 * unit + 3);
