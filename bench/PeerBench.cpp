@@ -4,21 +4,26 @@
 // plug-in: open, sample rate, block size, mains on, start process, then per block the MIDI events
 // through effProcessEvents and processReplacing, the transport through audioMasterGetTime).
 //
-// Loads, each at 48 kHz in blocks of 64 and of 512 frames: idle (no note), 1 voice (one key
-// held), 8 voices (two 8-note chords alternating every 2 s) and 16 voices (two instances, each
-// playing the 8-voice load a fifth apart). Every load is played by fresh instances in their
-// default sound; the first plug-in is asked for 8 voices by its "Voices" parameter when it has
-// one (the instrument's default plays fewer). After one second of warm-up (attacks, the engines'
-// first second), the thread CPU time of the measured seconds is read once at each end.
-// The plug-ins take turns run by run (each run starts with the next one), on one core, with
+// Loads, each at 48 kHz (or the rates given) in blocks of 64 and of 512 frames (or the sizes
+// given): idle (no note), 1 voice (one key held), 8 voices (two 8-note chords alternating every
+// 2 s) and 16 voices (two instances, each playing the 8-voice load a fifth apart). Every load is
+// played by fresh instances in their default sound; given presets (state texts of the first
+// plug-in, such as its ".qvp" files), the first plug-in plays each in turn, loaded as a host
+// hands back a program's chunk, against the peers in their default sound. The first plug-in is
+// asked for 8 voices by its "Voices" parameter when it has one (the instrument's default plays
+// fewer; a mono or legato preset still plays one voice). After one second of warm-up (attacks, the
+// engines' first second), the thread CPU time of the measured seconds is read once at each end. The
+// plug-ins take turns run by run (each run starts with the next one), on one core, with
 // flush-to-zero and denormals-are-zero set as hosts set them on their audio threads. Printed per
 // load: each plug-in's median CPU milliseconds per second of audio (and the fastest and slowest
 // run), and the ratio of the first plug-in's median to each peer's. Only the thread that calls
 // the plug-ins is measured (a peer's own helper threads, which render no audio, are not).
 //
-// Usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] [--block 64|512]
-//                   <plug-in.so> <peer.so>...
-// (--load and --block keep one load or one block size, e.g. to profile it.)
+// Usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16]... [--block N]...
+//                   [--rate HZ]... [--preset FILE]... <plug-in.so> <peer.so>...
+// (--load, --block and --rate, each as often as wanted, keep those loads, block sizes (16 to
+// 4096 frames) and sample rates (22,050 to 192,000 Hz); --preset adds a preset of the first
+// plug-in to measure, each in its own rows.)
 // (bench/peer builds the Release plug-in and this program and runs it against Debian's amsynth
 // and ZynAddSubFX.)
 // Run by hand, on a machine as quiet as can be: other processes on the core count too.
@@ -34,6 +39,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +51,8 @@ namespace {
 
 using namespace vst2;
 
-constexpr double kRate = 48000.0;
+// The sample rate of the loads being measured.
+double gRate = 48000.0;
 constexpr double kTempo = 120.0;
 constexpr double kWarmUpSeconds = 1.0;
 constexpr double kChordSeconds = 2.0;
@@ -68,7 +76,7 @@ class Instance {
     }
     mEffect->resvd1 = reinterpret_cast<VstIntPtr>(this);
     dispatch(effOpen);
-    dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
+    dispatch(effSetSampleRate, 0, 0, nullptr, float(gRate));
     dispatch(effSetBlockSize, 0, block);
     dispatch(effMainsChanged, 0, 1);
     dispatch(effStartProcess);
@@ -89,6 +97,11 @@ class Instance {
   Instance& operator=(const Instance&) = delete;
 
   bool valid() const { return mEffect != nullptr; }
+
+  // Hands a state text to the plug-in as a host hands back a program's chunk.
+  void setChunk(std::string& state) {
+    dispatch(effSetChunk, 1, VstIntPtr(state.size()), state.data());
+  }
 
   // Sets the parameter of that name (as the plug-in shows it, alone or after a module's
   // "ID: ") to the value whose display text is `text`; false when there is none.
@@ -127,8 +140,8 @@ class Instance {
   void block(double startFrame) {
     mTime = {};
     mTime.samplePos = startFrame;
-    mTime.sampleRate = kRate;
-    mTime.ppqPos = startFrame / kRate * kTempo / 60.0;
+    mTime.sampleRate = gRate;
+    mTime.ppqPos = startFrame / gRate * kTempo / 60.0;
     mTime.tempo = kTempo;
     mTime.barStartPos = std::floor(mTime.ppqPos / 4.0) * 4.0;
     mTime.timeSigNumerator = 4;
@@ -162,7 +175,7 @@ class Instance {
       case audioMasterGetTime:
         return self ? reinterpret_cast<VstIntPtr>(&self->mTime) : 0;
       case audioMasterGetSampleRate:
-        return VstIntPtr(kRate);
+        return VstIntPtr(gRate);
       case audioMasterGetBlockSize:
         return self ? self->mBlock : 0;
       case audioMasterGetProductString:
@@ -194,6 +207,7 @@ struct Plugin {
   void* library = nullptr;
   AEffect* (*entry)(audioMasterCallback) = nullptr;
   bool askEightVoices = false;
+  std::string* state = nullptr;  // handed to each new instance first, when set
 };
 
 bool load(Plugin& p) {
@@ -236,12 +250,13 @@ double run(const Plugin& p, const Load& load, std::int32_t block, double seconds
       std::fprintf(stderr, "bench_peer: %s made no effect\n", p.name.c_str());
       std::exit(1);
     }
+    if (p.state) instances.back()->setChunk(*p.state);
     if (p.askEightVoices && !instances.back()->setParameterByText("Voices", "8"))
       std::fprintf(stderr, "bench_peer: %s has no \"Voices\" value \"8\"\n", p.name.c_str());
   }
-  const auto warmUp = std::int64_t(kWarmUpSeconds * kRate) / block;
-  const auto measured = std::int64_t(seconds * kRate) / block;
-  const auto chordBlocks = std::int64_t(kChordSeconds * kRate) / block;
+  const auto warmUp = std::int64_t(kWarmUpSeconds * gRate) / block;
+  const auto measured = std::int64_t(seconds * gRate) / block;
+  const auto chordBlocks = std::int64_t(kChordSeconds * gRate) / block;
   // The thread's CPU clock is read once at each end of the measured stretch, not around every
   // block: a read costs about a microsecond and a half on some machines (a system call under a
   // hypervisor), as much as a third of an idle 64-frame call, and would count against every
@@ -265,7 +280,7 @@ double run(const Plugin& p, const Load& load, std::int32_t block, double seconds
     for (auto& instance : instances) instance->block(double(b) * block);
   }
   const double cpu = threadSeconds() - start;
-  return 1000.0 * cpu / (double(measured * block) / kRate);
+  return 1000.0 * cpu / (double(measured * block) / gRate);
 }
 
 double median(std::vector<double> v) {
@@ -280,8 +295,10 @@ int main(int argc, char** argv) {
   std::int32_t runs = 5;
   double seconds = 10.0;
   int cpu = -1;
-  std::string onlyLoad;
-  std::int32_t onlyBlock = 0;
+  std::vector<std::string> onlyLoads;
+  std::vector<std::int32_t> blocks;
+  std::vector<double> rates;
+  std::vector<std::string> presetPaths;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -292,21 +309,46 @@ int main(int argc, char** argv) {
     else if (a == "--cpu" && i + 1 < argc)
       cpu = std::atoi(argv[++i]);
     else if (a == "--load" && i + 1 < argc)
-      onlyLoad = argv[++i];
+      onlyLoads.push_back(argv[++i]);
     else if (a == "--block" && i + 1 < argc)
-      onlyBlock = std::atoi(argv[++i]);
+      blocks.push_back(std::clamp(std::atoi(argv[++i]), 16, 4096));
+    else if (a == "--rate" && i + 1 < argc)
+      rates.push_back(std::clamp(std::atof(argv[++i]), 22050.0, 192000.0));
+    else if (a == "--preset" && i + 1 < argc)
+      presetPaths.push_back(argv[++i]);
     else if (!a.empty() && a[0] != '-')
       paths.push_back(a);
     else {
       std::fprintf(stderr,
-                   "usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16] "
-                   "[--block 64|512] <plug-in.so> <peer.so>\n");
+                   "usage: bench_peer [--runs N] [--seconds S] [--cpu C] [--load idle|1|8|16]... "
+                   "[--block N]... [--rate HZ]... [--preset FILE]... <plug-in.so> <peer.so>...\n");
       return 2;
     }
   }
   if (paths.size() < 2) {
     std::fprintf(stderr, "bench_peer: give the plug-in and at least one peer\n");
     return 2;
+  }
+  if (blocks.empty()) blocks = {64, 512};
+  if (rates.empty()) rates = {48000.0};
+  // The presets' texts, read before anything is measured; "" stands for the default sound.
+  std::vector<std::string> presetNames{""};
+  std::vector<std::string> states{""};
+  if (!presetPaths.empty()) presetNames.clear(), states.clear();
+  for (const std::string& path : presetPaths) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) text.clear();
+    if (text.empty()) {
+      std::fprintf(stderr, "bench_peer: cannot read the preset %s\n", path.c_str());
+      return 1;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qvp") == 0)
+      name.resize(name.size() - 4);
+    presetNames.push_back(name);
+    states.push_back(std::move(text));
   }
   // One core for the whole run, and the floating-point modes of a host's audio thread.
   if (cpu < 0) cpu = sched_getcpu();
@@ -331,37 +373,55 @@ int main(int argc, char** argv) {
                         {"8", "8 voices", 1, 8},
                         {"16", "16 voices", 2, 8}};
   std::printf(
-      "%d runs of %.0f s each, 48 kHz, core %d; CPU ms per second of audio: median "
-      "(fastest..slowest); ratio: %s to each peer\n",
+      "%d runs of %.0f s each, core %d; CPU ms per second of audio: median "
+      "(fastest..slowest); ratio: %s to each peer (its median over theirs, and the lowest and "
+      "highest ratio of one run's figures)\n",
       runs, seconds, cpu, plugins[0].name.c_str());
-  std::printf("%-10s %5s ", "load", "block");
+  if (!presetPaths.empty()) std::printf("%-20s ", "preset");
+  std::printf("%-10s %5s %6s ", "load", "block", "rate");
   for (const Plugin& p : plugins) std::printf(" %-26s", p.name.c_str());
   for (std::size_t k = 1; k < count; ++k)
-    std::printf(" %-14s", ("x " + plugins[k].name).substr(0, 14).c_str());
+    std::printf(" %-22s", ("x " + plugins[k].name).substr(0, 22).c_str());
   std::printf("\n");
-  for (const std::int32_t block : {64, 512}) {
-    if (onlyBlock != 0 && block != onlyBlock) continue;
-    for (const Load& load : loads) {
-      if (!onlyLoad.empty() && onlyLoad != load.key) continue;
-      std::vector<std::vector<double>> cost(count);
-      for (std::int32_t r = 0; r < runs; ++r)
-        for (std::size_t k = 0; k < count; ++k) {
-          const std::size_t which = (std::size_t(r) + k) % count;  // each run another goes first
-          cost[which].push_back(run(plugins[which], load, block, seconds));
+  for (std::size_t preset = 0; preset < states.size(); ++preset)
+    for (const double rate : rates)
+      for (const std::int32_t block : blocks)
+        for (const Load& load : loads) {
+          if (!onlyLoads.empty() &&
+              std::find(onlyLoads.begin(), onlyLoads.end(), load.key) == onlyLoads.end())
+            continue;
+          gRate = rate;
+          plugins[0].state = states[preset].empty() ? nullptr : &states[preset];
+          std::vector<std::vector<double>> cost(count);
+          for (std::int32_t r = 0; r < runs; ++r)
+            for (std::size_t k = 0; k < count; ++k) {
+              // Each run another goes first.
+              const std::size_t which = (std::size_t(r) + k) % count;
+              cost[which].push_back(run(plugins[which], load, block, seconds));
+            }
+          if (!presetPaths.empty())
+            std::printf("%-20s ", presetNames[preset].substr(0, 20).c_str());
+          std::printf("%-10s %5d %6.0f ", load.name, block, rate);
+          for (std::size_t k = 0; k < count; ++k) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%7.2f (%.2f..%.2f)", median(cost[k]),
+                          *std::min_element(cost[k].begin(), cost[k].end()),
+                          *std::max_element(cost[k].begin(), cost[k].end()));
+            std::printf(" %-26s", text);
+          }
+          // The spread: each run's own ratio (the plug-ins of one run took turns back to back).
+          for (std::size_t k = 1; k < count; ++k) {
+            std::vector<double> ratios;
+            for (std::int32_t r = 0; r < runs; ++r)
+              ratios.push_back(cost[0][std::size_t(r)] / cost[k][std::size_t(r)]);
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f (%.2f..%.2f)", median(cost[0]) / median(cost[k]),
+                          *std::min_element(ratios.begin(), ratios.end()),
+                          *std::max_element(ratios.begin(), ratios.end()));
+            std::printf(" %-22s", text);
+          }
+          std::printf("\n");
+          std::fflush(stdout);
         }
-      std::printf("%-10s %5d ", load.name, block);
-      for (std::size_t k = 0; k < count; ++k) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%7.2f (%.2f..%.2f)", median(cost[k]),
-                      *std::min_element(cost[k].begin(), cost[k].end()),
-                      *std::max_element(cost[k].begin(), cost[k].end()));
-        std::printf(" %-26s", text);
-      }
-      for (std::size_t k = 1; k < count; ++k)
-        std::printf(" %-14.2f", median(cost[0]) / median(cost[k]));
-      std::printf("\n");
-      std::fflush(stdout);
-    }
-  }
   return 0;
 }

@@ -3,14 +3,18 @@
 // number of keys (a spread chord) from the first block, rendered through the host entry in
 // blocks of 256 frames (or another whole number of 16-frame units) as a plug-in host renders it.
 // One instance plays at most 8 voices (its "Voices" choice ends there), so more voices are spread
-// over instances of 8, as a host plays them.
+// over instances of 8, as a host plays them. Given a preset file, every instance loads it first
+// (and is then asked for 8 voices, whatever the preset's "Voices").
 //
 //   ProductBenchHarness h(16);   // two instances of 8 voices
 //   h.block();                   // 256 frames of each
 //   ProductBenchHarness idle(0, 64);  // one idle instance in 64-frame host blocks
+//   ProductBenchHarness pad(8, 64, 48000.f, "Pads/Analog Pad.qvp");
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "AM_ProcessInfo.h"
@@ -23,15 +27,18 @@ class ProductBenchHarness {
   static constexpr std::int32_t kVoicesPerInstance = 8;
 
   // voices 0: one instance that plays nothing.
-  explicit ProductBenchHarness(std::int32_t voices, std::int32_t blockFrames = kBlockFrames)
+  // Throws std::runtime_error when the preset cannot be loaded.
+  explicit ProductBenchHarness(std::int32_t voices, std::int32_t blockFrames = kBlockFrames,
+                               float rate = kRate, const std::filesystem::path& preset = {})
       : mBlockFrames(blockFrames),
+        mRate(rate),
         mLeft(std::size_t(blockFrames)),
         mRight(std::size_t(blockFrames)) {
-    if (voices == 0) mEngines.push_back(start(0, 0));
+    if (voices == 0) mEngines.push_back(start(0, 0, preset));
     for (std::int32_t first = 0; first < voices; first += kVoicesPerInstance) {
       const std::int32_t count =
           voices - first < kVoicesPerInstance ? voices - first : kVoicesPerInstance;
-      mEngines.push_back(start(count, first));
+      mEngines.push_back(start(count, first, preset));
     }
   }
   ~ProductBenchHarness() {
@@ -48,6 +55,15 @@ class ProductBenchHarness {
     }
   }
   float lastSample() const { return mLeft.back(); }
+  // Whether held keys each play a voice ("Mode" poly); a mono or legato sound plays one voice
+  // whatever the keys held.
+  bool polyphonic() const {
+    Trommelux_AudioMan& engine = *mEngines.front();
+    const std::int32_t index = engine.getParameterID("VCC", "Mode");
+    float poly = 0.f;
+    return index < 0 || !engine.getValueForText(index, "poly", poly, false) ||
+           engine.getParameterValue(index, false) == poly;
+  }
   // Folds the bits of every sample of the last block into a running digest (FNV-1a), so that two
   // builds can be shown to render the same samples exactly.
   void digest(std::uint64_t& hash) const {
@@ -85,14 +101,19 @@ class ProductBenchHarness {
   }
 
  private:
-  static std::unique_ptr<Trommelux_AudioMan> start(std::int32_t voices, std::int32_t firstKey) {
+  std::unique_ptr<Trommelux_AudioMan> start(std::int32_t voices, std::int32_t firstKey,
+                                            const std::filesystem::path& preset) const {
     auto engine = std::make_unique<Trommelux_AudioMan>();
     engine->engage();
+    if (!preset.empty() && !engine->loadPreset(preset)) {
+      engine->shutdown();
+      throw std::runtime_error("cannot load the preset " + preset.string());
+    }
     AM_ProcessInfo* info = engine->getProcessInfo();
-    info->sampleRate = kRate;
-    info->samplePeriod = 1.f / kRate;
-    info->sampleRateD = kRate;
-    info->samplePeriodD = 1.0 / double(kRate);
+    info->sampleRate = mRate;
+    info->samplePeriod = 1.f / mRate;
+    info->sampleRateD = mRate;
+    info->samplePeriodD = 1.0 / double(mRate);
     const std::int32_t index = engine->getParameterID("VCC", "Voices");
     float value = 0.f;
     if (engine->getValueForText(index, "8", value, false))
@@ -106,6 +127,7 @@ class ProductBenchHarness {
   }
 
   std::int32_t mBlockFrames;
+  float mRate;
   std::vector<std::unique_ptr<Trommelux_AudioMan>> mEngines;
   std::vector<float> mLeft, mRight;
 };

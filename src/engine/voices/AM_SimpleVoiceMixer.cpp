@@ -239,19 +239,23 @@ void AM_SimpleVoiceMixer::finishVoice(std::int32_t offset, std::int32_t count, C
 
 bool AM_SimpleVoiceMixer::prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& e,
                                      AM_ProcessInfo& i, bool stereo) {
-  // A whole chunk (nearly every call): its lines without a loop counter to test.
+  // A whole chunk (nearly every call), or the span of a 16- or 32-frame host block: its lines
+  // without a loop counter to test.
   if (offset == 0 && count == AM_Chunk::kUnits)
-    return prepareMixOf<true>(0, AM_Chunk::kUnits, e, i, stereo);
-  return prepareMixOf<false>(offset, count, e, i, stereo);
+    return prepareMixOf<AM_Chunk::kUnits>(0, AM_Chunk::kUnits, e, i, stereo);
+  if (offset >= 0 && offset + count <= AM_Chunk::kUnits) {
+    if (count == 1) return prepareMixOf<1>(offset, 1, e, i, stereo);
+    if (count == 2) return prepareMixOf<2>(offset, 2, e, i, stereo);
+  }
+  return prepareMixOf<0>(offset, count, e, i, stereo);
 }
 
-template <bool kWholeChunk>
+template <std::int32_t kUnits>
 bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& e,
                                        AM_ProcessInfo& i, bool stereo) {
-  if constexpr (kWholeChunk) {
-    offset = 0;
-    count = AM_Chunk::kUnits;
-  }
+  constexpr bool kWholeChunk = kUnits == AM_Chunk::kUnits;
+  if constexpr (kWholeChunk) offset = 0;
+  if constexpr (kUnits > 0) count = kUnits;
   CircuitEntry* entry = &e;
   AM_ProcessInfo* info = &i;
   auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->module);
@@ -263,8 +267,8 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
     voice->fadeCounter = 0;
   }
   const AM_ChunkSpan span(info, offset, count);
-  const std::int32_t steps = kWholeChunk ? AM_Chunk::kRowValues : span.controls();
-  const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
+  const std::int32_t steps = kUnits > 0 ? 4 * kUnits : span.controls();
+  const std::int32_t frames = kUnits > 0 ? kUnits * AM_Chunk::kUnitFrames : span.frames();
 
   Derived& derived = mixer->mDerived;
   if (!(entry->flags & k_entryParametersKept) || !derived.valid || derived.stereo != stereo ||
@@ -477,13 +481,18 @@ AM_SimpleVoiceMixer::Derived AM_SimpleVoiceMixer::derive(const Parameters& p,
 
 void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide) {
   if (span.offset() == 0 && span.count() == AM_Chunk::kUnits)
-    applyMixOf<true>(span, voice, wide);
+    applyMixOf<AM_Chunk::kUnits>(span, voice, wide);
+  else if (span.count() == 1)
+    applyMixOf<1>(span, voice, wide);
+  else if (span.count() == 2)
+    applyMixOf<2>(span, voice, wide);
   else
-    applyMixOf<false>(span, voice, wide);
+    applyMixOf<0>(span, voice, wide);
 }
 
-template <bool kWholeChunk>
+template <std::int32_t kUnits>
 void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide) {
+  constexpr bool kWholeChunk = kUnits == AM_Chunk::kUnits;
   const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
   if (span.empty() || (voice.mixUnits & units) != units) return;
   voice.mixUnits &= std::uint8_t(~units);
@@ -495,7 +504,7 @@ void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice, boo
   const float* mixLeft = voice.mixGain[0] + span.firstFrame();
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
   // Taken once: the stores below could alias the span.
-  const std::int32_t frames = kWholeChunk ? AM_Chunk::kFrames : span.frames();
+  const std::int32_t frames = kUnits > 0 ? kUnits * AM_Chunk::kUnitFrames : span.frames();
 #if defined(__x86_64__)
   if (kWholeChunk && wide && inLeft == inRight) {
     mixMonoChunkWide(inLeft, outLeft, outRight, mixLeft, mixRight);

@@ -133,15 +133,16 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
   // nothing to mix (no voice, an empty span, a channel the engine lacks).
   static bool prepareMix(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                          AM_ProcessInfo& info, bool stereo);
-  // prepareMix and applyMix for a whole chunk (kWholeChunk, whose length the compiler then knows)
-  // or any span.
-  template <bool kWholeChunk>
+  // prepareMix for spans of kUnits units (whose length the compiler then knows: a whole chunk,
+  // or the one or two units of a host's 16- or 32-frame block), or of any length (0); applyMix
+  // likewise.
+  template <std::int32_t kUnits>
   static bool prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                            AM_ProcessInfo& info, bool stereo);
   // The prepared span's signal into the outputs, its input left silent; with wide, a mono whole
   // chunk eight frames at a time (x86-64-v3).
   static void applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide);
-  template <bool kWholeChunk>
+  template <std::int32_t kUnits>
   static void applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide);
 
   // What a call derives from the parameter block and the engine's channels alone (not from a

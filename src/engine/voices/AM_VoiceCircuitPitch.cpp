@@ -178,10 +178,14 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
 
 void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_t count, bool idle,
                                   AM_ProcessInfo* info) {
-  // A whole chunk (nearly every span) with its length known to the compiler, which then writes
-  // each row's values without a loop.
+  // A whole chunk (nearly every span), or the one or two units of a host's 16- or 32-frame block,
+  // with its length known to the compiler, which then writes each row's values without a loop.
   if (count == AM_Chunk::kUnits)
     fillSourcesOf<AM_Chunk::kUnits>(v, offset, count, idle, info);
+  else if (count == 1)
+    fillSourcesOf<1>(v, offset, count, idle, info);
+  else if (count == 2)
+    fillSourcesOf<2>(v, offset, count, idle, info);
   else
     fillSourcesOf<0>(v, offset, count, idle, info);
 }

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "AM_Format.h"
 #include "AM_ParameterAccess.h"
@@ -464,6 +467,43 @@ inline float whiteOf(std::uint32_t state) {
 constexpr NoiseJump kNoiseJumps[5] = {noiseJump(0), noiseJump(16), noiseJump(32), noiseJump(48),
                                       noiseJump(64)};
 
+#if defined(__x86_64__)
+// The low 32 bits of each lane's product (SSE2 has no such multiply of its own).
+inline __m128i multiplyLow(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// White noise for `frames` frames (a multiple of 4) four at a time: lane i holds the state i + 1
+// steps on, and every lane jumps four steps per group, so each frame gets the state the
+// step-by-step loop gives it (integer steps, exact). Answers the last frame's state.
+std::uint32_t whiteNoiseByFours(std::uint32_t state, float* white, std::int32_t frames) {
+  static constexpr NoiseJump j1 = noiseJump(1), j2 = noiseJump(2), j3 = noiseJump(3),
+                             j4 = noiseJump(4);
+  const __m128i start = _mm_set1_epi32(std::int32_t(state));
+  __m128i s = _mm_add_epi32(
+      multiplyLow(start, _mm_setr_epi32(std::int32_t(j1.multiplier), std::int32_t(j2.multiplier),
+                                        std::int32_t(j3.multiplier), std::int32_t(j4.multiplier))),
+      _mm_setr_epi32(std::int32_t(j1.increment), std::int32_t(j2.increment),
+                     std::int32_t(j3.increment), std::int32_t(j4.increment)));
+  const __m128i jumpMultiplier = _mm_set1_epi32(std::int32_t(j4.multiplier));
+  const __m128i jumpIncrement = _mm_set1_epi32(std::int32_t(j4.increment));
+  const __m128i mantissa = _mm_set1_epi32(0x7fffff);
+  const __m128i exponent = _mm_set1_epi32(0x40000000);
+  const __m128 three = _mm_set1_ps(3.f);
+  __m128i last = start;
+  for (std::int32_t f = 0; f < frames; f += 4) {
+    const __m128i bits = _mm_or_si128(_mm_and_si128(s, mantissa), exponent);
+    _mm_storeu_ps(white + f, _mm_sub_ps(_mm_castsi128_ps(bits), three));
+    last = s;
+    s = _mm_add_epi32(multiplyLow(s, jumpMultiplier), jumpIncrement);
+  }
+  return frames > 0 ? std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(last, 3))) : state;
+}
+#endif
+
 }  // namespace
 
 void Vendrak_Osc::fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use) {
@@ -473,6 +513,12 @@ void Vendrak_Osc::fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseU
     return;
   }
   std::uint32_t state = mNoiseState;
+#if defined(__x86_64__)
+  if (use != NoiseUse::kWhiteAndPink && frames % 4 == 0) {
+    mNoiseState = whiteNoiseByFours(state, voice.white, frames);
+    return;
+  }
+#endif
   if (use != NoiseUse::kWhiteAndPink) {
     for (std::int32_t f = 0; f < frames; ++f) {
       state = state * kNoiseMultiplier + kNoiseIncrement;

@@ -210,6 +210,13 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
   static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                         AM_ProcessInfo* info);
 
+  // What a chunk reads of the noise: nothing, the white noise, or both white and pink.
+  enum class NoiseUse : std::uint8_t { kNone, kWhite, kWhiteAndPink };
+  // The noise of the chunk's frames into the voice, advancing the block's noise state by the
+  // frames whatever is read; the voice's pink generator runs only while pink is read (the noise
+  // it would make meanwhile is heard by no one). [audio]
+  void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use);
+
  private:
   friend class Vendrak_OscRenderer;
 
@@ -227,12 +234,6 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
   void captureCalibration(float pitch, float cutoff, float coefficient);
   // The user curve's cutoff at a position (points), Catmull-Rom interpolated. [audio]
   float userCurveAt(float position) const;
-  // What a chunk reads of the noise: nothing, the white noise, or both white and pink.
-  enum class NoiseUse : std::uint8_t { kNone, kWhite, kWhiteAndPink };
-  // The noise of the chunk's frames into the voice, advancing the block's noise state by the
-  // frames whatever is read; the voice's pink generator runs only while pink is read (the noise
-  // it would make meanwhile is heard by no one). [audio]
-  void fillNoise(Vendrak_OscVoice& voice, std::int32_t frames, NoiseUse use);
 
   // The words of the parameter record up to the tap maps (what the procedure reads of it).
   static constexpr std::size_t kRecordWords = offsetof(Vendrak_OscParams, tapMap) / 4;

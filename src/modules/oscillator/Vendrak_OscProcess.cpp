@@ -45,9 +45,8 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
   if constexpr (!kFallback) block->calibrateForRender(*info);
   // Voices left waiting by a side-by-side chunk go first (none, when the circuit ended it).
   block->renderPendingVoices();
-  const Vendrak_OscChunkSetup& setup =
-      block->chunkSetup(*record, Vendrak_OscRenderer::renderRate(*info),
-                        (entry->flags & k_entryParametersKept) != 0);
+  const Vendrak_OscChunkSetup& setup = block->chunkSetup(
+      *record, Vendrak_OscRenderer::renderRate(*info), (entry->flags & k_entryParametersKept) != 0);
   Vendrak_OscRenderer renderer(*block, *voice, *record, setup, *info, *entry, span, kFallback);
   renderer.render();
 }
@@ -116,7 +115,6 @@ void Vendrak_OscRenderer::renderNow() {
   finishChunk();
 }
 
-
 void Vendrak_OscRenderer::defer() {
   stepSequencerUnits();
   writeControlOutputs();
@@ -135,10 +133,30 @@ void Vendrak_OscRenderer::renderDeferredUnits() {
 }
 
 void Vendrak_OscRenderer::takeControlTargets() {
+  if (mUnits == AM_Chunk::kUnits && mSpan.firstControl() == 0 && mInfo.modulationBuffers &&
+      mInfo.rowCount > 0) {
+    // A whole chunk: the four units' last values of each ramped row (values 3, 7, 11 and 15)
+    // checked side by side as engineValue checks each: 0 for no number, held to the bound.
+    const AM_Vec4 bound(kEngineBound);
+    for (std::int32_t c = 0; c < kRampedCount; ++c) {
+      const std::int32_t row = mRamped[c].row;
+      AM_Vec4 ends;
+      if (std::uint32_t(row) < std::uint32_t(mInfo.rowCount)) {
+        const float* values = mInfo.modulationBuffers + std::size_t(row) * AM_Chunk::kRowValues;
+        const AM_Vec4 raw(values[3], values[7], values[11], values[15]);
+        ends = select((raw - raw) == AM_Vec4(), min(max(raw, -bound), bound), AM_Vec4());
+      }
+      for (std::int32_t unit = 0; unit < AM_Chunk::kUnits; ++unit)
+        mControlTarget[unit][c] = ends[unit];
+    }
+    for (std::int32_t unit = 0; unit < AM_Chunk::kUnits; ++unit)
+      mControlTarget[unit][kRampedCount] = mVelocityTarget;
+    return;
+  }
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    const std::int32_t last = 4 * unit + 3;
-    for (std::int32_t c = 0; c < kRampedCount; ++c)
-      mControlTarget[unit][c] = engineValue(mRamped[c].row, last);
+    // Each unit's last value of every ramped row, with the span's checks made once per unit.
+    const EngineColumn last = engineColumn(4 * unit + 3);
+    for (std::int32_t c = 0; c < kRampedCount; ++c) mControlTarget[unit][c] = last(mRamped[c].row);
     mControlTarget[unit][kRampedCount] = mVelocityTarget;
   }
 }
@@ -182,8 +200,8 @@ void Vendrak_OscRenderer::finishSamples(bool decimated) {
   // Decimation into the voice's two output channels (a voice that plays nothing has none).
   if (mPlan.output && decimated) v.decimatedUnits |= unitMask();
   if (mPlan.output && !decimated) {
-    float* left = mToVoiceBuffer ? v.decimated[0] + mSpan.firstFrame()
-                                 : mSpan.channel(mEntry.outputChannel);
+    float* left =
+        mToVoiceBuffer ? v.decimated[0] + mSpan.firstFrame() : mSpan.channel(mEntry.outputChannel);
     float* right = mToVoiceBuffer ? v.decimated[1] + mSpan.firstFrame()
                                   : mSpan.channel(mEntry.outputChannel + 1);
     alignas(16) float spare[2][64];

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -447,6 +448,40 @@ TEST(OscSignal, TheNumberCheckReadsEveryCarriedValueOnBothKernels) {
       }
     }
   }
+}
+
+// The white noise of a chunk is the block's generator stepped frame by frame, whichever way a
+// chunk's frames are filled (several at a time, or one by one), and a chunk that reads no noise
+// still moves the generator on by its frames.
+TEST(OscSignal, ChunkNoiseFollowsTheFrameByFrameGenerator) {
+  using Use = Vendrak_Osc::NoiseUse;
+  struct Step {
+    std::int32_t frames;
+    Use use;
+  };
+  const Step steps[] = {{64, Use::kWhite}, {16, Use::kNone}, {32, Use::kWhite}, {48, Use::kWhite},
+                        {4, Use::kWhite},  {0, Use::kWhite}, {64, Use::kNone},  {16, Use::kWhite},
+                        {3, Use::kWhite},  {64, Use::kWhite}};
+  // Each frame's noise bits, or nothing for a frame of a chunk that reads none.
+  auto noise = [&](bool byFrame) {
+    OscFixture f;
+    f.start(48000.f);
+    Vendrak_Osc& block = *f.engine->block;
+    auto voice = std::make_unique<Vendrak_OscVoice>();
+    std::vector<std::uint32_t> bits;
+    for (const Step& step : steps) {
+      if (!byFrame) block.fillNoise(*voice, step.frames, step.use);
+      for (std::int32_t i = 0; i < step.frames; ++i) {
+        if (byFrame) block.fillNoise(*voice, 1, Use::kWhite);
+        if (step.use == Use::kNone) continue;
+        const float white = voice->white[byFrame ? 0 : i];
+        EXPECT_TRUE(white >= -1.f && white < 1.f) << white;
+        bits.push_back(std::bit_cast<std::uint32_t>(white));
+      }
+    }
+    return bits;
+  };
+  EXPECT_EQ(noise(false), noise(true));
 }
 
 }  // namespace
