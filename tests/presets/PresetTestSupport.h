@@ -18,10 +18,8 @@ class PresetFolderTest : public testing::Test {
   PresetFolderTest() {
     static int counter = 0;
     // Where a check run as an ordinary user (InChildProcess.h) reaches it too.
-    std::filesystem::path base = reachableTemporaryFolder();
-    if (base.empty()) base = std::filesystem::temp_directory_path();
-    mFolder =
-        base / ("trx-presets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    mFolder = testTemporaryFolder() /
+              ("trx-presets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
   }

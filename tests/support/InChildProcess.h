@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -76,6 +78,13 @@ inline std::filesystem::path reachableTemporaryFolder() {
   return {};
 }
 
+// Where tests keep their temporary files: reachableTemporaryFolder, so that a check run as
+// kUnprivilegedId reaches them, else the system's temporary folder.
+inline std::filesystem::path testTemporaryFolder() {
+  std::filesystem::path base = reachableTemporaryFolder();
+  return base.empty() ? std::filesystem::temp_directory_path() : base;
+}
+
 // A folder of kUnprivilegedId's own below reachableTemporaryFolder, for a check run as that
 // user. Removed with its contents at the end; empty when there is no such place.
 class UnprivilegedFolder {
@@ -124,7 +133,16 @@ inline ChildOutcome runInChild(const std::function<bool()>& check, ChildOptions 
         ::_exit(3);
       if (!temporary->path().empty()) ::setenv("TMPDIR", temporary->path().c_str(), 1);
     }
-    ::_exit(check() ? 0 : 1);
+    // An exception must not reach the test program's own handler: the child would go on to run
+    // the remaining tests.
+    try {
+      ::_exit(check() ? 0 : 1);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "exception in the child: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "exception in the child\n");
+    }
+    ::_exit(1);
   }
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   int status = 0;

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "InChildProcess.h"
+
 namespace trx_test {
 
 class TempFolder {
  public:
   explicit TempFolder(const std::string& tag = "test") {
     static int counter = 0;
-    mRoot = std::filesystem::temp_directory_path() /
+    // Where a check run as an ordinary user (InChildProcess.h) reaches it too.
+    mRoot = testTemporaryFolder() /
             ("trx-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(mRoot);
     std::filesystem::create_directories(mRoot);

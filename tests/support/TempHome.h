@@ -9,13 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "InChildProcess.h"
+
 namespace trx_test {
 
 class TempHome {
  public:
   TempHome() {
     static int counter = 0;
-    mRoot = std::filesystem::temp_directory_path() /
+    // Where a check run as an ordinary user (InChildProcess.h) reaches it too.
+    mRoot = testTemporaryFolder() /
             ("trx-home-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(mRoot);
     std::filesystem::create_directories(mRoot);
