@@ -1,18 +1,11 @@
 #include "AMM_ObjectAccessor.h"
 
+#include "ScriptChain.h"
+
 AMM_ObjectAccessor::AMM_ObjectAccessor(std::int32_t valueKind) : mValueKind(valueKind) {}
 
-AMM_ObjectAccessor::~AMM_ObjectAccessor() {
-  // The list can be long (one accessor per path of a preset text): free it without recursion.
-  AMM_ObjectAccessor* rest = next;
-  next = nullptr;
-  while (rest) {
-    AMM_ObjectAccessor* after = rest->next;
-    rest->next = nullptr;
-    delete rest;
-    rest = after;
-  }
-}
+// The list can be long (one accessor per path of a preset text).
+AMM_ObjectAccessor::~AMM_ObjectAccessor() { deleteChain(next); }
 
 void AMM_ObjectAccessor::fillIndexValues(const std::int32_t* intRegisters) {
   for (int k = 0; k < kPathWords; ++k) {

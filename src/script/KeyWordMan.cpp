@@ -6,6 +6,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "ScriptBuiltin.h"
+#include "ScriptChain.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ AM_Symbol::AM_Symbol(const char* symbolName, std::int32_t firstInstruction)
   copyText(name, sizeof name, symbolName);
 }
 
-AM_Symbol::~AM_Symbol() {
-  // Free the rest of the list without recursion: a long text can define many functions.
-  AM_Symbol* rest = next;
-  next = nullptr;
-  while (rest) {
-    AM_Symbol* after = rest->next;
-    rest->next = nullptr;
-    delete rest;
-    rest = after;
-  }
-}
+// A long text can define many functions.
+AM_Symbol::~AM_Symbol() { deleteChain(next); }
 
 KeyWordMan::KeyWordMan() { mFunctions = new AM_Symbol("main", 0); }
 
