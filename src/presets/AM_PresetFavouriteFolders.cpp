@@ -70,8 +70,3 @@ std::vector<PresetListItem> PresetFavouriteFolder::presets(const PresetFolderQue
   orderPresetRecords(records);
   return makePresetListItems(std::move(records), this, {});
 }
-
-void PresetFavouriteFolder::attachToTree() {
-  PresetFolderWithCountInName::attachToTree();
-  invalidateCount();
-}

@@ -314,6 +314,11 @@ void PresetFolderWithCountInName::invalidateCount() {
   mNameWithCount.clear();
 }
 
+void PresetRecountedFolder::attachToTree() {
+  PresetFolderWithCountInName::attachToTree();
+  invalidateCount();
+}
+
 // ---- The root
 
 PresetRootFolder::PresetRootFolder(PresetListController* owner)

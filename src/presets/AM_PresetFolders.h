@@ -216,6 +216,19 @@ class PresetFolderWithCountInName : public PresetFolder {
   std::int64_t mPresetCountCache = 0;
 };
 
+// The base of the folders whose count the library's contents decide: it is unknown again when
+// the folder is hung into the tree and whenever the library, its tags, the current folder or
+// the folder tree change.
+class PresetRecountedFolder : public PresetFolderWithCountInName {
+ public:
+  using PresetFolderWithCountInName::PresetFolderWithCountInName;
+  void attachToTree() override;
+  void onDatabaseReady() override { invalidateCount(); }
+  void onTagsChanged() override { invalidateCount(); }
+  void onCurrentFolderChanged() override { invalidateCount(); }
+  void onFoldersChanged() override { invalidateCount(); }
+};
+
 // The root of a list's tree, named "\".
 class PresetRootFolder final : public PresetFolder {
  public:
@@ -457,7 +470,7 @@ class PresetAuthorParentFolder final : public PresetMetaParentFolder {
 // Author]" / "[no Bank]", which can neither be renamed nor removed. Renaming merges the value
 // into the new one over the whole library, and the delete entry removes the value from the
 // folder's presets; both go through the owning list.
-class PresetMetaDataFolder final : public PresetFolderWithCountInName {
+class PresetMetaDataFolder final : public PresetRecountedFolder {
  public:
   PresetMetaDataFolder(int metaField, std::string value);
   const char* className() const override { return "PresetMetaDataFolder"; }
@@ -477,10 +490,6 @@ class PresetMetaDataFolder final : public PresetFolderWithCountInName {
   std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
   // The count is unknown again when the folder hangs somewhere new.
   void attachToTree() override;
-  void onDatabaseReady() override { invalidateCount(); }
-  void onTagsChanged() override { invalidateCount(); }
-  void onCurrentFolderChanged() override { invalidateCount(); }
-  void onFoldersChanged() override { invalidateCount(); }
   // The owning list's renameFolder, which checks the name (isValidMetaName).
   void rename(const std::string& newName) override;
   // The delete entry's label goes to the owning list's deleteFolder.
@@ -515,10 +524,10 @@ class PresetFavouriteParentFolder final : public PresetFolder {
 // within the query's directory, junk-marked ones whatever the query says; the events of the
 // library make the count unknown. Its delete entry "Remove All <mark name> Marks" takes the
 // mark off every preset it lists (through the owning list, with the library ready).
-class PresetFavouriteFolder final : public PresetFolderWithCountInName {
+class PresetFavouriteFolder final : public PresetRecountedFolder {
  public:
   PresetFavouriteFolder(std::string name, int mark)
-      : PresetFolderWithCountInName(std::move(name)), mMark(mark) {}
+      : PresetRecountedFolder(std::move(name)), mMark(mark) {}
   const char* className() const override { return "PresetFavouriteFolder"; }
   std::string detail() const override { return "mark=" + std::to_string(mMark); }
   int mark() const { return mMark; }
@@ -530,11 +539,6 @@ class PresetFavouriteFolder final : public PresetFolderWithCountInName {
   void performAction(const std::string& label) override;
   std::uint64_t presetCount(const PresetFolderQuery& query) const override;
   std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
-  void attachToTree() override;
-  void onDatabaseReady() override { invalidateCount(); }
-  void onTagsChanged() override { invalidateCount(); }
-  void onCurrentFolderChanged() override { invalidateCount(); }
-  void onFoldersChanged() override { invalidateCount(); }
 
  private:
   int mMark;
@@ -550,10 +554,10 @@ std::string favouriteMarkIcon(int mark);
 // tag within the query's directory (junk-marked ones only when the query shows junk), in natural
 // name order, with a usable library (AM_PresetTagFolders.cpp). Drops and the remove action are
 // the list's (ModulePresetListTags.cpp).
-class PresetTagFolder final : public PresetFolderWithCountInName {
+class PresetTagFolder final : public PresetRecountedFolder {
  public:
   PresetTagFolder(std::string name, std::int64_t tagID)
-      : PresetFolderWithCountInName(std::move(name)), mTagID(tagID) {}
+      : PresetRecountedFolder(std::move(name)), mTagID(tagID) {}
   const char* className() const override { return "PresetTagFolder"; }
   std::string detail() const override { return "tag=" + std::to_string(mTagID); }
   std::string iconName() const override { return "BrowserIcon-TagsFolder"; }
@@ -566,11 +570,6 @@ class PresetTagFolder final : public PresetFolderWithCountInName {
   static bool listsChild(const PresetFolder& child) {
     return child.countUnknown || child.hasContent();
   }
-  void attachToTree() override;
-  void onDatabaseReady() override { invalidateCount(); }
-  void onTagsChanged() override { invalidateCount(); }
-  void onCurrentFolderChanged() override { invalidateCount(); }
-  void onFoldersChanged() override { invalidateCount(); }
 
  private:
   std::int64_t mTagID;
@@ -578,18 +577,13 @@ class PresetTagFolder final : public PresetFolderWithCountInName {
 
 // "[no Tags]": the presets without a category tag (none of ID 20000 or above) within the
 // query's directory, junk rule as for a tag folder.
-class PresetUntaggedFolder final : public PresetFolderWithCountInName {
+class PresetUntaggedFolder final : public PresetRecountedFolder {
  public:
-  PresetUntaggedFolder() : PresetFolderWithCountInName("[no Tags]") { draggable = false; }
+  PresetUntaggedFolder() : PresetRecountedFolder("[no Tags]") { draggable = false; }
   const char* className() const override { return "PresetUntaggedFolder"; }
   std::string iconName() const override { return "BrowserIcon-UntaggedFolder"; }
   std::uint64_t presetCount(const PresetFolderQuery& query) const override;
   std::vector<PresetListItem> presets(const PresetFolderQuery& query) override;
-  void attachToTree() override;
-  void onDatabaseReady() override { invalidateCount(); }
-  void onTagsChanged() override { invalidateCount(); }
-  void onCurrentFolderChanged() override { invalidateCount(); }
-  void onFoldersChanged() override { invalidateCount(); }
 };
 
 // "Duplicate Names": the presets whose name occurs more than once. The count takes the names

@@ -116,7 +116,7 @@ void PresetMetaParentFolder::rebuildChildren() {
 // ---- The value folders
 
 PresetMetaDataFolder::PresetMetaDataFolder(int metaField, std::string value)
-    : PresetFolderWithCountInName(value.empty() ? noValueName(metaField) : value),
+    : PresetRecountedFolder(value.empty() ? noValueName(metaField) : value),
       mMetaField(metaField),
       mValue(std::move(value)) {}
 
@@ -159,7 +159,8 @@ std::vector<PresetListItem> PresetMetaDataFolder::presets(const PresetFolderQuer
 }
 
 void PresetMetaDataFolder::attachToTree() {
-  // Hung back under its own parent by a rebuild, the folder keeps its count.
+  // Hung back under its own parent by a rebuild, the folder keeps its count (so not the
+  // recounted base's attachToTree, which always forgets it).
   const fs::path before = treePath();
   PresetFolderWithCountInName::attachToTree();
   if (treePath() != before) invalidateCount();

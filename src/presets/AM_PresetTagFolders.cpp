@@ -99,11 +99,6 @@ std::vector<PresetListItem> PresetTagFolder::presets(const PresetFolderQuery& qu
                     makePresetListQuery(mTagID, query.showJunk, query.directoryFilter));
 }
 
-void PresetTagFolder::attachToTree() {
-  PresetFolderWithCountInName::attachToTree();
-  invalidateCount();
-}
-
 // ---- PresetUntaggedFolder
 
 std::uint64_t PresetUntaggedFolder::presetCount(const PresetFolderQuery& query) const {
@@ -121,11 +116,6 @@ std::vector<PresetListItem> PresetUntaggedFolder::presets(const PresetFolderQuer
   return listTagSet(
       *this, query, std::nullopt, lacksCategoryTags(query.showJunk),
       makeFilteredPresetListQuery(kUntaggedCondition, query.showJunk, query.directoryFilter));
-}
-
-void PresetUntaggedFolder::attachToTree() {
-  PresetFolderWithCountInName::attachToTree();
-  invalidateCount();
 }
 
 // ---- PresetDoubleNameFolder
