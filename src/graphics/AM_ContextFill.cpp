@@ -146,6 +146,16 @@ struct LineCompositor : AM_CoverageSink {
   bool fixedColour = false;
   Channels colour;
 
+  // What every fill hands over: the buffer, its compositing mode, paint and origin.
+  LineCompositor(std::uint8_t* inBuffer, std::int32_t inStride, std::int32_t inMode,
+                 const AM_Colour* inPaint, float inOriginX, float inOriginY)
+      : buffer(inBuffer),
+        stride(inStride),
+        mode(inMode),
+        paint(inPaint),
+        originX(inOriginX),
+        originY(inOriginY) {}
+
   void coverageLine(const AM_CoverageLine& l) override {
     std::uint8_t* base;
     std::ptrdiff_t step;
@@ -406,20 +416,14 @@ void AM_Context::fillPolygon(const AM_Point* points, std::int32_t count, AM_Path
   }
   if (yStart >= yEnd) return;
 
-  LineCompositor sink;
-  sink.buffer = mBuffer;
-  sink.stride = mStride;
+  LineCompositor sink(mBuffer, mStride, mCompositeMode, mPaint, mOriginX, mOriginY);
   sink.clipLow = clip.left;
   sink.limit = xLimit;
   sink.lineLength = mWidth;
-  sink.mode = mCompositeMode;
   sink.shader = shader;
-  sink.paint = mPaint;
   sink.gradient = mPaint->isGradient();
   sink.gradientTop = top;
   sink.gradientSpan = bottom - top;
-  sink.originX = mOriginX;
-  sink.originY = mOriginY;
   mRaster.scan(yStart, yEnd, xLimit, sink);
 }
 
@@ -445,17 +449,11 @@ void AM_Context::fillPolygonByColumns(const AM_Point* points, std::int32_t count
   xEnd = std::min({xEnd, clip.right, mWidth});
   if (xStart >= xEnd) return;
 
-  LineCompositor sink;
-  sink.buffer = mBuffer;
-  sink.stride = mStride;
+  LineCompositor sink(mBuffer, mStride, mCompositeMode, mPaint, mOriginX, mOriginY);
   sink.transposed = true;
   sink.clipLow = clip.top;
   sink.limit = yLimit;
   sink.lineLength = mHeight;
-  sink.mode = mCompositeMode;
-  sink.paint = mPaint;
-  sink.originX = mOriginX;
-  sink.originY = mOriginY;
   if (mCompositeMode == kBlendNormal) {
     // One block per thread, as contexts may fill on several; zero between fills.
     thread_local std::vector<std::uint32_t> columnBlock;
