@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "AM_DebugLog.h"
 #include "AM_FileAccess.h"
@@ -58,6 +59,19 @@ bool isDataShortcutName(std::string_view name) {
   if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) return false;
   return name.substr(0, name.size() - kSuffix.size()).find_first_of("\r\n") ==
          std::string_view::npos;
+}
+
+// The name of a kind that is one folder of a fixed name inside the data folder; null for the
+// other kinds.
+const std::string* dataFolderLeaf(std::int32_t kind) {
+  static const std::pair<std::int32_t, const std::string*> kLeaves[] = {
+      {0, &kNameData},           {2, &kNameModules},         {4, &kNameMetaAssignment},
+      {5, &kNameTunefiles},      {6, &kNameCcMaps},          {8, &kNameSupport},
+      {12, &kNameDocumentation}, {14, &kNamePresetDatabase}, {15, &kNameWavetables},
+      {19, &kNameBackups},       {20, &kNameReceipts},       {23, &kNameLocale}};
+  for (const auto& [leafKind, name] : kLeaves)
+    if (leafKind == kind) return name;
+  return nullptr;
 }
 
 bool isNotFound(const std::error_code& ec) {
@@ -178,53 +192,16 @@ std::optional<fs::path> findDirectory(std::int32_t kind, std::int32_t domain,
   const auto data = AM_STD::findDataFolder(AM_STD::utf8ToWide(product));
   if (!data) return std::nullopt;
   fs::path path;
-  switch (kind) {
-    case 0:
-      path = *data / kNameData;
-      break;
-    case 1:
-      path = *data / (domain == 0 ? kNameUserPresets : kNamePresets) /
-             confinedName(subFolder.empty() ? product : subFolder);
-      break;
-    case 2:
-      path = *data / kNameModules;
-      break;
-    case 3:
-      path = *data / kNameNks;
-      if (!subFolder.empty()) path /= confinedName(subFolder);
-      break;
-    case 4:
-      path = *data / kNameMetaAssignment;
-      break;
-    case 5:
-      path = *data / kNameTunefiles;
-      break;
-    case 6:
-      path = *data / kNameCcMaps;
-      break;
-    case 8:
-      path = *data / kNameSupport;
-      break;
-    case 12:
-      path = *data / kNameDocumentation;
-      break;
-    case 14:
-      path = *data / kNamePresetDatabase;
-      break;
-    case 15:
-      path = *data / kNameWavetables;
-      break;
-    case 19:
-      path = *data / kNameBackups;
-      break;
-    case 20:
-      path = *data / kNameReceipts;
-      break;
-    case 23:
-      path = *data / kNameLocale;
-      break;
-    default:
-      return std::nullopt;
+  if (kind == 1) {
+    path = *data / (domain == 0 ? kNameUserPresets : kNamePresets) /
+           confinedName(subFolder.empty() ? product : subFolder);
+  } else if (kind == 3) {
+    path = *data / kNameNks;
+    if (!subFolder.empty()) path /= confinedName(subFolder);
+  } else if (const std::string* leaf = dataFolderLeaf(kind)) {
+    path = *data / *leaf;
+  } else {
+    return std::nullopt;
   }
   if (isUserStateKind(kind, domain) && !staysInDataFolder(path)) {
     const auto own = perUserFolder(kind, product, subFolder);
