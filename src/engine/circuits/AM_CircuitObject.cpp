@@ -526,28 +526,21 @@ void AM_CircuitObject::switchEntry(CircuitEntry& entry, std::int32_t v, AM_Proce
   std::uint32_t flags = loadFlags(entry);
   if (std::uint32_t(v) == (flags & k_entrySwitchedOn)) return;
   const std::uint64_t now = info ? std::uint64_t(info->framePosition) : 0;
-  if (v == 0) {
-    if (entry.crossfading && entry.fadePosition == 1.f) {
-      entry.crossfading = 0;
-    } else {
-      entry.changeTime = now;
-      if (!entry.crossfading) {
-        entry.fadePosition = 0.f;
-        entry.crossfading = 1;
-      }
+  // A new fade begins at `start`; one under way that still sits at the other end just stops.
+  const float start = v == 0 ? 0.f : 1.f;
+  if (entry.crossfading && entry.fadePosition == 1.f - start) {
+    entry.crossfading = 0;
+  } else {
+    entry.changeTime = now;
+    if (!entry.crossfading) {
+      entry.fadePosition = start;
+      entry.crossfading = 1;
     }
+  }
+  if (v == 0) {
     entry.fadeDirection = k_fadeTowardsDry;
     storeFlags(entry, flags & ~k_entrySwitchedOn);
   } else {
-    if (entry.crossfading && entry.fadePosition == 0.f) {
-      entry.crossfading = 0;
-    } else {
-      entry.changeTime = now;
-      if (!entry.crossfading) {
-        entry.fadePosition = 1.f;
-        entry.crossfading = 1;
-      }
-    }
     entry.fadeDirection = k_fadeTowardsProcessed;
     storeFlags(entry, flags | k_entrySwitchedOn);
     if (withReset && entry.module) entry.module->reset();

@@ -422,46 +422,44 @@ ParameterInfo* editable(AM_ParaMan* manager, const ParameterInfo* found) {
   return (manager && found) ? manager->editableRecord(found->ParamID) : nullptr;
 }
 
+// The editable record of a set-up call's parameter; when there is none, logs `missing` (the
+// call's own wording, with the module's and then the parameter's name) and answers null.
+ParameterInfo* setupRecord(AM_AudioMan& engine, AM_ParaMan* manager, const char* moduleName,
+                           const char* parameterName, const char* missing) {
+  ParameterInfo* r = editable(manager, engine.findParameter(moduleName, parameterName));
+  if (!r) AM_STD::debugPrintf(missing, moduleName, parameterName);
+  return r;
+}
+
 }  // namespace
 
 void AM_AudioMan::makeParameterPresetOnly(const char* moduleName, const char* parameterName) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("ALERT! AM_AudioMan::makeParameterPresetOnly couldn't find %s %s",
-                        moduleName, parameterName);
-    return;
-  }
+  ParameterInfo* r = setupRecord(*this, mParaMan, moduleName, parameterName,
+                                 "ALERT! AM_AudioMan::makeParameterPresetOnly couldn't find %s %s");
+  if (!r) return;
   r->flags = (r->flags & ~(k_automatable | k_modTarget)) | k_presetOnly | k_noMidiLearn;
 }
 
 void AM_AudioMan::hideParameter(const char* moduleName, const char* parameterName) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("ALERT! AM_AudioMan::hideParameter couldn't hide %s %s", moduleName,
-                        parameterName);
-    return;
-  }
+  ParameterInfo* r = setupRecord(*this, mParaMan, moduleName, parameterName,
+                                 "ALERT! AM_AudioMan::hideParameter couldn't hide %s %s");
+  if (!r) return;
   r->flags = (r->flags & ~(k_automatable | k_modTarget)) | k_noMidiLearn | k_internal;
 }
 
 void AM_AudioMan::hideParameterFromMIDILearn(const char* moduleName, const char* parameterName) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("ALERT! AM_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s",
-                        moduleName, parameterName);
-    return;
-  }
+  ParameterInfo* r =
+      setupRecord(*this, mParaMan, moduleName, parameterName,
+                  "ALERT! AM_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s");
+  if (!r) return;
   r->flags = (r->flags & ~k_modTarget) | k_noMidiLearn;
 }
 
 void AM_AudioMan::makeParameterInternal(const char* moduleName, const char* parameterName,
                                         bool keepMidiLearn) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("ALERT! AM_AudioMan::makeParameterInternal couldn't find %s %s", moduleName,
-                        parameterName);
-    return;
-  }
+  ParameterInfo* r = setupRecord(*this, mParaMan, moduleName, parameterName,
+                                 "ALERT! AM_AudioMan::makeParameterInternal couldn't find %s %s");
+  if (!r) return;
   r->flags = (r->flags | k_presetOnly | k_internal) & ~k_automatable;
   if (!keepMidiLearn) r->flags &= ~k_modTarget;
 }
@@ -488,12 +486,9 @@ void AM_AudioMan::setParameterRevision(const char* moduleName, const char* param
 
 void AM_AudioMan::setParameterRange(const char* moduleName, const char* parameterName,
                                     float minValue, float maxValue, float defaultValue) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("AM_AudioMan::setParameterRange couldn't find %s %s", moduleName,
-                        parameterName);
-    return;
-  }
+  ParameterInfo* r = setupRecord(*this, mParaMan, moduleName, parameterName,
+                                 "AM_AudioMan::setParameterRange couldn't find %s %s");
+  if (!r) return;
   r->minValue = minValue;
   r->maxValue = maxValue;
   r->defaultValue = defaultValue;
@@ -501,12 +496,9 @@ void AM_AudioMan::setParameterRange(const char* moduleName, const char* paramete
 
 void AM_AudioMan::makeAutomatable(const char* moduleName, const char* parameterName,
                                   std::int32_t revision) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("AM_AudioMan::makeAutomatable Couldn't find param object %s %s", moduleName,
-                        parameterName);
-    return;
-  }
+  ParameterInfo* r = setupRecord(*this, mParaMan, moduleName, parameterName,
+                                 "AM_AudioMan::makeAutomatable Couldn't find param object %s %s");
+  if (!r) return;
   const std::uint32_t old = r->revision;
   r->flags |= k_automatable;
   r->revision = std::uint32_t(revision);
@@ -525,48 +517,33 @@ void AM_AudioMan::makeAutomatable(const char* moduleName, const char* parameterN
 
 void AM_AudioMan::setDefaultModulation(const char* moduleName, const char* parameterName,
                                        const char* sourceName) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("AM_AudioMan::setDefaultModulation Couldn't find param object %s %s",
-                        moduleName, parameterName);
-    return;
-  }
+  ParameterInfo* r =
+      setupRecord(*this, mParaMan, moduleName, parameterName,
+                  "AM_AudioMan::setDefaultModulation Couldn't find param object %s %s");
+  if (!r) return;
   r->defaultValue = float(getModSourceIndex(sourceName));
 }
 
 void AM_AudioMan::increaseMaxValue(const char* moduleName, const char* parameterName,
                                    std::int32_t amount) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("AM_AudioMan::increaseMaxValue Couldn't find param object %s %s",
-                        moduleName, parameterName);
-    return;
-  }
+  ParameterInfo* r = setupRecord(*this, mParaMan, moduleName, parameterName,
+                                 "AM_AudioMan::increaseMaxValue Couldn't find param object %s %s");
+  if (!r) return;
   r->maxValue += float(amount);
 }
 
 void AM_AudioMan::setParameterDefault(const char* moduleName, const char* parameterName,
                                       float defaultValue) {
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("AM_AudioMan::setParameterDefault Couldn't find param object %s %s",
-                        moduleName, parameterName);
-    return;
-  }
+  ParameterInfo* r =
+      setupRecord(*this, mParaMan, moduleName, parameterName,
+                  "AM_AudioMan::setParameterDefault Couldn't find param object %s %s");
+  if (!r) return;
   r->defaultValue = defaultValue;
 }
 
 void AM_AudioMan::setParameterDefaultForModule(AM_AudioObject* module, const char* parameterName,
                                                float defaultValue) {
-  if (!module) return;
-  const char* moduleName = module->moduleIdText();
-  ParameterInfo* r = editable(mParaMan, findParameter(moduleName, parameterName));
-  if (!r) {
-    AM_STD::debugPrintf("AM_AudioMan::setParameterDefault Couldn't find param object %s %s",
-                        moduleName, parameterName);
-    return;
-  }
-  r->defaultValue = defaultValue;
+  if (module) setParameterDefault(module->moduleIdText(), parameterName, defaultValue);
 }
 
 void AM_AudioMan::setParameterMaxValue(const char* moduleName, const char* parameterName,
