@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,27 @@ std::string withoutBlanks(std::string_view name) {
   for (char c : name)
     if (c != ' ') out += c;
   return out;
+}
+
+// The name with each of the pairs swapped where it matches either side, pair by pair in order.
+std::string renamed(std::string name, std::span<const char* const[2]> renames) {
+  for (const auto& pair : renames) {
+    if (name == pair[0])
+      name = pair[1];
+    else if (name == pair[1])
+      name = pair[0];
+  }
+  return name;
+}
+
+// Claims the next entry of a name map of which the text announced `announced` entries, growing
+// the map to hold it; -1 once every announced entry is filled.
+std::int32_t claimMapEntry(std::int32_t& filled, std::int32_t announced,
+                           std::vector<std::int32_t>& map) {
+  if (filled >= announced) return -1;
+  const std::int32_t entry = filled++;
+  if (std::size_t(entry) >= map.size()) map.resize(std::size_t(entry) + 1, 0);
+  return entry;
 }
 
 // A module name of a module preset fits a module when it is a start of the module's full name,
@@ -551,9 +573,8 @@ void AM_ParaMan::StateReader::handleLine(const char* name, const char* value) {
 }
 
 void AM_ParaMan::StateReader::handleSourceName(const char* value) {
-  if (mSourcesFilled >= mSourceCount) return;
-  const std::int32_t entry = mSourcesFilled++;
-  if (std::size_t(entry) >= mSourceMap.size()) mSourceMap.resize(std::size_t(entry) + 1, 0);
+  const std::int32_t entry = claimMapEntry(mSourcesFilled, mSourceCount, mSourceMap);
+  if (entry < 0) return;
   const std::int32_t count = pm.mSourceCount;
   const ModSourceName* names = pm.mSourceNames;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -562,13 +583,7 @@ void AM_ParaMan::StateReader::handleSourceName(const char* value) {
       return;
     }
   }
-  std::string name = withoutBlanks(value);
-  for (const auto& pair : kSourceRenames) {
-    if (name == pair[0])
-      name = pair[1];
-    else if (name == pair[1])
-      name = pair[0];
-  }
+  const std::string name = renamed(withoutBlanks(value), kSourceRenames);
   // The engine's names without blanks, made once per text rather than once per line.
   if (mSourcesWithoutBlanks.empty()) {
     for (std::int32_t i = 0; i < count; ++i)
@@ -592,20 +607,15 @@ void AM_ParaMan::StateReader::handleSourceName(const char* value) {
 }
 
 void AM_ParaMan::StateReader::handleValueName(const char* value) {
-  if (mValuesFilled >= mValueCount) return;
-  const std::int32_t entry = mValuesFilled++;
-  if (std::size_t(entry) >= mValueMap.size()) mValueMap.resize(std::size_t(entry) + 1, 0);
+  const std::int32_t entry = claimMapEntry(mValuesFilled, mValueCount, mValueMap);
+  if (entry < 0) return;
   const std::int32_t count = pm.mListSourceCount;
   const ModSourceName* names = pm.mListSourceNames;
-  std::string renamed = withoutBlanks(value);
-  for (std::size_t k = kFirstEnvelopeRename; k < kFirstEnvelopeRename + kEnvelopeRenames; ++k) {
-    if (renamed == kSourceRenames[k][0])
-      renamed = kSourceRenames[k][1];
-    else if (renamed == kSourceRenames[k][1])
-      renamed = kSourceRenames[k][0];
-  }
   // Exactly, then without blanks, then renamed.
-  const std::string candidates[] = {value, withoutBlanks(value), renamed};
+  const std::string candidates[] = {
+      value, withoutBlanks(value),
+      renamed(withoutBlanks(value),
+              std::span(kSourceRenames).subspan(kFirstEnvelopeRename, kEnvelopeRenames))};
   for (const std::string& candidate : candidates) {
     for (std::int32_t i = 0; i < count; ++i) {
       if (candidate == names[i].text) {
