@@ -44,6 +44,16 @@ void versionText(char* out, std::size_t size) {
   std::snprintf(out, size, "%d.%d.%d", kVersion[0], kVersion[1], kVersion[2]);
 }
 
+// A class record cleared, with the fields every form shares (class ID, cardinality, category)
+// taken from the narrower form's record.
+template <class Record, class Narrower>
+void startClassRecord(Record& out, const Narrower& in) {
+  std::memset(&out, 0, sizeof out);
+  std::memcpy(out.cid, in.cid, sizeof out.cid);
+  out.cardinality = in.cardinality;
+  std::memcpy(out.category, in.category, sizeof out.category);
+}
+
 }  // namespace
 
 Uid AM_VST3_Factory::classId(std::uint32_t pluginId) {
@@ -119,10 +129,7 @@ tresult AM_VST3_Factory::getClassInfo2(int32 index, PClassInfo2* info) {
   if (!info || index != 0) return kInvalidArgument;
   PClassInfo base;
   getClassInfo(0, &base);
-  std::memset(info, 0, sizeof *info);
-  std::memcpy(info->cid, base.cid, 16);
-  info->cardinality = base.cardinality;
-  std::memcpy(info->category, base.category, sizeof info->category);
+  startClassRecord(*info, base);
   std::memcpy(info->name, base.name, sizeof info->name);
   info->classFlags = kSimpleModeSupported;
   copyField(info->subCategories, sizeof info->subCategories, kSubCategories);
@@ -135,10 +142,7 @@ tresult AM_VST3_Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
   if (!info || index != 0) return kInvalidArgument;
   PClassInfo2 narrow;
   getClassInfo2(0, &narrow);
-  std::memset(info, 0, sizeof *info);
-  std::memcpy(info->cid, narrow.cid, 16);
-  info->cardinality = narrow.cardinality;
-  std::memcpy(info->category, narrow.category, sizeof info->category);
+  startClassRecord(*info, narrow);
   toUtf16(info->name, 64, narrow.name);
   info->classFlags = narrow.classFlags;
   std::memcpy(info->subCategories, narrow.subCategories, sizeof info->subCategories);
