@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AM_Context.h"
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_ViewMan.h"
@@ -72,16 +73,10 @@ bool AM_View_PresetBar::showBrowser(bool show) {
   }
   // The browser's preset lists without a bound list show the main one.
   if (show) {
-    std::vector<AM_ViewControl*> pending{pane->firstChildControl()};
-    while (!pending.empty()) {
-      AM_ViewControl* control = pending.back();
-      pending.pop_back();
-      if (!control) continue;
-      pending.push_back(control->nextControl());
-      pending.push_back(control->firstChildControl());
+    forEachControlFrom(pane->firstChildControl(), [](AM_ViewControl* control) {
       if (auto* rows = dynamic_cast<AM_View_PresetSelector*>(control); rows && !rows->list())
         rows->bindList(kListName);
-    }
+    });
   }
   pane->invalidate();
   invalidate();

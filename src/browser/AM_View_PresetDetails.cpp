@@ -43,8 +43,6 @@ const char kInspectorColourNames[18][32] = {
     "Path Text",         "Author Background", "Author Text",       "Scrollbar Background",
     "Scrollbar Frame",   "Scrollbar Handle"};
 const char kInspectorGraphicNames[3][32] = {"Background", "Triangle Open", "Triangle Closed"};
-const char kLineAlignNames[3][32] = {"left", "center", "right"};
-const char kInspectorTriangleNames[3][32] = {"none", "left", "right"};
 
 constexpr const char* kCategories = "Categories";
 constexpr const char* kFeatures = "Features";
@@ -120,21 +118,7 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_R
   placeScrollBar();
   using P = AM_View_Property;
   AM_View_Property* p = mProperties;
-  *p++ = P::makeFloat("layout line height", &mLineHeight, 0, 99, 16, 1);
-  *p++ = P::makeFloat("tag item spacing", &mTagItemSpacing, 0, 99, 4, 1);
-  *p++ = P::makeFloat("tag item height", &mTagItemHeight, 0, 99, 14, 1);
-  *p++ = P::makeFloat("tag text marginH", &mTagTextMarginH, 0, 99, 2, 1);
-  *p++ = P::makeFloat("tag text marginV", &mTagTextMarginV, 0, 99, 2, 1);
-  *p++ = P::makeFloat("tag font size", &mTagFontSize, 0, 99, 2, 1);
-  *p++ = P::makeFloat("tag font v offset", &mTagFontOffset, -50, 50, -2, 1);
-  *p++ = P::makeFloat("tag separator line size", &mTagSeparatorLineSize, 0, 99, 1, 1);
-  *p++ = P::makeInt("tag separator line align", &mTagSeparatorAlign, 0, 2, 0, kLineAlignNames, 3);
-  *p++ = P::makeInt("header alignment", &mHeaderAlignment, 0, 2, 0, kLineAlignNames, 3);
-  *p++ = P::makeInt("header triangle position", &mHeaderTrianglePosition, 0, 2, 0,
-                    kInspectorTriangleNames, 3);
-  *p++ = P::makeFloat("header font size", &mHeaderFontSize, 0, 99, 10, 1);
-  *p++ = P::makeFloat("header font v offset", &mHeaderFontOffset, -50, 50, -2, 1);
-  *p++ = P::makeFloat("header line size", &mHeaderLineSize, 0, 99, 1, 1);
+  p = mLook.fillProperties(p);
   *p++ = P::makeFloat("content font size", &mContentFontSize, 0, 99, 10, 1);
   fillResizeProperties(p);
   AM_LayoutPass::addClient(mViewMan, this);
@@ -291,7 +275,7 @@ void AM_View_PresetInspector::placeScrollBar() {
 }
 
 AM_Rect AM_View_PresetInspector::elementBounds() const {
-  return {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight};
+  return {mContentRect.x, mContentRect.y, mContentRect.width, mLook.lineHeight};
 }
 
 void AM_View_PresetInspector::deleteControls(AM_ViewControl* first) {
@@ -423,11 +407,7 @@ AM_View_Header* AM_View_PresetInspector::makeSectionHeader(const std::string& ti
   header->setColourByName(getColour(kHeaderLine), "Line");
   header->setGraphicByName(getGraphic(kTriangleOpen), "Triangle enflated");
   header->setGraphicByName(getGraphic(kTriangleClosed), "Triangle deflated");
-  header->setAlignment(mHeaderAlignment);
-  header->setTrianglePosition(mHeaderTrianglePosition);
-  header->setFontSize(mHeaderFontSize);
-  header->setVOffset(mHeaderFontOffset);
-  header->setRowHeight(mLineHeight);
+  mLook.styleHeader(header);
   header->setEnflateListener(this);
   header->setMenuDelegate(this);
   return header;
@@ -443,7 +423,7 @@ AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
   label->fontPart().setAlignment(0);
   label->fontPart().setVAlignment(1);
   label->fontPart().setFontSize(mContentFontSize);
-  label->setWrapMode(true, mLineHeight);
+  label->setWrapMode(true, mLook.lineHeight);
   label->setColour(getColour(kAuthorBackground), 0);
   label->setColour(getColour(kAuthorText), 1);
   label->setFlags(label->getFlags() & ~kFlagEditable);
@@ -458,9 +438,9 @@ AM_View_Header* AM_View_PresetInspector::makeTagSection(const AM_Tags::TagGroup&
   auto* flow = new AM_Layout::LineFlow(
       mViewMan, {mBounds.x, mBounds.y, mContentRect.width, 0.0f});
   flow->setName((group.name + "-LineFlow").c_str());
-  flow->setItemSpacing(mTagItemSpacing);
-  flow->setAlignLine(mTagSeparatorAlign);
-  flow->setLineHeight(mTagItemHeight + mTagItemSpacing);
+  flow->setItemSpacing(mLook.itemSpacing);
+  flow->setAlignLine(mLook.separatorLineAlign);
+  flow->setLineHeight(mLook.itemHeight + mLook.itemSpacing);
   flow->setColour(nullptr, 0);
   flow->setColour(nullptr, 1);
   flow->setFitToContent(true);
@@ -489,19 +469,16 @@ AM_StateButton::Control* AM_View_PresetInspector::makeTagItem(std::int64_t tagID
   look.colours[AM_StateButton::kCaptionColour] = getColour(kTagText);
   item->mouseDelegate = this;
   item->menuDelegate = this;
-  item->captionInsetH = mTagTextMarginH;
-  item->captionInsetV = mTagTextMarginV;
-  item->setVOffset(mTagFontOffset);
-  item->setFontSize(mTagFontSize);
-  float width = 2.0f * mTagTextMarginH;
+  mLook.styleTagCaption(item);
+  float width = 2.0f * mLook.textMarginH;
   if (AM_Context* context = measuringContext()) {
     context->setFont(item->font());
-    context->setFontSize(mTagFontSize);
+    context->setFontSize(mLook.tagFontSize);
     const float scale = context->getScale() > 0.0f ? context->getScale() : 1.0f;
     width += std::ceil(context->measureText(text.c_str()) / scale);
   }
-  if (item->graphicMode == AM_StateButton::Control::kGraphicIcon) width += mTagItemHeight;
-  item->setBoundsDirect({mContentRect.x, mContentRect.y, width, mTagItemHeight});
+  if (item->graphicMode == AM_StateButton::Control::kGraphicIcon) width += mLook.itemHeight;
+  item->setBoundsDirect({mContentRect.x, mContentRect.y, width, mLook.itemHeight});
   return item;
 }
 
@@ -597,7 +574,7 @@ void AM_View_PresetInspector::showText(AM_View_Header* section, const std::strin
     lines = label->wrappedLines().size();
   }
   AM_Rect bounds = label->bounds();
-  bounds.height = float(lines) * mLineHeight;
+  bounds.height = float(lines) * mLook.lineHeight;
   label->setBoundsDirect(bounds);
 }
 

@@ -33,6 +33,7 @@
 
 #include "AM_ControlTraits.h"
 #include "AM_LayoutClient.h"
+#include "AM_TagListLook.h"
 #include "AM_View_ControlDelegates.h"
 #include "AM_View_Header.h"
 #include "AM_View_ScrollBar.h"
@@ -189,7 +190,8 @@ class AM_View_PresetInspector : public AM_ViewControl,
                      bool overlays) override;
 
  private:
-  static constexpr std::int32_t kOwnPropertyCount = 15;
+  // The shared look, then the content font size.
+  static constexpr std::int32_t kOwnPropertyCount = AM_TagListLook::kPropertyCount + 1;
   static constexpr std::int32_t kPropertyCount =
       kOwnPropertyCount + AM_Layout::ResizeSetable::kPropertyCount;
 
@@ -240,20 +242,7 @@ class AM_View_PresetInspector : public AM_ViewControl,
   // The name entry's buffer (the entry's limit of 64 bytes).
   char mEntryText[64] = {};
 
-  float mLineHeight = 16.0f;
-  float mTagItemSpacing = 4.0f;
-  float mTagItemHeight = 14.0f;
-  float mTagTextMarginH = 2.0f;
-  float mTagTextMarginV = 2.0f;
-  float mTagFontSize = 9.0f;
-  float mTagFontOffset = -2.0f;
-  float mTagSeparatorLineSize = 1.0f;
-  std::int32_t mTagSeparatorAlign = 0;
-  std::int32_t mHeaderAlignment = 0;
-  std::int32_t mHeaderTrianglePosition = 0;
-  float mHeaderFontSize = 10.0f;
-  float mHeaderFontOffset = -2.0f;
-  float mHeaderLineSize = 1.0f;
+  AM_TagListLook mLook;
   float mContentFontSize = 10.0f;
   AM_View_Property mProperties[kPropertyCount];
 };

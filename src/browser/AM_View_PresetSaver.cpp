@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_Graphic.h"
@@ -245,16 +246,7 @@ void AM_View_PresetSaver::draw(AM_Context* context) {
   context->pushClip();
   context->intersectClip(mBounds);
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, mBounds, 1.0f);
-  if (AM_Colour* fill = getColour(0)) {
-    context->setPaintColour(fill);
-    context->fillRect(mBounds);
-  }
-  if (AM_Colour* border = getColour(1)) {
-    context->setPaintColour(border);
-    context->strokeRect({mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f,
-                         mBounds.height - 1.0f},
-                        1.0f);
-  }
+  paintBackdrop(context, mBounds, getColour(0), getColour(1), 1.0f);
   if (AM_Colour* text = getColour(2); text && boundParameter(kPresetNamePort)) {
     context->setFontSize(mFontSize);
     context->setPaintColour(text);

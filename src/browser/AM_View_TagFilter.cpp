@@ -30,8 +30,6 @@ const char kFilterColourNames[24][32] = {
     "Category Frame VS", "Category Text On", "Category Background On VS"};
 const char kFilterGraphicNames[6][32] = {"Background", "Tag Background Off", "Tag Background On",
                                          "Tag Delete", "Triangle Open", "Triangle Closed"};
-const char kAlignNames[3][32] = {"left", "center", "right"};
-const char kTagFilterTriangleNames[3][32] = {"none", "left", "right"};
 
 // View messages the pane answers.
 constexpr std::int32_t kRefreshCategories = 45;
@@ -80,22 +78,7 @@ AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
   setup(kTraits);
   AM_LayoutPass::addClient(mViewMan, this);
   AM_View_Property* p = mProperties;
-  *p++ = AM_View_Property::makeFloat("layout line height", &mLineHeight, 0, 99, 16, 1);
-  *p++ = AM_View_Property::makeFloat("tag item spacing", &mItemSpacing, 0, 99, 4, 1);
-  *p++ = AM_View_Property::makeFloat("tag item height", &mItemHeight, 0, 99, 14, 1);
-  *p++ = AM_View_Property::makeFloat("tag text marginH", &mTextMarginH, 0, 99, 2, 1);
-  *p++ = AM_View_Property::makeFloat("tag text marginV", &mTextMarginV, 0, 99, 2, 1);
-  *p++ = AM_View_Property::makeFloat("tag font size", &mTagFontSize, 0, 99, 2, 1);
-  *p++ = AM_View_Property::makeFloat("tag font v offset", &mTagFontVOffset, -50, 50, -2, 1);
-  *p++ = AM_View_Property::makeFloat("tag separator line size", &mSeparatorLineSize, 0, 99, 1, 1);
-  *p++ = AM_View_Property::makeInt("tag separator line align", &mSeparatorLineAlign, 0, 2, 0,
-                                   kAlignNames, 3);
-  *p++ = AM_View_Property::makeInt("header alignment", &mHeaderAlignment, 0, 2, 0, kAlignNames, 3);
-  *p++ = AM_View_Property::makeInt("header triangle position", &mHeaderTrianglePosition, 0, 2, 0,
-                                   kTagFilterTriangleNames, 3);
-  *p++ = AM_View_Property::makeFloat("header font size", &mHeaderFontSize, 0, 99, 10, 1);
-  *p++ = AM_View_Property::makeFloat("header font v offset", &mHeaderFontVOffset, -50, 50, -2, 1);
-  *p++ = AM_View_Property::makeFloat("header line size", &mHeaderLineSize, 0, 99, 1, 1);
+  p = mLook.fillProperties(p);
   fillResizeProperties(p);
   mScrollBar.step = 1.0f;
   setUpScrollGeometry();
@@ -180,18 +163,14 @@ void AM_View_TagFilter::setUpScrollGeometry() {
 AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
   const MadeContentScope unnumbered(mViewMan);
   auto* header = filterPart(new AM_View_Header(
-      mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight}));
+      mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLook.lineHeight}));
   header->setText(inCapitals(group.displayName.empty() ? group.name : group.displayName).c_str());
   header->setColour(getColour(kHeaderBackground), kHeaderSlotBackground);
   header->setColour(getColour(kHeaderText), kHeaderSlotText);
   header->setColour(getColour(kHeaderLine), kHeaderSlotLine);
   header->setGraphic(getGraphic(kTriangleOpen), kHeaderSlotTriangleOpen);
   header->setGraphic(getGraphic(kTriangleClosed), kHeaderSlotTriangleClosed);
-  header->setAlignment(mHeaderAlignment);
-  header->setTrianglePosition(mHeaderTrianglePosition);
-  header->setFontSize(mHeaderFontSize);
-  header->setVOffset(mHeaderFontVOffset);
-  header->setRowHeight(mLineHeight);
+  mLook.styleHeader(header);
   header->setEnflateListener(this);
   header->setMenuDelegate(this);
   header->setVisible(true, kAllLayers, false);
@@ -203,23 +182,37 @@ AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pa
   auto* row = filterPart(
       new AM_Layout::LineFlow(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   row->setNameFromString(name + "-LineFlow");
-  row->setItemSpacing(mItemSpacing);
-  row->setLineHeight(mItemHeight + mItemSpacing);
-  row->setAlignLine(mSeparatorLineAlign);
+  row->setItemSpacing(mLook.itemSpacing);
+  row->setLineHeight(mLook.itemHeight + mLook.itemSpacing);
+  row->setAlignLine(mLook.separatorLineAlign);
   row->setMode(pairs ? AM_Layout::kPairs : AM_Layout::kSingle);
   row->setVisible(true, kAllLayers, false);
   return row;
 }
 
+AM_Layout::Stack* AM_View_TagFilter::makeSectionStack() {
+  const MadeContentScope unnumbered(mViewMan);
+  auto* stack = filterPart(
+      new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
+  stack->setFitToContent(true);
+  stack->setVisible(true, kAllLayers, false);
+  return stack;
+}
+
+void AM_View_TagFilter::appendSection(AM_View_Header* header, AM_ViewControl* content) {
+  header->addChild(content, kAllLayers, false);
+  rootStack()->addChild(header, kAllLayers, false);
+}
+
 AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
   const MadeContentScope unnumbered(mViewMan);
   auto* spacer = filterPart(new AM_Layout::Spacer(
-      mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLineHeight}));
+      mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLook.lineHeight}));
   // A line of the separator's thickness across the row's gap; the spacer's background stays
   // clear (its slot 0 would fill the whole gap).
   spacer->setColour(nullptr, 0);
   spacer->setColour(getColour(kSeparatorLine), 1);
-  spacer->setLineSize(mSeparatorLineSize);
+  spacer->setLineSize(mLook.separatorLineSize);
   spacer->setVisible(true, kAllLayers, false);
   return spacer;
 }
@@ -228,7 +221,7 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
                                                           const std::string& label, ItemType type,
                                                           bool categoryLooks) {
   const MadeContentScope unnumbered(mViewMan);
-  auto* button = filterPart(new AM_StateButton::Control(mViewMan, {0, 0, 0, mItemHeight}));
+  auto* button = filterPart(new AM_StateButton::Control(mViewMan, {0, 0, 0, mLook.itemHeight}));
   button->setUserData("Type", std::int32_t(type));
   if (type != CategoryItem) button->setUserData("TagID", tagID);
   auto look = [&](std::int32_t state, Colour background, Colour frame, Colour text) {
@@ -251,15 +244,12 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
   }
   button->currentState = 0;
   button->caption = label;
-  button->captionInsetH = mTextMarginH;
-  button->captionInsetV = mTextMarginV;
-  button->setVOffset(mTagFontVOffset);
-  button->setFontSize(mTagFontSize);
+  mLook.styleTagCaption(button);
   button->mouseDelegate = this;
   button->menuDelegate = this;
-  float width = 2.0f * mTextMarginH;
+  float width = 2.0f * mLook.textMarginH;
   if (AM_Context* context = mViewMan ? mViewMan->getDrawContext() : nullptr) {
-    context->setFontSize(mTagFontSize);
+    context->setFontSize(mLook.tagFontSize);
     width += context->measureString(label);
   }
   // Favourite marks and the junk mark carry the mark's icon in both states.
@@ -267,10 +257,10 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
     if (AM_Graphic* icon = mViewMan->findGraphic(favouriteMarkIcon(int(tagID)).c_str())) {
       for (AM_StateButton::State& state : button->states) state.graphics[0] = icon;
       button->graphicMode = AM_StateButton::Control::kGraphicIcon;
-      width += mItemHeight;
+      width += mLook.itemHeight;
     }
   }
-  button->setBoundsDirect({0, 0, width, mItemHeight});
+  button->setBoundsDirect({0, 0, width, mLook.itemHeight});
   button->setVisible(true, kAllLayers, false);
   return button;
 }
@@ -278,7 +268,7 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
 AM_StateButton::Control* AM_View_TagFilter::makeDeleteButton(std::int64_t tagID) {
   const MadeContentScope unnumbered(mViewMan);
   auto* button =
-      filterPart(new AM_StateButton::Control(mViewMan, {0, 0, mItemHeight, mItemHeight}));
+      filterPart(new AM_StateButton::Control(mViewMan, {0, 0, mLook.itemHeight, mLook.itemHeight}));
   button->setUserData("Type", std::int32_t(DeleteItem));
   button->setUserData("TagID", tagID);
   std::vector<AM_Colour*>& colours = button->states[0].colours;
@@ -289,8 +279,8 @@ AM_StateButton::Control* AM_View_TagFilter::makeDeleteButton(std::int64_t tagID)
     button->states[0].graphics[0] = graphic;
   else
     button->caption = "X";
-  button->setFontSize(mTagFontSize);
-  button->setVOffset(mTagFontVOffset);
+  button->setFontSize(mLook.tagFontSize);
+  button->setVOffset(mLook.tagFontVOffset);
   button->mouseDelegate = this;
   button->menuDelegate = this;
   button->setVisible(true, kAllLayers, false);
@@ -313,8 +303,7 @@ void AM_View_TagFilter::addPlainSection(const AM_Tags::TagGroup& group, int name
     }
     row->addChild(button, kAllLayers, false);
   }
-  header->addChild(row, kAllLayers, false);
-  rootStack()->addChild(header, kAllLayers, false);
+  appendSection(header, row);
   *remember = header;
 }
 
@@ -322,10 +311,7 @@ void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
   const MadeContentScope unnumbered(mViewMan);
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
-  auto* stack = filterPart(
-      new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
-  stack->setFitToContent(true);
-  stack->setVisible(true, kAllLayers, false);
+  AM_Layout::Stack* stack = makeSectionStack();
   mFlatCategoryFlow = makeRow("Categories", group.mode == 1);
   for (const AM_Tags::TagGroup* sub : tags->subGroupsOf(group))
     for (const AM_Tags::Tag& tag : sub->tags)
@@ -334,18 +320,14 @@ void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
                         TagItem, true),
           kAllLayers, false);
   stack->addChild(mFlatCategoryFlow, kAllLayers, false);
-  header->addChild(stack, kAllLayers, false);
-  rootStack()->addChild(header, kAllLayers, false);
+  appendSection(header, stack);
 }
 
 void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group) {
   const MadeContentScope unnumbered(mViewMan);
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
-  auto* stack = filterPart(
-      new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
-  stack->setFitToContent(true);
-  stack->setVisible(true, kAllLayers, false);
+  AM_Layout::Stack* stack = makeSectionStack();
   mCategoryFlow = makeRow("Categories", group.mode == 1);
   for (const AM_Tags::TagGroup* sub : tags->subGroupsOf(group)) {
     AM_StateButton::Control* button = makeTagButton(-1, sub->name, CategoryItem, true);
@@ -363,8 +345,7 @@ void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group
   for (AM_ViewControl* hidden : std::initializer_list<AM_ViewControl*>{
            mSubCategorySeparator, mSubCategoryFlow, mSelectedTagsSeparator, mSelectedTagsFlow})
     hidden->setVisible(false, kAllLayers, false);
-  header->addChild(stack, kAllLayers, false);
-  rootStack()->addChild(header, kAllLayers, false);
+  appendSection(header, stack);
 }
 
 void AM_View_TagFilter::rebuild() {
@@ -382,7 +363,7 @@ void AM_View_TagFilter::rebuild() {
   mFeaturesSection = mCharacterSection = mFavouritesSection = nullptr;
   setUpScrollGeometry();
   auto* root = filterPart(new AM_Layout::Stack(mViewMan, mContentRect));
-  root->setSpacing(mLineHeight);
+  root->setSpacing(mLook.lineHeight);
   root->setFitToContent(true);
   root->setAlign(AM_Layout::kMin);
   root->setVisible(true, kAllLayers, false);

@@ -27,6 +27,7 @@
 #include "AM_Layout.h"
 #include "AM_LayoutClient.h"
 #include "AM_TagFilterSelection.h"
+#include "AM_TagListLook.h"
 #include "AM_ViewControl.h"
 #include "AM_View_ControlDelegates.h"
 #include "AM_View_Header.h"
@@ -146,7 +147,7 @@ class AM_View_TagFilter : public AM_ViewControl,
                      bool overlays) override;
 
  private:
-  static constexpr std::int32_t kOwnProperties = 14;
+  static constexpr std::int32_t kOwnProperties = AM_TagListLook::kPropertyCount;
   static constexpr std::int32_t kPropertyCount = kOwnProperties + ResizeSetable::kPropertyCount;
 
   const AM_Tags::Description* taxonomy() const;
@@ -160,6 +161,10 @@ class AM_View_TagFilter : public AM_ViewControl,
   AM_View_Header* makeHeader(const AM_Tags::TagGroup& group);
   AM_Layout::LineFlow* makeRow(const std::string& name, bool pairs);
   AM_Layout::Spacer* makeSeparator();
+  // A section's stack of rows, fitted to its content.
+  AM_Layout::Stack* makeSectionStack();
+  // The content under the header, the header at the end of the pane's stack.
+  void appendSection(AM_View_Header* header, AM_ViewControl* content);
   AM_StateButton::Control* makeTagButton(std::int64_t tagID, const std::string& label,
                                          ItemType type, bool categoryLooks);
   AM_StateButton::Control* makeDeleteButton(std::int64_t tagID);
@@ -206,19 +211,6 @@ class AM_View_TagFilter : public AM_ViewControl,
   float mContentHeight = 0.0f;
   AM_View_ScrollBar mScrollBar;
 
-  float mLineHeight = 16.0f;
-  float mItemSpacing = 4.0f;
-  float mItemHeight = 14.0f;
-  float mTextMarginH = 2.0f;
-  float mTextMarginV = 2.0f;
-  float mTagFontSize = 9.0f;
-  float mTagFontVOffset = -2.0f;
-  float mSeparatorLineSize = 1.0f;
-  std::int32_t mSeparatorLineAlign = 0;
-  std::int32_t mHeaderAlignment = 0;
-  std::int32_t mHeaderTrianglePosition = 0;
-  float mHeaderFontSize = 10.0f;
-  float mHeaderFontVOffset = -2.0f;
-  float mHeaderLineSize = 1.0f;
+  AM_TagListLook mLook;
   AM_View_Property mProperties[kPropertyCount];
 };

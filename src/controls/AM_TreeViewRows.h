@@ -1,12 +1,16 @@
 #pragma once
 // What the two tree views share (AM_View_TreeGraph lists the editor's controls, AM_View_NodeView
 // the layers of a stack graphic): the paint modes a press starts, their five colour slots, a
-// row's cell and the insertion mark of a row being moved.
+// row's cell, the insertion mark of a row being moved, and the list part of the view itself
+// (AM_TreeRowList: the rows' geometry, the scroll, the gesture's state and end).
 //
 // Thread: [editor].
+#include <algorithm>
 #include <cstdint>
 
+#include "AM_ControlBackdrop.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_ViewControl.h"
 
 class AM_Colour;
 class AM_Context;
@@ -36,3 +40,68 @@ void drawTreeRowCell(AM_Context* context, AM_Colour* cell, AM_Colour* border, co
 // boundary nearest to it.
 void drawTreeDropMark(AM_Context* context, const AM_Rect& bounds, float header, float rowHeight,
                       float dropY);
+
+// The list part of a tree view over items of type Item (a control or a node): rows of
+// mRowHeight pixels below a header of mHeaderHeight, scrolled by whole rows, and the state of a
+// press's gesture (the paint mode, the item being moved, the pointer's y while it moves). The
+// view answers which item a row shows (itemAt) and does the gestures' work on its items.
+template <class Item>
+class AM_TreeRowList : public AM_ViewControl, public AM_TreeViewModes {
+ public:
+  using AM_ViewControl::AM_ViewControl;
+
+  // Scrolls by whole rows (positive: up); always taken.
+  bool mouseWheel(float amount, std::uint32_t /*modifiers*/) override {
+    mScroll = std::max(0, mScroll - std::int32_t(amount));
+    itemAt(0.0f);
+    invalidate();
+    return true;
+  }
+
+  // The item of the row at y (pixels below the header) and its depth; null beyond the shown rows
+  // or the list. Pulls the scroll back when the list ends above the last shown row.
+  virtual Item* itemAt(float y, std::int32_t* depth = nullptr) = 0;
+
+  std::int32_t scroll() const { return mScroll; }
+  std::int32_t paintMode() const { return mPaintMode; }
+  float rowHeight() const { return float(mRowHeight); }
+  float headerHeight() const { return float(mHeaderHeight); }
+
+ protected:
+  // Rows that fit below the header.
+  std::int32_t shownRows() const {
+    if (mRowHeight <= 0) return 0;
+    return std::max(0, std::int32_t((mBounds.height - float(mHeaderHeight)) / float(mRowHeight)));
+  }
+  // The row item under an editor point (null in the header or past the list).
+  Item* rowItemAt(const AM_Point& point, std::int32_t* depth = nullptr) {
+    const float y = point.y - mBounds.y - float(mHeaderHeight);
+    if (depth) *depth = 0;
+    return y < 0.0f ? nullptr : itemAt(y, depth);
+  }
+  // A moved item that is destroyed elsewhere ends the move.
+  void forgetDragged(const Item* gone) {
+    if (gone != mDragged) return;
+    mDragged = nullptr;
+    if (mPaintMode == k_TreeViewPaintMode_Move) mPaintMode = k_TreeViewPaintMode_Hide;
+  }
+  void endGesture() {
+    mPaintMode = k_TreeViewPaintMode_Hide;
+    mDragged = nullptr;
+  }
+  void drawBackground(AM_Context* context) {
+    paintBackdrop(context, mBounds, mColourSlots[kColourBackground], nullptr, 1.0f);
+  }
+  // Over the rows, while an item is moved.
+  void drawMoveMark(AM_Context* context) {
+    if (mPaintMode == k_TreeViewPaintMode_Move && mDragged)
+      drawTreeDropMark(context, mBounds, float(mHeaderHeight), float(mRowHeight), mDropY);
+  }
+
+  std::int32_t mScroll = 0;
+  std::int32_t mRowHeight = 40;
+  std::int32_t mHeaderHeight = 24;
+  Item* mDragged = nullptr;
+  float mDropY = 0.0f;
+  std::int32_t mPaintMode = k_TreeViewPaintMode_Hide;
+};

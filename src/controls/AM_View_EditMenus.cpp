@@ -7,6 +7,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
@@ -781,15 +782,8 @@ void AM_View_EditMenus::shownText(char (&out)[kDisplayLength]) const {
 void AM_View_EditMenus::draw(AM_Context* context) {
   if (!context) return;
   context->setFontSize(mFontSize);
-  if (AM_Colour* background = getColour(kEditMenusBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(mBounds);
-  }
-  if (AM_Colour* border = getColour(kEditMenusBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(
-        {mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, mBounds, getColour(kEditMenusBackground), getColour(kEditMenusBorder),
+                1.0f);
   AM_Colour* text = getColour(kEditMenusTextColour);
   if (mMode == kColourComponent) {
     if (!mColour) return;

@@ -4,6 +4,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -207,14 +208,7 @@ void AM_View_FontControl::paintDisplayBox(AM_Context* context, std::int32_t grap
                                           std::int32_t fillSlot, std::int32_t borderSlot) {
   const AM_Rect& b = mBounds;
   if (AM_Graphic* graphic = getGraphic(graphicSlot)) graphic->paint(context, b, 1.0f);
-  if (AM_Colour* fill = getColour(fillSlot)) {
-    context->setPaintColour(fill);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(borderSlot)) {
-    context->setPaintColour(border);
-    context->strokeRect({b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, b, getColour(fillSlot), getColour(borderSlot), 1.0f);
 }
 
 float AM_View_FontControl::rangePosition(float value, float minimum, float maximum) {

@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -173,12 +174,5 @@ void AM_View_GSwitch::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, b, 1.0f);
-  if (AM_Colour* fill = getColour(0)) {
-    context->setPaintColour(fill);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(1)) {
-    context->setPaintColour(border);
-    context->strokeRect({b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
+  paintBackdrop(context, b, getColour(0), getColour(1), 1.0f);
 }

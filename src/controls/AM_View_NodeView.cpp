@@ -73,7 +73,7 @@ const AM_ControlTraits AM_View_NodeView::kTraits{.typeName = "NodeView",
                                                  .colourSlots = kTreeViewColourNames};
 
 AM_View_NodeView::AM_View_NodeView(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_TreeRowList(viewMan, bounds) {
   setup(kTraits);
 }
 
@@ -85,10 +85,7 @@ void AM_View_NodeView::nodeGone(const AM_ViewNode* node) {
     mScroll = 0;
     invalidate();
   }
-  if (node == mDragged) {
-    mDragged = nullptr;
-    if (mPaintMode == k_TreeViewPaintMode_Move) mPaintMode = k_TreeViewPaintMode_Hide;
-  }
+  forgetDragged(node);
   if (node == mRenamed) {
     mRenamed = nullptr;
     mRenamePending = false;
@@ -113,11 +110,6 @@ void AM_View_NodeView::forListedRows(Visit visit) const {
   if (mRoot)
     if (AM_ViewNode* first = mRoot->firstChildNode())
       listNodeRows(first, 0, mHierarchical, visit);
-}
-
-std::int32_t AM_View_NodeView::shownRows() const {
-  if (mRowHeight <= 0) return 0;
-  return std::max(0, std::int32_t((mBounds.height - float(mHeaderHeight)) / float(mRowHeight)));
 }
 
 bool AM_View_NodeView::canDrop(AM_ViewNode* target, AM_ViewNode* dragged) {
@@ -160,22 +152,9 @@ AM_ViewNode* AM_View_NodeView::itemAt(float y, std::int32_t* depth) {
   return found;
 }
 
-AM_ViewNode* AM_View_NodeView::rowNodeAt(const AM_Point& point, std::int32_t* depth) {
-  const float y = point.y - mBounds.y - float(mHeaderHeight);
-  if (depth) *depth = 0;
-  return y < 0.0f ? nullptr : itemAt(y, depth);
-}
-
-bool AM_View_NodeView::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
-  mScroll = std::max(0, mScroll - std::int32_t(amount));
-  itemAt(0.0f);
-  invalidate();
-  return true;
-}
-
 void AM_View_NodeView::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mRoot || !mViewMan) return;
-  AM_ViewNode* n = rowNodeAt(point);
+  AM_ViewNode* n = rowItemAt(point);
   if (!n || !n->canRename()) return;
   // Names longer than the buffer are cut where no UTF-8 character is split.
   copyNameCut(mRenameBuffer, sizeof mRenameBuffer, n->getName());
@@ -222,7 +201,7 @@ bool AM_View_NodeView::mouseDown(const AM_Point& point, std::uint32_t modifiers)
     return false;
   }
   std::int32_t depth = 0;
-  AM_ViewNode* n = rowNodeAt(point, &depth);
+  AM_ViewNode* n = rowItemAt(point, &depth);
   if (!n) {
     mRoot->deselectAll();
     return false;
@@ -279,7 +258,7 @@ void AM_View_NodeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifier
     mouseWheel(1.0f, 0);
     return;
   }
-  AM_ViewNode* n = rowNodeAt(point);
+  AM_ViewNode* n = rowItemAt(point);
   if (!n) {
     mouseWheel(-1.0f, 0);
     return;
@@ -345,11 +324,6 @@ void AM_View_NodeView::dropDragged(AM_ViewNode* target) {
   mDragged->notifyChanged();
 }
 
-void AM_View_NodeView::endGesture() {
-  mPaintMode = k_TreeViewPaintMode_Hide;
-  mDragged = nullptr;
-}
-
 void AM_View_NodeView::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mRoot) {
     endGesture();
@@ -361,7 +335,7 @@ void AM_View_NodeView::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*
       endGesture();
       return;
     }
-    AM_ViewNode* target = rowNodeAt(point);
+    AM_ViewNode* target = rowItemAt(point);
     if (!target) {
       mouseWheel(-1.0f, 0);
       endGesture();
@@ -449,10 +423,7 @@ void AM_View_NodeView::drawHeader(AM_Context* context) {
 
 void AM_View_NodeView::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
-  if (AM_Colour* back = mColourSlots[kColourBackground]) {
-    context->setPaintColour(back);
-    context->fillRect(b);
-  }
+  drawBackground(context);
   const float rh = float(mRowHeight), header = float(mHeaderHeight);
   if (!mRoot || rh <= 0.0f) return;
   drawHeader(context);
@@ -467,6 +438,5 @@ void AM_View_NodeView::draw(AM_Context* context) {
     drawRow(context, n, depth, {b.x + 1.0f, b.y + header + float(shown) * rh, b.width - 2.0f, rh});
     return true;
   });
-  if (mPaintMode == k_TreeViewPaintMode_Move && mDragged)
-    drawTreeDropMark(context, b, header, rh, mDropY);
+  drawMoveMark(context);
 }

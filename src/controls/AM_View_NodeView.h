@@ -24,12 +24,9 @@
 #include <cstdint>
 
 #include "AM_TreeViewRows.h"
-#include "AM_ViewControl.h"
 #include "AM_ViewNode.h"
 
-class AM_View_NodeView : public AM_ViewControl,
-                         public AM_TreeViewModes,
-                         private AM_ViewNodeWatcher {
+class AM_View_NodeView : public AM_TreeRowList<AM_ViewNode>, private AM_ViewNodeWatcher {
  public:
   // Folders deeper than this below the listed root do not list their children.
   static constexpr std::int32_t kMaxListedDepth = 9;
@@ -47,8 +44,6 @@ class AM_View_NodeView : public AM_ViewControl,
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
-  // Scrolls by whole rows (positive: up); always taken.
-  bool mouseWheel(float amount, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;
 
   // Lists the tree below the node (null: nothing) from its top.
@@ -56,14 +51,10 @@ class AM_View_NodeView : public AM_ViewControl,
   // Whether the dragged node may be dropped at the target: not onto itself nor into its own
   // subtree (logged "Collision: on same!").
   bool canDrop(AM_ViewNode* target, AM_ViewNode* dragged);
-  // The node of the row at y (pixels below the header) and its depth below the listed root; null
-  // beyond the shown rows or the list. Pulls the scroll back when the list ends above the last
-  // shown row.
-  AM_ViewNode* itemAt(float y, std::int32_t* depth = nullptr);
+  // The depth is counted below the listed root.
+  AM_ViewNode* itemAt(float y, std::int32_t* depth = nullptr) override;
 
   AM_ViewNode* listedRoot() const { return mRoot; }
-  std::int32_t scroll() const { return mScroll; }
-  std::int32_t paintMode() const { return mPaintMode; }
   bool isHierarchical() const { return mHierarchical; }
   void setHierarchical(bool on);
   bool isRenamePending() const { return mRenamePending; }
@@ -71,27 +62,17 @@ class AM_View_NodeView : public AM_ViewControl,
 
  private:
   void nodeGone(const AM_ViewNode* node) override;
-  std::int32_t shownRows() const;
   // Calls visit(node, depth) for each listed row in order until it answers false.
   template <class Visit>
   void forListedRows(Visit visit) const;
-  // The row node under an editor point (null in the header or past the list).
-  AM_ViewNode* rowNodeAt(const AM_Point& point, std::int32_t* depth = nullptr);
   void dropDragged(AM_ViewNode* target);
-  void endGesture();
   void drawRow(AM_Context* context, AM_ViewNode* node, std::int32_t depth, const AM_Rect& row);
   void drawHeader(AM_Context* context);
   void setPaintText(AM_Context* context);
 
-  std::int32_t mScroll = 0;
   bool mHierarchical = true;
-  std::int32_t mRowHeight = 40;
   std::int32_t mIndent = 32;
-  std::int32_t mHeaderHeight = 24;
   AM_ViewNode* mRoot = nullptr;
-  AM_ViewNode* mDragged = nullptr;
-  float mDropY = 0.0f;
-  std::int32_t mPaintMode = k_TreeViewPaintMode_Hide;
   char mRenameBuffer[kRenameBytes] = {};
   bool mRenamePending = false;
   AM_ViewNode* mRenamed = nullptr;

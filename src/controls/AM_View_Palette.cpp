@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -161,22 +161,16 @@ bool AM_View_Palette::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   const std::int32_t clients = v.addSubMenu(0, "Palette Clients", 0, false);
   std::int32_t visited = 0, found = 0;
-  std::vector<AM_ViewControl*> walk{v.getRoot()};
-  while (!walk.empty()) {
-    AM_ViewControl* control = walk.back();
-    walk.pop_back();
-    if (!control) continue;
+  forEachControlFrom(v.getRoot(), [&](AM_ViewControl* control) {
     ++visited;
-    if (AM_ViewControl* sibling = control->nextControl()) walk.push_back(sibling);
-    if (AM_ViewControl* child = control->firstChildControl()) walk.push_back(child);
-    if (control->getFlags() & kFlagDisposed) continue;
+    if (control->getFlags() & kFlagDisposed) return;
     iPaletteClient* client = dynamic_cast<iPaletteClient*>(control);
-    if (!client || clients < 0) continue;
+    if (!client || clients < 0) return;
     ++found;
     const std::uint32_t checked = isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0;
     v.addMenuItem(clients, kPaletteClientCommand, control->getName(), 0, checked,
                   std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  }
+  });
   AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
   return open ? v.showMenu() : true;
 }

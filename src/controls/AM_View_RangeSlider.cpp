@@ -9,6 +9,7 @@
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
 #include "AM_ControlGeometry.h"
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -379,22 +380,15 @@ bool AM_View_RangeSlider::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   const std::int32_t submenu = v.addSubMenu(0, "Range Slider Clients", 0, false);
   std::int32_t visited = 0, found = 0;
-  // The whole tree, depth first, without recursion.
-  std::vector<AM_ViewControl*> pending{v.getRoot()};
-  while (!pending.empty()) {
-    AM_ViewControl* control = pending.back();
-    pending.pop_back();
-    if (!control) continue;
+  forEachControlFrom(v.getRoot(), [&](AM_ViewControl* control) {
     ++visited;
-    if (AM_ViewControl* next = control->nextControl()) pending.push_back(next);
-    if (AM_ViewControl* child = control->firstChildControl()) pending.push_back(child);
     auto* client = dynamic_cast<iRangeSliderClient*>(control);
-    if (!client || (control->getFlags() & kFlagDisposed) || submenu < 0) continue;
+    if (!client || (control->getFlags() & kFlagDisposed) || submenu < 0) return;
     ++found;
     v.addMenuItem(submenu, kClientCommand, control->getName(), 0,
                   isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0,
                   std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  }
+  });
   AM_STD::debugPrintf("RangeSlider_MenuMaker visitied %d controls, found %d sliders", visited,
                       found);
   return open ? v.showMenu() : true;

@@ -60,7 +60,7 @@ const AM_ControlTraits AM_View_TreeGraph::kTraits{.typeName = "TreeGraph",
                                                   .colourSlots = kTreeViewColourNames};
 
 AM_View_TreeGraph::AM_View_TreeGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_TreeRowList(viewMan, bounds) {
   setup(kTraits);
 }
 
@@ -71,10 +71,7 @@ void AM_View_TreeGraph::clientGone(const AM_ViewControl* control) {
     mListed = nullptr;
     mScroll = 0;
   }
-  if (control == mDragged) {
-    mDragged = nullptr;
-    if (mPaintMode == k_TreeViewPaintMode_Move) mPaintMode = k_TreeViewPaintMode_Hide;
-  }
+  forgetDragged(control);
 }
 
 AM_ViewControl* AM_View_TreeGraph::listedContainer() {
@@ -86,11 +83,6 @@ void AM_View_TreeGraph::setListedContainer(AM_ViewControl* container) {
   mListed = container;
   mScroll = 0;
   invalidate();
-}
-
-std::int32_t AM_View_TreeGraph::shownRows() const {
-  if (mRowHeight <= 0) return 0;
-  return std::max(0, std::int32_t((mBounds.height - float(mHeaderHeight)) / float(mRowHeight)));
 }
 
 AM_ViewControl* AM_View_TreeGraph::itemAt(float y, std::int32_t* depth) {
@@ -114,18 +106,6 @@ AM_ViewControl* AM_View_TreeGraph::itemAt(float y, std::int32_t* depth) {
   return count < row ? nullptr : found;
 }
 
-AM_ViewControl* AM_View_TreeGraph::rowControlAt(const AM_Point& point) {
-  const float y = point.y - mBounds.y - float(mHeaderHeight);
-  return y < 0.0f ? nullptr : itemAt(y);
-}
-
-bool AM_View_TreeGraph::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
-  mScroll = std::max(0, mScroll - std::int32_t(amount));
-  itemAt(0.0f);
-  invalidate();
-  return true;
-}
-
 bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   mDragged = nullptr;
   invalidate();
@@ -134,7 +114,7 @@ bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
     if (listed && listed->parentControl()) setListedContainer(listed->parentControl());
     return false;
   }
-  AM_ViewControl* c = rowControlAt(point);
+  AM_ViewControl* c = rowItemAt(point);
   if (!c) return false;
   AM_STD::debugPrintf("TOUCH %s", c->getName());
   const float px = point.x - mBounds.x;
@@ -180,7 +160,7 @@ void AM_View_TreeGraph::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
     mouseWheel(1.0f, 0);
     return;
   }
-  AM_ViewControl* c = rowControlAt(point);
+  AM_ViewControl* c = rowItemAt(point);
   if (!c) {
     mouseWheel(-1.0f, 0);
     return;
@@ -245,21 +225,18 @@ void AM_View_TreeGraph::mouseUp(const AM_Point& point, std::uint32_t /*modifiers
   if (point.x >= mBounds.x && point.x <= mBounds.x + mBounds.width) {
     if (point.y - mBounds.y <= float(mHeaderHeight)) {
       mouseWheel(1.0f, 0);
-      mPaintMode = k_TreeViewPaintMode_Hide;
-      mDragged = nullptr;
+      endGesture();
       return;
     }
-    AM_ViewControl* target = rowControlAt(point);
+    AM_ViewControl* target = rowItemAt(point);
     if (!target) {
       mouseWheel(-1.0f, 0);
-      mPaintMode = k_TreeViewPaintMode_Hide;
-      mDragged = nullptr;
+      endGesture();
       return;
     }
     if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) dropDragged(target);
   }
-  mPaintMode = k_TreeViewPaintMode_Hide;
-  mDragged = nullptr;
+  endGesture();
   invalidate();
   if (AM_ViewControl* listed = listedContainer()) listed->invalidate();
 }
@@ -346,10 +323,7 @@ void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM
 
 void AM_View_TreeGraph::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
-  if (AM_Colour* back = mColourSlots[kColourBackground]) {
-    context->setPaintColour(back);
-    context->fillRect(b);
-  }
+  drawBackground(context);
   context->setFontSize(12.0f);
   const float rh = float(mRowHeight), header = float(mHeaderHeight);
   if (rh <= 0.0f) return;
@@ -359,6 +333,5 @@ void AM_View_TreeGraph::draw(AM_Context* context) {
     if (!c) break;
     drawRow(context, c, {b.x + 1.0f, b.y + header + float(i) * rh, b.width - 2.0f, rh});
   }
-  if (mPaintMode == k_TreeViewPaintMode_Move && mDragged)
-    drawTreeDropMark(context, b, header, rh, mDropY);
+  drawMoveMark(context);
 }

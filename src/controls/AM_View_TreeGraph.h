@@ -21,12 +21,9 @@
 #include <cstdint>
 
 #include "AM_TreeViewRows.h"
-#include "AM_ViewControl.h"
 #include "AM_View_IEditField.h"
 
-class AM_View_TreeGraph : public AM_ViewControl,
-                          public AM_TreeViewModes,
-                          private AM_View_ClientWatcher {
+class AM_View_TreeGraph : public AM_TreeRowList<AM_ViewControl>, private AM_View_ClientWatcher {
  public:
   static const AM_ControlTraits kTraits;
 
@@ -37,36 +34,19 @@ class AM_View_TreeGraph : public AM_ViewControl,
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
-  // Scrolls by whole rows (positive: up); always taken.
-  bool mouseWheel(float amount, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;
 
-  // The control of the row at y (pixels below the header); null beyond the shown rows or the
-  // list. Pulls the scroll back when the list ends above the last shown row. The depth is 0.
-  AM_ViewControl* itemAt(float y, std::int32_t* depth = nullptr);
+  // The depth is 0.
+  AM_ViewControl* itemAt(float y, std::int32_t* depth = nullptr) override;
 
   // The control whose children are listed (the view manager's root until one is chosen).
   AM_ViewControl* listedContainer();
   void setListedContainer(AM_ViewControl* container);
-  std::int32_t scroll() const { return mScroll; }
-  std::int32_t paintMode() const { return mPaintMode; }
-  float rowHeight() const { return float(mRowHeight); }
-  float headerHeight() const { return float(mHeaderHeight); }
 
  private:
   void clientGone(const AM_ViewControl* control) override;
-  // Rows that fit below the header.
-  std::int32_t shownRows() const;
-  // The row control under an editor point (null in the header or past the list).
-  AM_ViewControl* rowControlAt(const AM_Point& point);
   void dropDragged(AM_ViewControl* target);
   void drawRow(AM_Context* context, AM_ViewControl* control, const AM_Rect& row);
 
-  std::int32_t mScroll = 0;
-  std::int32_t mRowHeight = 40;
-  std::int32_t mHeaderHeight = 24;
   AM_ViewControl* mListed = nullptr;
-  AM_ViewControl* mDragged = nullptr;
-  float mDropY = 0.0f;
-  std::int32_t mPaintMode = k_TreeViewPaintMode_Hide;
 };

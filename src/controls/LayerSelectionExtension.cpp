@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_ViewControl.h"
@@ -89,19 +90,12 @@ void LayerSelectionExtension::writeClientPaneLines(const char* owner, std::strin
 
 void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu,
                                              std::uint32_t command) const {
-  // Depth first over the whole tree with an explicit stack (deep trees cost no call stack).
-  std::vector<AM_ViewControl*> stack;
-  if (AM_ViewControl* root = viewMan.getRoot()) stack.push_back(root);
-  while (!stack.empty()) {
-    AM_ViewControl* control = stack.back();
-    stack.pop_back();
-    if (AM_ViewControl* next = control->nextControl()) stack.push_back(next);
-    if (AM_ViewControl* child = control->firstChildControl()) stack.push_back(child);
+  forEachControlFrom(viewMan.getRoot(), [&](AM_ViewControl* control) {
     if (!control->isContainer() || control->getLayerCount() < 2 ||
         (control->getFlags() & AM_ViewControl::kFlagDisposed))
-      continue;
+      return;
     viewMan.addMenuItem(submenu, command, control->getName(), 0,
                         isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
                         std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  }
+  });
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_MenuCommand.h"
@@ -14,21 +15,6 @@
 namespace {
 
 constexpr const char* kDelimiter = "->";
-
-// Every control of the tree in order (a control, its children, then its following siblings),
-// with an explicit stack: long sibling lists and deep trees cost no call depth.
-template <typename F>
-void forEachControl(AM_ViewControl* start, F&& visit) {
-  std::vector<AM_ViewControl*> pending;
-  if (start) pending.push_back(start);
-  while (!pending.empty()) {
-    AM_ViewControl* c = pending.back();
-    pending.pop_back();
-    visit(c);
-    if (AM_ViewControl* next = c->nextControl()) pending.push_back(next);
-    if (AM_ViewControl* child = c->firstChildControl()) pending.push_back(child);
-  }
-}
 
 }  // namespace
 
@@ -154,7 +140,7 @@ void View_ButtonActionClient::addButtonActionItems(AM_ViewMan& viewMan, std::int
                                                    const AM_ViewControl* owner) const {
   std::vector<const View_ButtonAction*> listed;
   std::vector<View_ButtonAction*> offered;
-  forEachControl(viewMan.getRoot(), [&](AM_ViewControl* control) {
+  forEachControlFrom(viewMan.getRoot(), [&](AM_ViewControl* control) {
     if (control == owner) return;
     View_AbstractButtonActionProvider* provider = control->getButtonActionProvider();
     if (!provider) return;

@@ -5,6 +5,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_CurveParts.h"
 #include "AM_Modifiers.h"
 #include "ParameterInfo.h"
@@ -187,10 +188,7 @@ void AM_View_AdsrEnvelope::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
   context->pushClip();
   context->intersectClip(b);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(b);
-  }
+  paintBackdrop(context, b, getColour(kBackground), nullptr, 1.0f);
   AM_Point points[4 * kAdsrStagePoints + 3];
   const std::int32_t n = curvePoints(points, 4 * kAdsrStagePoints + 1);
   if (AM_Colour* fill = getColour(kFill)) {
@@ -211,9 +209,7 @@ void AM_View_AdsrEnvelope::draw(AM_Context* context) {
     context->setPaintColour(colour);
     context->fillCircle(handlePoint(h), 3.5f);
   }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 1.0f);
-  }
+  // The frame goes over the curve and the handles.
+  paintBackdrop(context, b, nullptr, getColour(kBorder), 1.0f);
   context->popClip();
 }

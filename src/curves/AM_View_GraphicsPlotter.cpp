@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_Graphic.h"
 #include "AM_ViewMan.h"
 #include "AM_View_DataGraphModes.h"
@@ -68,10 +69,7 @@ void AM_View_GraphicsPlotter::draw(AM_Context* context) {
   mEntriesDrawn = 0;
   context->pushClip();
   context->intersectClip(mBounds);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(mBounds);
-  }
+  paintBackdrop(context, mBounds, getColour(kBackground), nullptr, 1.0f);
   if (const unsigned char* block = sceneBlock()) {
     std::uint64_t count;
     std::memcpy(&count, block + kCountOffset, sizeof count);

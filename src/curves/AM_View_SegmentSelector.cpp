@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_ControlGeometry.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
@@ -268,14 +269,7 @@ void AM_View_SegmentSelector::draw(AM_Context* context) {
   const AM_Rect& b = mBounds;
   context->pushClip();
   context->intersectClip(b);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(b);
-  }
-  if (AM_Colour* border = getColour(kBorder)) {
-    context->setPaintColour(border);
-    context->strokeRect(AM_Rect{b.x + 0.5f, b.y + 0.5f, b.width - 1.0f, b.height - 1.0f}, 0.8f);
-  }
+  paintBackdrop(context, b, getColour(kBackground), getColour(kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   const bool circles = mHandleShape == 1;
   // Circles stay inside the border's unit: each is as large as the outermost one may be (a cell

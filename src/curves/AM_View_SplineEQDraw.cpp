@@ -7,6 +7,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlBackdrop.h"
 #include "AM_FastPitch.h"
 #include "AM_Graphic.h"
 #include "AM_View_SplineEQ.h"
@@ -202,10 +203,7 @@ void AM_View_SplineEQ::draw(AM_Context* context) {
   const float centre = plot.y + plot.height / 2.0f + offset;
   context->pushClip();
   context->intersectClip(mBounds);
-  if (AM_Colour* background = getColour(kBackground)) {
-    context->setPaintColour(background);
-    context->fillRect(mBounds);
-  }
+  paintBackdrop(context, mBounds, getColour(kBackground), nullptr, 1.0f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, mBounds, 1.0f);
 
   mHandles.clear();
