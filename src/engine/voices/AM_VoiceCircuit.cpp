@@ -178,6 +178,8 @@ void AM_VoiceCircuit::setupProcessRecord(AM_ProcessInfo* info) {
   auto* child = dynamic_cast<AM_AudioObject*>(firstChild());
   p->voiceStride = child ? child->instanceStride() : 0;
   mSeen = Settings{};
+  // The children's rows may have moved: plan them again.
+  mPlannedList = nullptr;
   mResetRequested.store(true, std::memory_order_release);
 }
 

@@ -387,8 +387,8 @@ class AM_VoiceCircuit : public AM_CircuitObject {
     std::uint64_t children = 0;
   };
   std::atomic<bool> mVoiceBatching{true};
-  // What the chunk's voices all ask of the child at a position of the process order, taken
-  // once per chunk (the order, the modules and their sources do not change inside a chunk):
+  // What the chunk's voices all ask of the child at a position of the process order, worked
+  // out again only when the order or the modules change (never inside a chunk):
   // its entry (null: none runs there), whether a voice that plays nothing runs it (it has
   // sources), its side-by-side stage, whether it is a circuit, whether it publishes rows and,
   // for a module that publishes its sources, the rows they are in (those the engine has).
@@ -408,6 +408,15 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   void planChildren(const AM_ProcessInfo& info);
 
   ChildPlan mChildPlans[kPlannedChildren];
+  // What the plans were taken from, so that a chunk whose process order, entries, modules and
+  // rows are those of the last chunk keeps them (a host's 16-frame blocks run four chunks where
+  // 64-frame blocks run one): the list (null: plan again), its order and the entries' modules.
+  const CircuitProcessList* mPlannedList = nullptr;
+  const CircuitEntry* mPlannedEntries = nullptr;
+  std::int32_t mPlannedCount = 0;
+  std::int32_t mPlannedRowCount = 0;
+  std::int32_t mPlannedOrder[kPlannedChildren] = {};
+  const AM_AudioObject* mPlannedModules[kPlannedChildren] = {};
   // The children (bit k: position k of the process order) called in this chunk so far.
   std::uint64_t mChildrenCalled = 0;
   std::int32_t mBatchStart = -1;

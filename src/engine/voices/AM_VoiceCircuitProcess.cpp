@@ -446,7 +446,26 @@ void AM_VoiceCircuit::planChildren(const AM_ProcessInfo& info) {
   const CircuitProcessList* list = processList();
   if (!list) return;
   const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
-  for (std::int32_t k = 0; k < planned; ++k) mChildPlans[k] = planChild(*list, k, info);
+  // A child's plan follows from its entry's module and the engine's rows; the entries' flags and
+  // procedures, which may change from chunk to chunk, are read where they are used.
+  auto moduleAt = [list](std::int32_t k) -> const AM_AudioObject* {
+    const std::int32_t index = list->order[k];
+    return index >= 0 && index < list->entryCount ? list->entries[index].module : nullptr;
+  };
+  bool same = list == mPlannedList && list->entries == mPlannedEntries &&
+              planned == mPlannedCount && info.rowCount == mPlannedRowCount;
+  for (std::int32_t k = 0; same && k < planned; ++k)
+    same = list->order[k] == mPlannedOrder[k] && moduleAt(k) == mPlannedModules[k];
+  if (same) return;
+  for (std::int32_t k = 0; k < planned; ++k) {
+    mChildPlans[k] = planChild(*list, k, info);
+    mPlannedOrder[k] = list->order[k];
+    mPlannedModules[k] = moduleAt(k);
+  }
+  mPlannedList = list;
+  mPlannedEntries = list->entries;
+  mPlannedCount = planned;
+  mPlannedRowCount = info.rowCount;
 }
 
 std::int32_t AM_VoiceCircuit::batchStart() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AM_ChunkSpan.h"
@@ -57,19 +58,44 @@ class KeptProbe : public AM_AudioObject {
   }
 };
 
-// A per-voice module with two sources: the first row carries 0.25 plus the voice's index, the
-// second is left unwritten (-5).
-class VoiceRows : public AM_AudioObject {
+// A per-voice module without parameters or data whose procedure is the given one.
+class PlainVoiceModule : public AM_AudioObject {
  public:
-  explicit VoiceRows(AM_AudioMan* engine) : AM_AudioObject(engine, "VR: VoiceRows") {
-    mModSourceCount = 2;
-    mModSlotCount = 2;
-  }
+  PlainVoiceModule(AM_AudioMan* engine, const char* name, AM_ProcessProc procedure)
+      : AM_AudioObject(engine, name), mProcedure(procedure) {}
   std::int32_t getDataBlockSize() override { return 0; }
   std::int32_t getParameterStructSize() override { return 0; }
   std::optional<ParameterInfo> getParameterInfo(std::int32_t) override { return std::nullopt; }
   void* getParameterPointer(std::int32_t) override { return nullptr; }
-  AM_ProcessProc getProcessProc(AM_ProcessInfo*) override { return &procedure; }
+  AM_ProcessProc getProcessProc(AM_ProcessInfo*) override { return mProcedure; }
+
+ private:
+  AM_ProcessProc mProcedure;
+};
+
+// A per-voice module that appends its letter to a shared trace at each call.
+class OrderProbe : public PlainVoiceModule {
+ public:
+  OrderProbe(AM_AudioMan* engine, const char* name, char letter, std::string& trace)
+      : PlainVoiceModule(engine, name, &procedure), mLetter(letter), mTrace(trace) {}
+
+ private:
+  static void procedure(std::int32_t*, std::int32_t*, CircuitEntry* entry, AM_ProcessInfo*) {
+    auto* probe = static_cast<OrderProbe*>(entry->module);
+    probe->mTrace.push_back(probe->mLetter);
+  }
+  char mLetter;
+  std::string& mTrace;
+};
+
+// A per-voice module with two sources: the first row carries 0.25 plus the voice's index, the
+// second is left unwritten (-5).
+class VoiceRows : public PlainVoiceModule {
+ public:
+  explicit VoiceRows(AM_AudioMan* engine) : PlainVoiceModule(engine, "VR: VoiceRows", &procedure) {
+    mModSourceCount = 2;
+    mModSlotCount = 2;
+  }
 
  private:
   static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
@@ -109,6 +135,30 @@ TEST(VoiceProcessing, EachVoiceKeepsItsOwnModulesSources) {
   const std::string text = log.text();
   ASSERT_NE(text.find(report), std::string::npos);
   EXPECT_EQ(text.find(report), text.rfind(report)) << "reported once";
+}
+
+// The circuit keeps what it worked out about its children from chunk to chunk while their order
+// stays; a new order runs from the next chunk on, in 16-frame calls as in whole chunks.
+TEST(VoiceProcessing, ANewProcessOrderRunsFromTheNextChunk) {
+  for (const std::int32_t unitsPerCall : {1, 4}) {
+    std::string trace;
+    VoiceEngine engine(VoiceEngine::Options{.withSine = false, .withMixer = false});
+    engine.add(new OrderProbe(&engine, "PA: ProbeA", 'a', trace), engine.voices());
+    engine.add(new OrderProbe(&engine, "PB: ProbeB", 'b', trace), engine.voices());
+    engine.start();
+    engine.noteOn(0, 60);
+    engine.renderUnits(8, unitsPerCall);
+    const std::string calls = unitsPerCall == 1 ? "abababababababab" : "abab";
+    EXPECT_EQ(trace, calls) << unitsPerCall;
+    CircuitProcessList* list = engine.voices()->processList();
+    ASSERT_NE(list, nullptr);
+    const std::int32_t last = list->activeCount - 1;
+    ASSERT_GE(last, 1);
+    std::swap(list->order[last - 1], list->order[last]);
+    trace.clear();
+    engine.renderUnits(8, unitsPerCall);
+    EXPECT_EQ(trace, unitsPerCall == 1 ? "babababababababa" : "baba") << unitsPerCall;
+  }
 }
 
 TEST(VoiceProcessing, ANoteStartsAtTheUnitOfItsEvent) {
