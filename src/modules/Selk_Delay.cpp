@@ -54,19 +54,72 @@ const ParameterInfo* delayTable() {
   return rows.data();
 }
 
-// Taps of the ring, d samples behind the newest one, read between two samples: the three taps
-// (left, centre, right) side by side, lane 3 a copy of the right one. Lane by lane the same
-// operations as for one tap.
-inline AM_Vec4 readTaps(const float* ring, AM_Vec4i mask, std::int32_t write, AM_Vec4 d) {
-  const AM_Vec4i whole = toIntTruncate(d);
-  const AM_Vec4 fraction = d - toFloat(whole);
-  const AM_Vec4i newest = AM_Vec4i(write - 1) - whole;
-  alignas(16) std::int32_t at[4], before[4];
-  (newest & mask).storeUnaligned(at);
-  ((newest - AM_Vec4i(1)) & mask).storeUnaligned(before);
-  const AM_Vec4 a(ring[at[0]], ring[at[1]], ring[at[2]], ring[at[2]]);
-  const AM_Vec4 b(ring[before[0]], ring[before[1]], ring[before[2]], ring[before[2]]);
-  return a + (b - a) * fraction;
+// A tap of the ring for `length` samples from the write position on, sample i at d[i] samples
+// behind the newest one (at twice the rate), read between two samples: a, floor(d) + 1 behind
+// the newest, and b, one further, as a + (b - a) * fraction. Four samples at a time; where they
+// read four neighbouring samples (a tap within one whole sample that does not cross the ring's
+// end), with two loads.
+void readTap(const float* ring, std::int32_t mask, std::int32_t write, const float* d, float* out,
+             std::int32_t length) {
+  // A glide is monotonic (each step rounds to the same side): a tap whose whole part is the same
+  // at both ends keeps it throughout.
+  const auto first = std::int32_t(d[0]);
+  if (first == std::int32_t(d[length - 1])) {
+    const std::int32_t newest = (write - 1 - first) & mask;
+    if (newest >= 1 && newest + length <= mask + 1) {
+      const float* a = ring + newest;
+      const float* b = a - 1;
+      const auto whole = float(first);
+      for (std::int32_t i = 0; i < length; ++i) out[i] = a[i] + (b[i] - a[i]) * (d[i] - whole);
+      return;
+    }
+  }
+  const AM_Vec4i ringMask(mask);
+  const AM_Vec4i offsets(0, 1, 2, 3);
+  std::int32_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    const AM_Vec4 at4 = AM_Vec4::loadUnaligned(d + i);
+    const AM_Vec4i whole = toIntTruncate(at4);
+    const AM_Vec4 fraction = at4 - toFloat(whole);
+    alignas(16) std::int32_t at[4];
+    ((AM_Vec4i(write + i - 1) + offsets - whole) & ringMask).storeUnaligned(at);
+    AM_Vec4 a, b;
+    if (at[0] >= 1 && at[1] == at[0] + 1 && at[2] == at[0] + 2 && at[3] == at[0] + 3) {
+      a = AM_Vec4::loadUnaligned(ring + at[0]);
+      b = AM_Vec4::loadUnaligned(ring + at[0] - 1);
+    } else {
+      a = AM_Vec4(ring[at[0]], ring[at[1]], ring[at[2]], ring[at[3]]);
+      b = AM_Vec4(ring[(at[0] - 1) & mask], ring[(at[1] - 1) & mask], ring[(at[2] - 1) & mask],
+                  ring[(at[3] - 1) & mask]);
+    }
+    (a + (b - a) * fraction).storeUnaligned(out + i);
+  }
+  for (; i < length; ++i) {
+    const auto whole = std::int32_t(d[i]);
+    const float fraction = d[i] - float(whole);
+    const std::int32_t newest = (write + i - 1 - whole) & mask;
+    const float a = ring[newest];
+    const float b = ring[(newest - 1) & mask];
+    out[i] = a + (b - a) * fraction;
+  }
+}
+
+// readTap for a tap that stays at d: a run of the ring's samples, and where it crosses the ring's
+// end (once in many chunks), as a glide that stays.
+void readSteadyTap(const float* ring, std::int32_t mask, std::int32_t write, float d, float* out,
+                   std::int32_t length) {
+  const auto whole = std::int32_t(d);
+  const float fraction = d - float(whole);
+  const std::int32_t newest = (write - 1 - whole) & mask;
+  if (newest >= 1 && newest + length <= mask + 1) {
+    const float* a = ring + newest;
+    const float* b = a - 1;
+    for (std::int32_t i = 0; i < length; ++i) out[i] = a[i] + (b[i] - a[i]) * fraction;
+    return;
+  }
+  alignas(16) float distance[256];
+  std::fill_n(distance, length, d);
+  readTap(ring, mask, write, distance, out, length);
 }
 
 // The taps' targets of a chunk (samples at 2x): each tap's time swung by the wow at its phase,
@@ -425,28 +478,55 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
 
   AM_Vec4 d(s->delay[0], s->delay[1], s->delay[2], s->delay[2]);
   const AM_Vec4 dStep(step[0], step[1], step[2], step[2]);
-  const AM_Vec4i ringMask(mask);
+  // The taps of a piece of the chunk are read before any of its samples is written, when none
+  // reads a sample of that piece: pieces no longer than the shortest tap (a tap at d reads
+  // floor(d) + 1 behind each sample; the glide's rounding stays far below the one sample of
+  // margin). Every tap, output and ring sample is the same as one sample at a time.
+  const float shortest =
+      std::min({s->delay[0], s->delay[1], s->delay[2], target[0], target[1], target[2]});
+  const std::int32_t piece = std::clamp(std::int32_t(shortest) - 1, 1, frames2);
+  // Taps that do not glide stay where they are (d + 0 is d): runs of neighbouring samples.
+  const bool steady = step[0] == 0.f && step[1] == 0.f && step[2] == 0.f;
   float lp = s->lowPass, hpIn = s->highPassIn, hpOut = s->highPassOut;
   float* frame = s->oversampled;
-  for (std::int32_t i = 0; i < frames2; ++i, frame += 2) {
-    d = d + dStep;
-    alignas(16) float y[4];
-    readTaps(ring, ringMask, w, d).store(y);
-    const float yL = y[0];
-    const float yC = y[1];
-    const float yR = y[2];
-    const float l = frame[0];
-    const float r = frame[1];
-    const float centre = yC * 0.7071f * centreVolume;
-    frame[0] = l * dry + (yL * side + centre);
-    frame[1] = r * dry + (yR * side + centre);
-    const float x = (l + r) * 0.7071f + yC * feedback;
-    lp = x + j * (lp - x);
-    const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
-    hpIn = lp;
-    hpOut = h;
-    ring[w] = h;
-    w = (w + 1) & mask;
+  alignas(16) float taps[3][256];
+  for (std::int32_t begin = 0; begin < frames2; begin += piece) {
+    const std::int32_t length = std::min(piece, frames2 - begin);
+    if (steady) {
+      for (std::int32_t t = 0; t < 3; ++t)
+        readSteadyTap(ring, mask, w, s->delay[t], taps[t], length);
+    } else {
+      // Each tap's distance, one step further every sample.
+      alignas(16) float distance[3][256];
+      for (std::int32_t i = 0; i < length; ++i) {
+        d = d + dStep;
+        alignas(16) float lanes[4];
+        d.store(lanes);
+        for (std::int32_t t = 0; t < 3; ++t) distance[t][i] = lanes[t];
+      }
+      for (std::int32_t t = 0; t < 3; ++t) readTap(ring, mask, w, distance[t], taps[t], length);
+    }
+    // The outputs and the feedback path's input, sample by sample independent; then the
+    // filters, one sample after the other.
+    float in[256];
+    for (std::int32_t i = 0; i < length; ++i) {
+      const float l = frame[2 * i];
+      const float r = frame[2 * i + 1];
+      const float centre = taps[1][i] * 0.7071f * centreVolume;
+      frame[2 * i] = l * dry + (taps[0][i] * side + centre);
+      frame[2 * i + 1] = r * dry + (taps[2][i] * side + centre);
+      in[i] = (l + r) * 0.7071f + taps[1][i] * feedback;
+    }
+    frame += 2 * length;
+    for (std::int32_t i = 0; i < length; ++i) {
+      const float x = in[i];
+      lp = x + j * (lp - x);
+      const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
+      hpIn = lp;
+      hpOut = h;
+      ring[w] = h;
+      w = (w + 1) & mask;
+    }
   }
   s->clean = std::min(s->clean + frames2, mask + 1);
   // The quiet now behind the write position: the samples written below kQuiet at the chunk's

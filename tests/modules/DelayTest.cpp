@@ -228,6 +228,62 @@ TEST(Delay, TapsGlideFromTheLastRestingChunksTargets) {
   }
 }
 
+TEST(Delay, EveryPathIsSampleForSampleTheSame) {
+  // Noise through everything the delay does (the three taps heard, feedback, both filters, the
+  // dry path), then a tap time changed mid-play (the smoothed parameter glides the tap over
+  // many chunks). The samples are pinned by an FNV-1a digest of their bits, taken from a delay
+  // that read its taps and wrote its ring one sample at a time: taps that stay and taps the wow
+  // swings, in host blocks of 16 and 64 frames; a tempo so fast that the taps are shorter than
+  // a chunk (they read what the chunk itself writes); the ring's end crossed by the writes and
+  // then by the taps.
+  struct Case {
+    const char* name;
+    double tempo;
+    float wow;
+    std::int32_t block;
+    bool nearTheEnd;  // the first sample written 3,000 samples before the ring's end
+    std::uint64_t digest;
+  };
+  for (const Case c : {
+           Case{"steady", 120.0, 0.f, 64, false, 0x243fdfc2fe75cbf1ull},
+           Case{"steady, 16-frame blocks", 120.0, 0.f, 16, false, 0x92eeb5b08aaec8b2ull},
+           Case{"swung", 120.0, 70.f, 64, false, 0xc6d18392e76bb103ull},
+           Case{"swung, 16-frame blocks", 120.0, 70.f, 16, false, 0x5d6e1263bcb4e45aull},
+           Case{"shorter than a chunk", 20000.0, 0.f, 64, false, 0x8fa4a3b1c635f19eull},
+           Case{"shorter than a chunk, swung", 20000.0, 40.f, 64, false, 0x1002c631987e4872ull},
+           Case{"across the ring's end", 300.0, 0.f, 64, true, 0xcedaaf09c0d1b6b8ull},
+           Case{"across the ring's end, swung", 300.0, 70.f, 64, true, 0x7eeb321b48aae463ull},
+       }) {
+    SCOPED_TRACE(c.name);
+    EffectFixture f(delayFactory());
+    f.start(48000.f, c.tempo);
+    f.source->signal = [](std::int64_t frame) {
+      std::uint32_t x = std::uint32_t(frame) * 2654435761u;
+      x ^= x >> 15;
+      return (float(x & 0xFFFFu) / 32768.f - 1.f) * 0.5f;
+    };
+    for (const auto& [name, value] :
+         {std::pair{"LDel", 1.f}, std::pair{"CDel", 3.f}, std::pair{"RDel", 2.f},
+          std::pair{"SVol", 60.f}, std::pair{"CVol", 40.f}, std::pair{"FeedB", 70.f},
+          std::pair{"HP", 30.f}, std::pair{"LP", 60.f}, std::pair{"Dry", 80.f},
+          std::pair{"Wow", c.wow}})
+      f.set(name, value);
+    if (c.nearTheEnd) {
+      auto* s = static_cast<Selk_Delay*>(f.engine->module)->state();
+      ASSERT_NE(s, nullptr);
+      s->writePosition = Selk_Delay::ringCapacity(48000.0) - 3000;
+    }
+    f.render(14400, c.block);
+    f.set("RDel", 5.f);
+    f.render(4800, c.block);
+    std::uint64_t digest = 0xcbf29ce484222325ull;
+    for (const std::vector<float>* channel : {&f.left, &f.right})
+      for (const float x : *channel)
+        digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
+    EXPECT_EQ(digest, c.digest) << std::hex << digest;
+  }
+}
+
 TEST(Delay, TapsAreClampedToTheRing) {
   // 1 BPM: sixteen sixteenths would be far beyond the ring; the tap stays at its last sample.
   // One sixteenth (15 s, 1,323,000 samples at twice 44.1 kHz) still fits and keeps its time.
