@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AM_ClientLines.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -189,13 +190,7 @@ bool AM_View_Palette::performEditMenuCommand(const AM_Point& point, std::int32_t
 void AM_View_Palette::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
-  for (std::int32_t slot = 0; slot < kMaxClients; ++slot) {
-    const AM_ViewControl* tied = dynamic_cast<const AM_ViewControl*>(mClients[slot]);
-    if (!tied) continue;
-    AM_STD::debugPrintf("Name %d %s", slot, tied->getName());
-    out->append(AM_STD::format("\nPROPERTY control='%s' name='client' id='%d' value='%s'",
-                               getName(), slot, tied->getName()));
-  }
+  appendClientLines(out, getName(), mClients);
 }
 
 void AM_View_Palette::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AM_ClientLines.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -409,13 +410,7 @@ bool AM_View_RangeSlider::performEditMenuCommand(const AM_Point& point, std::int
 void AM_View_RangeSlider::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
-  for (std::int32_t i = 0; i < kMaxClients; ++i) {
-    auto* control = dynamic_cast<AM_ViewControl*>(mClients[i]);
-    if (!control) continue;
-    AM_STD::debugPrintf("Name %d %s", i, control->getName());
-    *out += AM_STD::format("\nPROPERTY control='%s' name='client' id='%d' value='%s'", getName(), i,
-                           control->getName());
-  }
+  appendClientLines(out, getName(), mClients);
 }
 
 void AM_View_RangeSlider::setProperty(const char* name, std::int32_t id, const char* value) {
