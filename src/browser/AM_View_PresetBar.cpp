@@ -49,8 +49,15 @@ ModulePresetList* AM_View_PresetBar::list() const {
 
 AM_ViewControl* AM_View_PresetBar::browserPane() const {
   if (mBrowserPane.empty() || !mViewMan) return nullptr;
-  AM_ViewControl* pane = findControlByName(mViewMan->getRoot(), mBrowserPane.c_str());
-  return pane == this ? nullptr : pane;
+  if (!mPane) {
+    AM_ViewControl* pane = findControlByName(mViewMan->getRoot(), mBrowserPane.c_str());
+    mPane = pane == this ? nullptr : pane;
+  }
+  return mPane;
+}
+
+void AM_View_PresetBar::clientGone(const AM_ViewControl* control) {
+  if (control == mPane) mPane = nullptr;
 }
 
 bool AM_View_PresetBar::browserShown() const {
@@ -102,8 +109,17 @@ std::string AM_View_PresetBar::shownName() const {
   return name + (edited() ? kEditedMark : "");
 }
 
-bool AM_View_PresetBar::favourite() const {
-  const ModulePresetList* presets = list();
+bool AM_View_PresetBar::showsName(std::string_view name, bool edited) const {
+  if (name == "...") name = kUnnamed;
+  const std::string_view mark = edited ? kEditedMark : "";
+  const std::string_view shown = mShownName;
+  return shown.size() == name.size() + mark.size() && shown.starts_with(name) &&
+         shown.ends_with(mark);
+}
+
+bool AM_View_PresetBar::favourite() const { return favourite(list()); }
+
+bool AM_View_PresetBar::favourite(const ModulePresetList* presets) const {
   if (!presets) return false;
   const PresetListItem* current = presets->findCurrentPresetIndex().first;
   return current && current->data() && current->data()->mark >= 1;
@@ -114,7 +130,7 @@ void AM_View_PresetBar::presetLoaded(bool byList) {
   if (AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr; vi && byList)
     vi->setSoundEdited(false);
   if (const ModulePresetList* presets = list())
-    mCurrentPreset = presets->currentPresetName() + '.' + presets->currentExtension();
+    presets->copyCurrentPreset(mCurrentName, mCurrentExtension);
   invalidate();
 }
 
@@ -260,15 +276,13 @@ bool AM_View_PresetBar::mouseDown(const AM_Point& point, std::uint32_t /*modifie
 void AM_View_PresetBar::timer() {
   // Another preset became current without a load of the list (the host's program, a state):
   // the sound is that preset's.
-  if (const ModulePresetList* presets = list()) {
-    const std::string current = presets->currentPresetName() + '.' + presets->currentExtension();
-    if (current != mCurrentPreset) {
-      mCurrentPreset = current;
-      presetLoaded(false);
-    }
+  const ModulePresetList* presets = list();
+  if (presets) {
+    presets->copyCurrentPreset(mSeenName, mSeenExtension);
+    if (mSeenName != mCurrentName || mSeenExtension != mCurrentExtension) presetLoaded(false);
   }
-  if (shownName() != mShownName || favourite() != mShownFavourite ||
-      browserShown() != mShownBrowser)
+  const bool nameMoved = presets ? !showsName(mSeenName, edited()) : !mShownName.empty();
+  if (nameMoved || favourite(presets) != mShownFavourite || browserShown() != mShownBrowser)
     invalidate();
 }
 
@@ -305,6 +319,7 @@ void AM_View_PresetBar::readExtraProperty(const char* name, std::int32_t id, con
 void AM_View_PresetBar::takeBrowserPane(const char* name, const char* value) {
   if (!name || !value || std::strcmp(name, "BrowserPane") != 0) return;
   mBrowserPane = value;
+  mPane = nullptr;
   // The browser starts closed: the setup shows the panel.
   if (AM_ViewControl* pane = browserPane()) pane->setVisible(false, kAllLayers, false);
 }

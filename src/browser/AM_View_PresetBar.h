@@ -18,14 +18,18 @@
 // Thread: [editor].
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "AM_ControlTraits.h"
 #include "AM_ViewControl.h"
+#include "AM_View_IEditField.h"
 #include "AM_View_IValueText.h"
 
 class ModulePresetList;
 
-class AM_View_PresetBar : public AM_ViewControl, public AM_View_IValueText {
+class AM_View_PresetBar : public AM_ViewControl,
+                          public AM_View_IValueText,
+                          private AM_View_ClientWatcher {
  public:
   static const AM_ControlTraits kTraits;
   // Colour slots.
@@ -70,7 +74,12 @@ class AM_View_PresetBar : public AM_ViewControl, public AM_View_IValueText {
   const std::string& browserPaneName() const { return mBrowserPane; }
 
  private:
+  // Found by name once, then kept until it goes or the name changes.
   AM_ViewControl* browserPane() const;
+  void clientGone(const AM_ViewControl* control) override;
+  // Whether the last drawing showed that name with that edited mark.
+  bool showsName(std::string_view name, bool edited) const;
+  bool favourite(const ModulePresetList* presets) const;
   // "BrowserPane" names the pane (from the control's lines or the setup's properties); it starts
   // hidden.
   void takeBrowserPane(const char* name, const char* value);
@@ -86,6 +95,9 @@ class AM_View_PresetBar : public AM_ViewControl, public AM_View_IValueText {
   bool mShownFavourite = false;
   bool mShownBrowser = false;
   std::uint64_t mEditsAtLoad = 0;
-  // The current preset (name and extension) when the mark last started over.
-  std::string mCurrentPreset;
+  // The current preset (name and extension) when the mark last started over, and as a step last
+  // read it (kept for their room: a step at rest allocates nothing).
+  std::string mCurrentName, mCurrentExtension;
+  std::string mSeenName, mSeenExtension;
+  mutable AM_ViewControl* mPane = nullptr;
 };

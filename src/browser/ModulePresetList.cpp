@@ -206,8 +206,10 @@ bool ModulePresetList::onTimer() {
 }
 
 std::pair<const PresetListItem*, int> ModulePresetList::findCurrentPresetIndex() const {
-  const std::string name = currentPresetName();
-  const std::string extension = currentExtension();
+  // Kept between calls: the preset bar asks at every timer step.
+  std::string& name = mCurrentNameCopy;
+  std::string& extension = mCurrentExtensionCopy;
+  copyCurrentPreset(name, extension);
   for (std::size_t i = 0; i < mItems.size(); ++i) {
     const PresetListItem::Data* data = mItems[i].data();
     if (!data || data->name != name || data->extension != extension) continue;

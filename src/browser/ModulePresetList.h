@@ -559,6 +559,8 @@ class ModulePresetList final : public PresetListController,
   std::unique_ptr<PresetRevertSnapshot> mRevertSnapshot;
   std::vector<std::filesystem::path> mSelection;
   std::vector<PresetListItem> mItems;
+  // findCurrentPresetIndex's copies of the current name and extension (their room kept).
+  mutable std::string mCurrentNameCopy, mCurrentExtensionCopy;
   int mLoadingDepth = 0;
   bool mGenerationalSaveSuspended = false;
   bool mUserFolderRuleSuspended = false;

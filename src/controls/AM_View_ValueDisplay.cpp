@@ -31,10 +31,24 @@ enum : std::int32_t { kValueDisplayGraphicBackground = 0, kValueDisplayGraphicVa
 
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+AM_View_Interface* readoutProvider(AM_ViewMan* viewMan) {
+  return viewMan ? viewMan->getViewInterface() : nullptr;
+}
+
 // The value the format layer holds for the parameter; null when the editor holds none.
 const float* heldValue(AM_ViewMan* viewMan, std::int32_t index) {
-  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = readoutProvider(viewMan);
   return provider ? static_cast<const float*>(provider->getParameterValuePointer(index)) : nullptr;
+}
+
+// Whether the provider hands the port its parameter's values. It does not for a meter (the
+// engine writes it without telling the editor) nor for a port that found no free slot.
+bool hearsValues(AM_View_Interface* provider, const ParameterPort* port,
+                 const ParameterInfo& parameter) {
+  if (!provider || !port || parameter.valueType == k_meter) return false;
+  for (std::int32_t s = 0; s < AM_View_Interface::kConnectionsPerParameter; ++s)
+    if (provider->connectionSlot(parameter.ParamID, s) == port) return true;
+  return false;
 }
 
 const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
@@ -78,14 +92,33 @@ void AM_View_ValueDisplay::readTextProperty(const char* name, std::int32_t /*id*
 
 void AM_View_ValueDisplay::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
   AM_ViewControl::connectParameterPort(port, parameter);
-  if (port != 0 || !parameter || getParamInfo(0) != parameter) return;
+  if (port != 0) return;
+  AM_View_Interface* provider = readoutProvider(mViewMan);
+  if (!getParamInfo(0)) {
+    setInTimerChain(false);
+    if (provider) provider->watchParameter(this, -1);
+    return;
+  }
+  if (!parameter || getParamInfo(0) != parameter) return;
   mMinimum = parameter->minValue;
   mMaximum = parameter->maxValue;
   mDefault = parameter->defaultValue;
   // The first frame shows the value a state or preset set, not the default until the first poll.
   const float* held = heldValue(mViewMan, parameter);
   mValue = held ? *held : mDefault;
-  setInTimerChain(true);
+  // Only a value no port brings is polled: at rest the editor's steps pass the others by.
+  setInTimerChain(!hearsValues(provider, getPort(0), *parameter));
+  if (AM_ValueToStringObject* formatter = getPort(0)->valueToString)
+    findFollowedParameter(*formatter, *parameter);
+}
+
+void AM_View_ValueDisplay::setParameterValue(std::int32_t port, void* value) {
+  AM_View_FontControl::setParameterValue(port, value);
+  const ParameterInfo* parameter = getParamInfo(0);
+  if (port != 0 || !parameter || !value) return;
+  // What the engine holds: it may have limited the value it was sent.
+  const float* held = heldValue(mViewMan, parameter);
+  mValue = held ? *held : *static_cast<const float*>(value);
 }
 
 void AM_View_ValueDisplay::timer() {
@@ -97,18 +130,33 @@ void AM_View_ValueDisplay::timer() {
     invalidate();
     return;
   }
+  compareModeText();
+}
+
+void AM_View_ValueDisplay::watchedParameterChanged(std::int32_t index) {
+  if (index == mFollowedIndex) compareModeText();
+}
+
+void AM_View_ValueDisplay::findFollowedParameter(AM_ValueToStringObject& formatter,
+                                                 const ParameterInfo& parameter) {
+  if (&formatter == mFollowedBy && &parameter == mFollowedFor) return;
+  const ParameterInfo* followed = formatter.followedParameter(mViewMan, parameter);
+  mFollowedBy = &formatter;
+  mFollowedFor = &parameter;
+  mFollowedIndex = followed ? followed->ParamID : -1;
+  mFollowedSeen.reset();
+  if (AM_View_Interface* provider = readoutProvider(mViewMan))
+    provider->watchParameter(this, mFollowedIndex);
+}
+
+void AM_View_ValueDisplay::compareModeText() {
   // A unit that another parameter chooses (a mode) changes the text of the same value. Only a
-  // step that finds the mode moved formats the text: a readout at rest formats nothing.
+  // mode that moved formats the text: a readout at rest formats nothing.
+  const ParameterInfo* parameter = getParamInfo(0);
   const ParameterPort* port = getPort(0);
   AM_ValueToStringObject* formatter = port ? port->valueToString : nullptr;
-  if (mTextFormat != kFormatParameter || !formatter) return;
-  if (formatter != mFollowedBy || parameter != mFollowedFor) {
-    const ParameterInfo* followed = formatter->followedParameter(mViewMan, *parameter);
-    mFollowedBy = formatter;
-    mFollowedFor = parameter;
-    mFollowedIndex = followed ? followed->ParamID : -1;
-    mFollowedSeen.reset();
-  }
+  if (!parameter || mTextFormat != kFormatParameter || !formatter) return;
+  findFollowedParameter(*formatter, *parameter);
   if (mFollowedIndex < 0) return;
   const float* mode = heldValue(mViewMan, mFollowedIndex);
   const float seen = mode ? *mode : std::numeric_limits<float>::quiet_NaN();

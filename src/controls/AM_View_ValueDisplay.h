@@ -2,8 +2,11 @@
 // AM_View_ValueDisplay ("ValueDisplay"): the current value of one parameter or meter as a number
 // ("0.25", "120ms"), as the text of its port's value-to-string object with the parameter's unit
 // (text format "Parameter": "2.50s", "440Hz"), or, with a "DisplayValue" graphic, as the frame of
-// that graphic the value selects. It polls the value on the editor's timer and redraws only when
-// it changed, so it shows the exact value while another control drags it.
+// that graphic the value selects. A parameter's value reaches it through its port (every change:
+// the editor's own, the host's, the engine's), so it shows the exact value while another control
+// drags it, and an editor at rest does nothing for it; a meter, whose value the engine writes
+// without telling the editor, is polled on the editor's timer and redrawn only when it changed.
+// The unit of a "Parameter" text that a mode parameter chooses follows that parameter's changes.
 //
 // In the "Parameter" format it is also where a value is typed: a double click (or "Enter
 // Value..." in the parameter menu of any control on the same continuous parameter) opens the
@@ -43,12 +46,17 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   const char* getTypeName() const override { return kTraits.typeName; }
   // Port 0 bound: the parameter's range and default are taken, the shown value becomes the
   // parameter's current value (the default when the editor holds none), so that the first frame
-  // is right, and the display joins the timer chain.
+  // is right; a display whose value no port brings (a meter) joins the timer chain, and one whose
+  // formatter follows a mode parameter watches that parameter.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
+  // A value for port 0: the held value (else the one given) is shown.
+  void setParameterValue(std::int32_t port, void* value) override;
   // While visible and bound: a value that differs from the shown one (NaN counts as equal to
   // NaN) is stored and redrawn; so is a text that a mode parameter changed (the text is formatted
   // again only when the mode's value moved).
   void timer() override;
+  // The followed mode parameter changed: the text is redrawn when it reads otherwise now.
+  void watchedParameterChanged(std::int32_t index) override;
   void draw(AM_Context* context) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   // Message 67 of its own entry: the typed value read and set (see above).
@@ -79,6 +87,11 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   // The value to send for a typed one (see the .cpp).
   float nearestWithSameText(AM_ValueToStringObject& formatter, const ParameterInfo& parameter,
                             float typed);
+  // Finds the parameter the port's formatter follows when formatter or record changed since.
+  void findFollowedParameter(AM_ValueToStringObject& formatter, const ParameterInfo& parameter);
+  // Redraws when the followed parameter's value moved since the last look and the text reads
+  // otherwise.
+  void compareModeText();
 
   float mMinimum = 0.0f;
   float mMaximum = 1.0f;

@@ -81,7 +81,7 @@ void AM_ControlNameIndex::assignSiblingKey(AM_ViewControl* control) {
 
 AM_ViewControl* AM_ControlNameIndex::find(AM_ViewControl* start, const char* name) const {
   if (!start || !name) return nullptr;
-  const auto it = mByName.find(name);
+  const auto it = mByName.find(std::string_view(name));
   if (it == mByName.end()) return nullptr;
   const std::vector<AM_ViewControl*>& list = it->second;
   // The first control at or after start in tree order.
@@ -99,7 +99,7 @@ AM_ViewControl* AM_ControlNameIndex::find(AM_ViewControl* start, const char* nam
 
 AM_ViewControl* AM_ControlNameIndex::findFirst(const char* name) const {
   if (!name) return nullptr;
-  const auto it = mByName.find(name);
+  const auto it = mByName.find(std::string_view(name));
   return it == mByName.end() || it->second.empty() ? nullptr : it->second.front();
 }
 

@@ -22,7 +22,9 @@
 //
 // Thread: [editor].
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +64,14 @@ class AM_ControlNameIndex {
   void insertOne(AM_ViewControl* control);
   void eraseOne(AM_ViewControl* control, const std::string& name);
 
-  std::unordered_map<std::string, std::vector<AM_ViewControl*>> mByName;
+  // Looked up by the text itself: a find (the timer steps ask by name) makes no string.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, std::vector<AM_ViewControl*>, NameHash, std::equal_to<>>
+      mByName;
   std::size_t mCount = 0;
 };

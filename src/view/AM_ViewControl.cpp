@@ -55,6 +55,7 @@ AM_ViewControl::~AM_ViewControl() {
   AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
   // A control removed in the middle of its gesture (a rack unit that goes) ends its host edits.
   if (provider) provider->releaseParameterEdits(this, AM_View_Interface::kAnyGesture);
+  if (provider) provider->watchParameter(this, -1);
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     if (mPorts[i].parameter && provider) provider->connect(&mPorts[i], -1, false);
     mPorts[i].parameter = nullptr;

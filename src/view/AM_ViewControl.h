@@ -148,6 +148,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // A value arrived for the port: stored (kinds 0, 1, 2, through convertValue), announced to the
   // port's listeners (message 53), then redrawn.
   virtual void setParameterValue(std::int32_t port, void* value);
+  // A parameter this control watches (AM_View_Interface::watchParameter) reached the editor.
+  virtual void watchedParameterChanged(std::int32_t /*index*/) {}
   // A change made by the user (AM_ViewControlValues.cpp): a bound port sends the value through
   // its parameter's curve (whole numbers for integer and target kinds; a chunk as it is), then
   // shows the caller's value; an unbound port only shows it.

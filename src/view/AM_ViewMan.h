@@ -329,6 +329,8 @@ class AM_ViewMan : public AM_Object,
   // Draws the rectangle, or with null every dirty region, into the drawing context and presents
   // it: the tree, then the overlays; the modal rectangle is left out.
   virtual bool drawDirty(const AM_Rect* rect = nullptr);
+  // Whether text is drawn as outlines (the "Text Antialiasing" preference).
+  bool outlineText();
   // drawDirty of the root's bounds.
   virtual bool redrawAll();
   // Copies the rectangle (null: cleared). A positive-width clip cuts every invalidation.
@@ -919,6 +921,14 @@ class AM_ViewMan : public AM_Object,
   AM_ViewMessageBoxQueue mMessageBoxes;  // part: the modal message boxes
   AM_ViewImageLoader mImageLoader;
   bool mFirstDraw = true;
+  // The "Text Antialiasing" preference as the drawing last read it, and the store and its
+  // revision then (read by name again only when they changed).
+  struct OutlineText {
+    const AM_PreferencesView* store = nullptr;
+    std::uint64_t revision = 0;
+    bool read = false;
+    bool outline = true;
+  } mOutlineText;
   std::chrono::steady_clock::time_point mStartTime = std::chrono::steady_clock::now();
   AM_ViewTimer mTimer;          // part: the timer step, its clients and chain
   AM_FrameBatch mFrames;        // part: the frames painted on the draw workers

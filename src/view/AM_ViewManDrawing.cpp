@@ -53,8 +53,7 @@ bool AM_ViewMan::drawDirty(const AM_Rect* rect) {
   if (!context || !mRoot || !mDrawing.isOpen()) return false;
   AM_LayoutPass::run(this);
   if (mFirstDraw) AM_STD::debugPrintf("time since ViewMan started %f", elapsedMilliseconds());
-  const char* antialiasing = peekPreference("AllViews", "Text Antialiasing");
-  context->setOutlineText(!antialiasing || std::strcmp(antialiasing, "YES") == 0);
+  context->setOutlineText(outlineText());
   context->beginDraw();
   // Queued displays may leave their composites to the draw workers until the drawing ends.
   mFrames.beginDrawing(context);
@@ -68,6 +67,18 @@ bool AM_ViewMan::drawDirty(const AM_Rect* rect) {
     mFirstDraw = false;
   }
   return true;
+}
+
+bool AM_ViewMan::outlineText() {
+  // Every step draws: the preference is looked up by name only when the store changed.
+  const AM_PreferencesView* store = preferenceStore();
+  const std::uint64_t revision = store ? store->revision() : 0;
+  OutlineText& cached = mOutlineText;
+  if (!cached.read || cached.store != store || cached.revision != revision) {
+    const char* antialiasing = peekPreference("AllViews", "Text Antialiasing");
+    cached = {store, revision, true, !antialiasing || std::strcmp(antialiasing, "YES") == 0};
+  }
+  return cached.outline;
 }
 
 bool AM_ViewMan::redrawAll() {
@@ -127,11 +138,26 @@ void AM_LayoutPass::forget(const AM_ViewMan* viewMan) {
 }
 
 void AM_LayoutPass::run(const AM_ViewMan* viewMan) {
-  std::vector<AM_LayoutClient*> clients;
+  // The copy keeps its room from pass to pass (every timer step runs one, and allocates nothing
+  // at rest); a pass started from inside a client's layout makes its own.
+  static thread_local std::vector<AM_LayoutClient*> kept;
+  static thread_local bool running = false;
+  std::vector<AM_LayoutClient*> own;
+  std::vector<AM_LayoutClient*>& clients = running ? own : kept;
+  struct Running {
+    bool& flag;
+    bool outer;
+    ~Running() {
+      if (outer) flag = false;
+    }
+  } guardRunning{running, !running};
+  running = true;
+  clients.clear();
   {
     LayoutClients& all = layoutClients();
     std::lock_guard<std::mutex> guard(all.mutex);
-    if (const auto list = all.lists.find(viewMan); list != all.lists.end()) clients = list->second;
+    if (const auto list = all.lists.find(viewMan); list != all.lists.end())
+      clients.assign(list->second.begin(), list->second.end());
   }
   // A client may remove clients (its own controls come and go): one that left is skipped.
   for (AM_LayoutClient* client : clients)

@@ -90,6 +90,13 @@ class AM_ViewPresetList {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
     return mCurrentExtension;
   }
+  // The current name and extension into the caller's strings, whose room is reused: a caller
+  // that keeps them allocates nothing once they are long enough.
+  void copyCurrentPreset(std::string& name, std::string& extension) const {
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    name = mCurrentName;
+    extension = mCurrentExtension;
+  }
   std::string currentSuffix() const {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
     return mCurrentSuffix;

@@ -56,6 +56,7 @@ void AM_ViewTimer::tickClients() {
     if (!again) mClientsToRemove.push_back(client);
   }
   mIteratingClients = false;
+  if (mClientsToRemove.empty()) return;
   std::vector<AM_TimerClient*> leaving;
   leaving.swap(mClientsToRemove);
   for (AM_TimerClient* client : leaving) removeTimerTask(client);
@@ -65,7 +66,9 @@ void AM_ViewTimer::tickChain() {
   // A loop, not a recursion: a chain of thousands of meters must not grow the stack. The in-tick
   // byte of each control reached stays set until the pass ends, so a chain that leads back to
   // a control of this pass is found.
-  std::vector<AM_ViewControl*> reached;
+  // The list keeps its room from step to step: a step at rest allocates nothing.
+  std::vector<AM_ViewControl*>& reached = mReached;
+  reached.clear();
   bool intact = true;
   for (AM_ViewControl* control = mChain; control; control = control->nextInTimerChain()) {
     if (control->isTimerTickRunning()) {

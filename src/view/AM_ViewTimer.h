@@ -120,6 +120,8 @@ class AM_ViewTimer : public AM_TimerHost {
   std::vector<AM_TimerClient*> mClientsToRemove;
   bool mIteratingClients = false;
   AM_ViewControl* mChain = nullptr;
+  // The controls the chain's pass reached (kept between steps for its room).
+  std::vector<AM_ViewControl*> mReached;
   bool mChainRebuildRequested = false;
   bool mParameterRefreshRequested = false;
   bool mModulatorActivityRequested = false;

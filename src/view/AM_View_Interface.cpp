@@ -70,6 +70,7 @@ void AM_View_Interface::copyParameterTable(AM_IParameterProvider& provider) {
   }
   mHasRecordCopies = true;
   mParameterNameMapBuilt = false;
+  mInterComFound = false;
 }
 
 ParameterInfo* AM_View_Interface::ownCopy(const ParameterInfo* record) {
@@ -190,6 +191,7 @@ void AM_View_Interface::setModuleTable(std::vector<AM_ModuleDescription> modules
   for (std::size_t i = 0; i < mModules.size(); ++i)
     mModulePositionById.emplace(mModules[i].moduleId, std::int32_t(i));
   mParameterNameMapBuilt = false;
+  mInterComFound = false;
 }
 
 void AM_View_Interface::copyModuleTable(AM_IParameterProvider& provider) {
@@ -219,6 +221,7 @@ void AM_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
     if (valueKind(record->valueType) == k_meta) ++mMetaParameterCount;
   }
   mParameterNameMapBuilt = false;
+  mInterComFound = false;
   // The XY assignments' target slots: "MT11", "MT12", ... as long as they exist.
   mMetaTargetSlots = 0;
   if (mMetaParameterCount > 0) {
@@ -435,6 +438,15 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, void* value, boo
     if (!port->control || !port->description) break;
     port->control->setParameterValue(port->description->index, value);
   }
+  // By position: a watcher may move its watch while it is told.
+  for (std::size_t w = 0; w < mWatches.size(); ++w)
+    if (mWatches[w].index == index) mWatches[w].control->watchedParameterChanged(index);
+}
+
+void AM_View_Interface::watchParameter(AM_ViewControl* control, std::int32_t index) {
+  if (!control) return;
+  std::erase_if(mWatches, [control](const Watch& w) { return w.control == control; });
+  if (index >= 0) mWatches.push_back({control, index});
 }
 
 void AM_View_Interface::handleSpecialParameter(std::int32_t index, void* value) {

@@ -26,8 +26,9 @@
 //    automatable parameters), then the base echoes it to every port of the parameter, the sender
 //    included, in slot order, and shows it in the value-info record.
 //  - in (an engine-side change): extern_setParameter hands the value to every port of the
-//    parameter; a change of a parameter with flag 0x2000 makes the next timer step push every
-//    connected parameter again (refreshAllParameters).
+//    parameter and tells the controls that watch it (watchParameter); a change of a parameter with
+//    flag 0x2000 makes the next timer step push every connected parameter again
+//    (refreshAllParameters).
 //
 // InterCom: messageToInterCom writes "\@addressees\#subject\+body" into the "iCom" parameter
 // "iMSG" (the engine dispatches it at once); pollInterCom, on the editor's timer, copies the
@@ -50,6 +51,7 @@
 #include "ModMatrixSlots.h"
 
 struct AM_ControllerLayoutPage;
+class AM_ViewControl;
 class AM_ViewMan;
 class AM_ViewPresetList;
 class PresetListController;
@@ -277,6 +279,11 @@ class AM_View_Interface : public AM_IParameterProvider {
   // Closes every open edit and forgets every hold (the editor closes).
   void endAllParameterEdits();
 
+  // A control told when a parameter it has no port on reaches the editor (a readout whose unit a
+  // mode parameter chooses): extern_setParameter of that index calls the control's
+  // watchedParameterChanged after the parameter's ports. A control holds one watch at most
+  // (watching again moves it); index -1 ends it, and so does the control's destructor.
+  void watchParameter(AM_ViewControl* control, std::int32_t index);
   // The ports registered for a parameter, slot by slot (null: an empty slot).
   ParameterPort* connectionSlot(std::int32_t index, std::int32_t slot) const;
   // The lowest parameter index of a module id; -1 when none.
@@ -343,6 +350,11 @@ class AM_View_Interface : public AM_IParameterProvider {
     std::int32_t gesture;
     std::int32_t index;
   };
+  struct Watch {
+    AM_ViewControl* control;
+    std::int32_t index;
+  };
+  std::vector<Watch> mWatches;           // a few readouts; none in most setups
   std::vector<EditHold> mEditHolds;      // the gestures under way (a few at a time)
   std::vector<std::int32_t> mOpenEdits;  // parameters whose host edit is open
 
@@ -379,4 +391,8 @@ class AM_View_Interface : public AM_IParameterProvider {
   // module's first parameter finds first.
   std::unordered_map<std::string, std::int32_t> mParameterByName;
   bool mParameterNameMapBuilt = false;
+  // The InterCom's queue count and message parameters, found again after the tables changed.
+  const ParameterInfo* mInterComQueued = nullptr;
+  const ParameterInfo* mInterComText = nullptr;
+  bool mInterComFound = false;
 };

@@ -107,7 +107,13 @@ void AM_View_Interface::pollInterCom() {
   std::vector<InterComMessage> messages;
   {
     std::lock_guard<std::recursive_mutex> guard(AM_InterComObject::ringLock());
-    const ParameterInfo* queued = findParameter("iCom", "MSGqd");
+    // Found by name once per parameter table: the poll runs at every timer step.
+    if (!mInterComFound) {
+      mInterComQueued = findParameter("iCom", "MSGqd");
+      mInterComText = findParameter("iCom", "iMSGt");
+      mInterComFound = true;
+    }
+    const ParameterInfo* queued = mInterComQueued;
     if (!queued) {
       AM_STD::debugPrintf("can't find InterCom message queue parameter");
       return;
@@ -118,7 +124,7 @@ void AM_View_Interface::pollInterCom() {
       return;
     }
     const std::int32_t n = std::min(truncToInt(*count), kMaxMessagesPerPoll);
-    const ParameterInfo* next = n > 0 ? findParameter("iCom", "iMSGt") : nullptr;
+    const ParameterInfo* next = n > 0 ? mInterComText : nullptr;
     for (std::int32_t i = 0; i < n; ++i) {
       if (!next) {
         AM_STD::debugPrintf("CAN'T FIND iCom:iMSG");

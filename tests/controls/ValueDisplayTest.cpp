@@ -1,5 +1,6 @@
-// The value display: its number texts, polling only while visible and only on change, the
-// frame position of its value graphic, and its GUI description lines.
+// The value display: its number texts, the values and modes pushed to it, polling (a meter) only
+// while visible and only on change, the frame position of its value graphic, and its GUI
+// description lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -309,6 +310,42 @@ TEST(ValueDisplay, AModeThatChangesTheUnitRedrawsTheTextAndReadsTypedValuesInIt)
   r.e.viewMan->setTextEntryText("5 st");
   r.e.viewMan->textEntryEnter();
   EXPECT_NEAR(r.e.provider.value(r.tune), 12.0f, 1e-4f);
+}
+
+TEST(ValueDisplay, PushedValuesAndModesReachTheReadoutWhileTheStepsPassItBy) {
+  TuneReadout r("tune");
+  ASSERT_NE(r.display, nullptr);
+  r.display->setFlags(0);
+  r.e.viewMan->requestTimerChainRebuild();
+  EXPECT_EQ(r.drawn(), "7st");
+  AM_Rect dirty;
+  const auto redrawn = [&] { return r.e.viewMan->takeInvalidRegion(dirty); };
+  // What the format layer does with a host's automation or the engine's own change.
+  const auto push = [&](std::int32_t index) {
+    redrawn();
+    r.e.viewInterface.extern_setParameter(index, r.e.viewInterface.getParameterValuePointer(index),
+                                          false);
+  };
+  // The editor's steps do not read the parameter: only a pushed value reaches the readout.
+  r.e.provider.value(r.tune) = 9;
+  for (int i = 0; i < 5; ++i) r.e.viewMan->onTimer();
+  EXPECT_EQ(r.display->shownValue(), 7.0f);
+  push(r.tune);
+  EXPECT_TRUE(redrawn());
+  EXPECT_EQ(r.display->shownValue(), 9.0f);
+  EXPECT_EQ(r.drawn(), "9st");
+  // The mode it follows, pushed: the unit changes at once; pushed again unchanged, no redraw.
+  r.e.provider.value(r.mode) = 3;
+  push(r.mode);
+  EXPECT_TRUE(redrawn());
+  EXPECT_EQ(r.drawn(), "9.00Hz");
+  push(r.mode);
+  EXPECT_FALSE(redrawn());
+  // The readout gone, a push of its mode reaches nothing of it.
+  r.e.viewMan->deleteSubtree(r.display);
+  r.e.provider.value(r.mode) = 0;
+  push(r.mode);
+  push(r.tune);
 }
 
 // The texts a mode formatter wrote: a readout at rest must write none.

@@ -171,6 +171,7 @@ PreferenceRecord* AM_PreferencesView::setPreference(const char* section, const c
     record->id = id;
   }
   std::memcpy(record->value, v, sizeof v);
+  ++mRevision;
   if (userChange) record->changed = true;
 
   if (save && !isLoadingPreferences()) {

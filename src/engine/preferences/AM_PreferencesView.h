@@ -79,6 +79,9 @@ class AM_PreferencesView : public AM_Object {
   PreferenceRecord* applyDefault(const PreferenceDefault& preferenceDefault);
 
   const char* productName() const { return mName; }
+  // Grows whenever a record is added or takes a value: a reader that keeps what it read by name
+  // reads again only when it moved.
+  std::uint64_t revision() const { return mRevision; }
   PreferenceRecord* persistedList() const { return mPersisted; }
   PreferenceRecord* volatileList() const { return mVolatile; }
   // The product's MIDI-assign map; the store owns it.
@@ -98,6 +101,7 @@ class AM_PreferencesView : public AM_Object {
 
   char mName[32] = {};
   std::unique_ptr<MidiAssignMap> mMidiAssignMap;
+  std::uint64_t mRevision = 0;
   PreferenceRecord* mPersisted = nullptr;
   PreferenceRecord* mVolatile = nullptr;
 };
