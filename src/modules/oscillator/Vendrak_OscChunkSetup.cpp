@@ -389,6 +389,8 @@ Vendrak_OscChunkSetup::Plan Vendrak_OscChunkSetup::planSections(bool sounding) c
   plan.samples = plan.samples || plan.output;
   if (plan.oscillators) planOscillator(plan);
   plan.noise = needed[kPink] ? 2 : (needed[kWhite] || plan.filter ? 1 : 0);
+  plan.filterTaps =
+      needed[kHighpass1] || needed[kBP1] || needed[kLP6_1] || needed[kLP12_1] || needed[kLP18_1];
   return plan;
 }
 

@@ -50,6 +50,10 @@ struct Vendrak_OscChunkSetup {
     // note, a glide starts from where it rested.
     bool controls, stepped;
     bool lags, oscillators, sampleHold, quantiser, multiples, filter;
+    // Someone reads a filter output besides the four-pole one (the high-pass, the band-pass,
+    // the one-, two- and three-pole outputs): unread, they are computed on a span's last
+    // sample only, for the bus to end as it would have.
+    bool filterTaps;
     bool inverter1, inverter2, rectifier1, rectifier2;
     // Terms of the oscillator step that are not constant: phase modulation (a source, or an
     // input left from the last chunk), frequency modulation, distortion modulation, volume

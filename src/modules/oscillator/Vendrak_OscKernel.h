@@ -92,6 +92,9 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   const float* const table0 = v.table[0];
   const float* const table1 = v.table[1];
   ShapeTerms firstHalf{}, secondHalf{};
+  // The terms of a sample whose amount moves or that has two shapes (built here, once: a
+  // ShapeTerms zeroes its vectors as it is built).
+  ShapeTerms ownTerms;
   if (kOscillators && plan.amountConstant) {
     const AM_Vec4 amount = clamp(ramp[R::kPdValue], zero, one);
     firstHalf = shapeTerms(shape, shapeDiff, plan.twoShapes, zero, amount);
@@ -123,6 +126,73 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   const std::int32_t link = mP.filterLink;
   AM_Vec4 level = outputLevel(ramp[R::kInputGain]);
   float capturedCutoff = mCapturedCutoff, capturedCoefficient = mCapturedCoefficient;
+  // The cutoff and the resonance, and the terms of the step that follow from them. A term whose
+  // ramps stand and that nothing modulates holds its value over the unit: its ramps take their
+  // (zero) step once, as the first sample would (a second zero step changes no bit), and its
+  // terms are computed once. The cutoff reads lanes 0 and 1 (the others follow lane 0's
+  // coefficient); the resonance every lane.
+  auto stands = [](AM_Vec4 x) { return laneMask(x == AM_Vec4()) == 0xF; };
+  auto heardStand = [](AM_Vec4 x) { return (laneMask(x == AM_Vec4()) & 3) == 3; };
+  const bool cutoffMoves = !heardStand(step[R::kCutoff]) || !heardStand(step[R::kCutoffDepth1]) ||
+                           !heardStand(step[R::kCutoffDepth2]) || mCutoffMod1[0] != kNone ||
+                           mCutoffMod1[1] != kNone || mCutoffMod2[0] != kNone ||
+                           mCutoffMod2[1] != kNone;
+  const bool resonanceMoves =
+      !stands(step[R::kResonance]) || mResonanceMod[0] != kNone || mResonanceMod[1] != kNone;
+  // The terms while they hold still (a loop whose terms move computes them per sample, into
+  // values of the sample rather than into these, which it leaves alone).
+  LadderCoefficient standingCoefficient{};
+  LadderResonance standingResonance{};
+  // Steps the cutoff's ramps and gives the coefficient's terms of the cutoff they reach.
+  auto cutoffStep = [&]() -> LadderCoefficient {
+    for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r) ramp[r] += step[r];
+    AM_Vec4 cutoff = ramp[R::kCutoff] + ramp[R::kCutoffDepth1] * gather(bus, mCutoffMod1) +
+                     ramp[R::kCutoffDepth2] * gather(bus, mCutoffMod2);
+    float c0 = cutoff[0];
+    capturedCutoff = c0;
+    if (link == 2) c0 = c0 - 0.5f * cutoff[1];
+    const AM_Vec4 g = mFallback ? cutoffCoefficient(AM_Vec4(c0), angleScale)
+                                : AM_Vec4(tableCoefficient(cutoffTable, c0));
+    capturedCoefficient = g[0];
+    return ladderCoefficient(g);
+  };
+  auto resonanceStep = [&]() -> LadderResonance {
+    const AM_Vec4 k = ramp[R::kResonance] + resonanceModDepth * gather(bus, mResonanceMod);
+    LadderResonance r;
+    ladderResonance(r, k);
+    return r;
+  };
+  if constexpr (kFilter) {
+    if (!plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
+    if (!resonanceMoves) {
+      ramp[R::kResonance] += step[R::kResonance];
+      standingResonance = resonanceStep();
+    }
+    if (!cutoffMoves) {
+      standingCoefficient = cutoffStep();
+      if (!resonanceMoves) ladderLoopGain(standingResonance, standingCoefficient, highPass);
+    }
+  }
+  // One sample of the filter with the terms of its cutoff and resonance. The outputs besides the
+  // four-pole one are computed where someone reads them, and on the unit's last sample, so that
+  // the bus ends as every sample computed would leave it.
+  auto filterSample = [&](const LadderCoefficient& coefficient,
+                          const LadderResonance& resonanceTerms, bool lastOfUnit)
+      __attribute__((always_inline)) {
+    const AM_Vec4 gain = ramp[R::kInputGain];
+    const AM_Vec4 input = (gather(bus, mFilterIn) + gather(bus, mFilterInB)) * gain;
+    if (plan.gainRamps) level = outputLevel(gain);
+    LadderTaps taps;
+    bus[kLowpass1] = ladderCore(ladder, coefficient, resonanceTerms, input, AM_Vec4(bus[kWhite]),
+                                highPass, level, taps)[0];
+    if (plan.filterTaps || lastOfUnit) {
+      bus[kHighpass1] = ladderHighpass(taps, resonanceTerms, level)[0];
+      bus[kBP1] = (level * (taps.y1 - taps.y2))[0];
+      bus[kLP6_1] = (level * taps.y1)[0];
+      bus[kLP12_1] = (level * taps.y2)[0];
+      bus[kLP18_1] = (level * taps.y3)[0];
+    }
+  };
 
   // Output.
   float dcIn0 = v.dcIn[0], dcIn1 = v.dcIn[1], dcOut0 = v.dcOut[0], dcOut1 = v.dcOut[1];
@@ -195,12 +265,11 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
         }
         const AM_Vec4 second = o >= one;
         const AM_Vec4 p = o - (one & second);
-        ShapeTerms mixed;
         const ShapeTerms* terms = &firstHalf;
         if (plan.amountConstant) {
           if (plan.twoShapes) {
-            mixed = pick<kWide>(second, firstHalf, secondHalf);
-            terms = &mixed;
+            ownTerms = pick<kWide>(second, firstHalf, secondHalf);
+            terms = &ownTerms;
           }
         } else {
           if (plan.pdValueRamps) ramp[R::kPdValue] += step[R::kPdValue];
@@ -209,8 +278,8 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
             ramp[R::kPdDepth] += step[R::kPdDepth];
             amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
           }
-          mixed = shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
-          terms = &mixed;
+          ownTerms = shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
+          terms = &ownTerms;
         }
         const ShapeTerms& t = *terms;
         if (plan.pm) pmInput = gather(bus, mPm);
@@ -277,29 +346,26 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
         }
       }
 
-      // Filter: lane 0 is heard; the others run along on its coefficient.
+      // Filter: lane 0 is heard; the others run along on its coefficient. One path for each set
+      // of terms that move, so that a path reads the standing terms where they are kept, not
+      // through a choice per sample.
       if constexpr (kFilter) {
-        for (std::int32_t r = R::kCutoff; r <= R::kResonance; ++r) ramp[r] += step[r];
-        AM_Vec4 cutoff = ramp[R::kCutoff] + ramp[R::kCutoffDepth1] * gather(bus, mCutoffMod1) +
-                         ramp[R::kCutoffDepth2] * gather(bus, mCutoffMod2);
-        float c0 = cutoff[0];
-        capturedCutoff = c0;
-        if (link == 2) c0 = c0 - 0.5f * cutoff[1];
-        const AM_Vec4 g = mFallback ? cutoffCoefficient(AM_Vec4(c0), angleScale)
-                                    : AM_Vec4(tableCoefficient(cutoffTable, c0));
-        capturedCoefficient = g[0];
-        const AM_Vec4 gain = ramp[R::kInputGain];
-        const AM_Vec4 k = ramp[R::kResonance] + resonanceModDepth * gather(bus, mResonanceMod);
-        const AM_Vec4 input = (gather(bus, mFilterIn) + gather(bus, mFilterInB)) * gain;
-        if (plan.gainRamps) level = outputLevel(gain);
-        LadderOutputs filtered;
-        ladderStep(ladder, g, k, input, AM_Vec4(bus[kWhite]), highPass, level, filtered);
-        bus[kLowpass1] = filtered.lowpass[0];
-        bus[kHighpass1] = filtered.highpass[0];
-        bus[kBP1] = filtered.bandpass[0];
-        bus[kLP6_1] = filtered.pole1[0];
-        bus[kLP12_1] = filtered.pole2[0];
-        bus[kLP18_1] = filtered.pole3[0];
+        if (plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
+        if (resonanceMoves) ramp[R::kResonance] += step[R::kResonance];
+        const bool lastOfUnit = f == 15 && k == kOs - 1;
+        if (cutoffMoves) {
+          const LadderCoefficient coefficient = cutoffStep();
+          LadderResonance resonanceTerms = standingResonance;
+          if (resonanceMoves) resonanceTerms = resonanceStep();
+          ladderLoopGain(resonanceTerms, coefficient, highPass);
+          filterSample(coefficient, resonanceTerms, lastOfUnit);
+        } else if (resonanceMoves) {
+          LadderResonance resonanceTerms = resonanceStep();
+          ladderLoopGain(resonanceTerms, standingCoefficient, highPass);
+          filterSample(standingCoefficient, resonanceTerms, lastOfUnit);
+        } else {
+          filterSample(standingCoefficient, standingResonance, lastOfUnit);
+        }
       }
 
       // Output through the DC blockers.

@@ -56,39 +56,87 @@ struct LadderOutputs {
   LaneVector pole3;     // o y3
 };
 
-// One sample of the lanes. g: coefficients; k: resonance (0 .. 2, modulated up to
-// kMaxResonance); input: the filter's input times its gain a (before the resonance boost);
-// noise: the white noise of this frame, added at 0.0001; highPass: F; level: the output level
-// 1 / a^(1/4).
-[[gnu::always_inline]] inline void ladderStep(LadderState& st, LaneVector g, LaneVector k,
-                                              LaneVector input, LaneVector noise,
-                                              LaneVector highPass, LaneVector level,
-                                              LadderOutputs& out) {
+// The terms of a step that follow from the coefficient g alone. A loop whose cutoff holds
+// still over a span computes them once: the same operations on the same values, so the same
+// bits as computing them every sample.
+struct LadderCoefficient {
+  LaneVector g, g2, g3, g4;  // g, 2g, 3g, 4g
+  LaneVector e;              // E = 1 / (1 + g): the estimate refined by one Newton step
+  LaneVector ge2;            // (g E)^2
+};
+
+[[gnu::always_inline]] inline LadderCoefficient ladderCoefficient(LaneVector g) {
+  using V = LaneVector;
+  LadderCoefficient c;
+  c.g = g;
+  c.g2 = V(2.f) * g;
+  c.g3 = V(3.f) * g;
+  c.g4 = V(4.f) * g;
+  const V d = V(1.f) + g;
+  const V e = reciprocalEstimate(d);
+  c.e = e * (V(2.f) - d * e);
+  const V ge = g * c.e;
+  c.ge2 = ge * ge;
+  return c;
+}
+
+// The terms of a step that follow from the resonance k (held to 0 .. kMaxResonance) alone, and
+// the loop gain's, which follow from it, the coefficient's terms and the feedback high-pass F
+// (each computed once, like those, while what they follow holds still).
+struct LadderResonance {
+  LaneVector k;              // held to 0 .. kMaxResonance
+  LaneVector boost;          // 1 + k, the input's
+  LaneVector k4;             // 4 k
+  LaneVector highpassScale;  // 1 - k/4
+  LaneVector denominator;    // 1 - min(4 k (g E)^4 F^2, kMaxLoopGain)
+};
+
+[[gnu::always_inline]] inline void ladderResonance(LadderResonance& r, LaneVector k) {
   using V = LaneVector;
   const V one(1.f);
-  // E = 1 / (1 + g): the estimate refined by one Newton step.
-  const V d = one + g;
-  V e = reciprocalEstimate(d);
-  e = e * (V(2.f) - d * e);
-  k = clamp(k, V(0.f), V(VendrakOsc::kMaxResonance));
-  const V u = input * (one + k) + V(0.0001f) * noise;
+  r.k = clamp(k, V(0.f), V(VendrakOsc::kMaxResonance));
+  r.boost = one + r.k;
+  r.k4 = V(4.f) * r.k;
+  r.highpassScale = one - V(0.25f) * r.k;
+}
+
+[[gnu::always_inline]] inline void ladderLoopGain(LadderResonance& r, const LadderCoefficient& c,
+                                                  LaneVector highPass) {
+  using V = LaneVector;
+  // The feedback's loop gain, held below 1.
+  const V loop = min(r.k4 * c.ge2 * c.ge2 * highPass * highPass, V(VendrakOsc::kMaxLoopGain));
+  r.denominator = V(1.f) - loop;
+}
+
+// What a step leaves for the outputs besides the four-pole one: the feedback-corrected input x
+// and the first three stages.
+struct LadderTaps {
+  LaneVector x, y1, y2, y3;
+};
+
+// One sample of the lanes, up to the four-pole output (o y4, returned). input: the filter's
+// input times its gain a (before the resonance boost); noise: the white noise of this frame,
+// added at 0.0001; highPass: F; level: the output level 1 / a^(1/4).
+[[gnu::always_inline]] inline LaneVector ladderCore(LadderState& st, const LadderCoefficient& c,
+                                                    const LadderResonance& r, LaneVector input,
+                                                    LaneVector noise, LaneVector highPass,
+                                                    LaneVector level, LadderTaps& taps) {
+  using V = LaneVector;
+  const V u = input * r.boost + V(0.0001f) * noise;
 
   // The fourth stage as the states alone would give it, through the feedback high-passes.
-  V y = (g * saturate(u) + st.s1) * e;
-  y = (g * y + st.s2) * e;
-  y = (g * y + st.s3) * e;
-  const V predicted = (g * y + st.s4) * e;
+  V y = (c.g * saturate(u) + st.s1) * c.e;
+  y = (c.g * y + st.s2) * c.e;
+  y = (c.g * y + st.s3) * c.e;
+  const V predicted = (c.g * y + st.s4) * c.e;
   const V q = ((predicted - st.h1) * highPass + st.h2) * highPass;
-  const V ge = g * e;
-  const V ge2 = ge * ge;
-  const V loop = min(V(4.f) * k * ge2 * ge2 * highPass * highPass, V(VendrakOsc::kMaxLoopGain));
-  const V feedback = q / (one - loop);
+  const V feedback = q / r.denominator;
 
-  const V x = u - V(4.f) * k * saturate(feedback);
-  const V y1 = (V(4.f) * g * saturate(V(0.25f) * x) + st.s1) * e;
-  const V y2 = (V(3.f) * g * saturate(y1 * V(0.33333334f)) + st.s2) * e;
-  const V y3 = (V(2.f) * g * saturate(V(0.5f) * y2) + st.s3) * e;
-  const V y4 = (g * saturate(y3) + st.s4) * e;
+  const V x = u - r.k4 * saturate(feedback);
+  const V y1 = (c.g4 * saturate(V(0.25f) * x) + st.s1) * c.e;
+  const V y2 = (c.g3 * saturate(y1 * V(0.33333334f)) + st.s2) * c.e;
+  const V y3 = (c.g2 * saturate(V(0.5f) * y2) + st.s3) * c.e;
+  const V y4 = (c.g * saturate(y3) + st.s4) * c.e;
   st.s1 = V(2.f) * y1 - st.s1;
   st.s2 = V(2.f) * y2 - st.s2;
   st.s3 = V(2.f) * y3 - st.s3;
@@ -99,10 +147,36 @@ struct LadderOutputs {
   const V hp2 = (hp1 - st.h2) * highPass;
   st.h2 = V(2.f) * (hp1 - hp2) - st.h2;
 
-  out.lowpass = level * y4;
-  out.highpass = (one - V(0.25f) * k) * saturate((y1 - V(0.5f) * (x + y2)) * level);
-  out.bandpass = level * (y1 - y2);
-  out.pole1 = level * y1;
-  out.pole2 = level * y2;
-  out.pole3 = level * y3;
+  taps.x = x;
+  taps.y1 = y1;
+  taps.y2 = y2;
+  taps.y3 = y3;
+  return level * y4;
+}
+
+// The high-pass output of a step: (1 - k/4) sat((y1 - (x + y2)/2) o).
+[[gnu::always_inline]] inline LaneVector ladderHighpass(const LadderTaps& taps,
+                                                        const LadderResonance& r,
+                                                        LaneVector level) {
+  using V = LaneVector;
+  return r.highpassScale * saturate((taps.y1 - V(0.5f) * (taps.x + taps.y2)) * level);
+}
+
+// One sample of the lanes with every output. g: coefficients; k: resonance (0 .. 2, modulated
+// up to kMaxResonance); the rest as ladderCore takes them.
+[[gnu::always_inline]] inline void ladderStep(LadderState& st, LaneVector g, LaneVector k,
+                                              LaneVector input, LaneVector noise,
+                                              LaneVector highPass, LaneVector level,
+                                              LadderOutputs& out) {
+  const LadderCoefficient c = ladderCoefficient(g);
+  LadderResonance r;
+  ladderResonance(r, k);
+  ladderLoopGain(r, c, highPass);
+  LadderTaps taps;
+  out.lowpass = ladderCore(st, c, r, input, noise, highPass, level, taps);
+  out.highpass = ladderHighpass(taps, r, level);
+  out.bandpass = level * (taps.y1 - taps.y2);
+  out.pole1 = level * taps.y1;
+  out.pole2 = level * taps.y2;
+  out.pole3 = level * taps.y3;
 }

@@ -515,6 +515,82 @@ void laneSamples(Job& job) {
     level = outputLevel(ramp[R::kInputGain][0]);
   }
   const std::int32_t link = p.filterLink;
+  // The filter's cutoff and resonance, and the terms of the step that follow from them. A term
+  // whose ramps stand in every voice and that nothing modulates holds its value over the span:
+  // its ramps take their (zero) step once, as the first sample would (a second zero step changes
+  // no bit), and its terms are computed once.
+  auto rampMoves = [&](std::int32_t r, std::int32_t j) {
+    for (std::int32_t l = 0; l < lanes; ++l)
+      if (!(laneOf(voice[l]->rampStep[r], j) == 0.f)) return true;
+    return false;
+  };
+  bool cutoffMoves = false, resonanceMoves = false;
+  for (std::int32_t j = 0; j < (link == 2 ? 2 : 1); ++j) {
+    cutoffMoves = cutoffMoves || sel.cutoffMod1[j] != kNone || sel.cutoffMod2[j] != kNone;
+    for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r)
+      cutoffMoves = cutoffMoves || rampMoves(r, j);
+  }
+  resonanceMoves = sel.resonanceMod[0] != kNone || rampMoves(R::kResonance, 0);
+  // The terms while they hold still (a loop whose terms move computes them per sample, into
+  // values of the sample rather than into these, which it leaves alone).
+  LadderCoefficient standingCoefficient{};
+  LadderResonance standingResonance{};
+  // Steps the cutoff's ramps and gives the coefficient's terms of the cutoff they reach.
+  auto cutoffStep = [&]() -> LadderCoefficient {
+    for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r) ramp[r][0] += step[r][0];
+    const V cutoff = ramp[R::kCutoff][0] + ramp[R::kCutoffDepth1][0] * bus[sel.cutoffMod1[0]] +
+                     ramp[R::kCutoffDepth2][0] * bus[sel.cutoffMod2[0]];
+    V c0 = cutoff;
+    capturedCutoff = cutoff;
+    if (link == 2) {
+      for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r) ramp[r][1] += step[r][1];
+      const V cutoff1 = ramp[R::kCutoff][1] + ramp[R::kCutoffDepth1][1] * bus[sel.cutoffMod1[1]] +
+                        ramp[R::kCutoffDepth2][1] * bus[sel.cutoffMod2[1]];
+      c0 = c0 - half * cutoff1;
+    }
+    const V g =
+        job.fallback ? cutoffCoefficient(c0, angleScale) : tableCoefficientLanes(p.cutoffTable, c0);
+    capturedCoefficient = g;
+    return ladderCoefficient(g);
+  };
+  auto resonanceStep = [&]() -> LadderResonance {
+    const V resonance = ramp[R::kResonance][0] + resonanceModDepth * bus[sel.resonanceMod[0]];
+    LadderResonance r;
+    ladderResonance(r, resonance);
+    return r;
+  };
+  if (kFilter) {
+    if (!plan.gainRamps) ramp[R::kInputGain][0] += step[R::kInputGain][0];
+    if (!resonanceMoves) {
+      ramp[R::kResonance][0] += step[R::kResonance][0];
+      standingResonance = resonanceStep();
+    }
+    if (!cutoffMoves) {
+      standingCoefficient = cutoffStep();
+      if (!resonanceMoves) ladderLoopGain(standingResonance, standingCoefficient, highPass);
+    }
+  }
+  // One sample of the filter with the terms of its cutoff and resonance. The outputs besides the
+  // four-pole one are computed where someone reads them, and on the span's last sample, so that
+  // the bus ends as every sample computed would leave it.
+  const std::int32_t lastSample = 16 * kOs * job.units - 1;
+  auto filterSample = [&](const LadderCoefficient& coefficient,
+                          const LadderResonance& resonanceTerms, bool lastOfSpan)
+      __attribute__((always_inline)) {
+    const V gain = ramp[R::kInputGain][0];
+    const V input = (bus[sel.filterIn[0]] + bus[sel.filterInB[0]]) * gain;
+    if (plan.gainRamps) level = outputLevel(gain);
+    LadderTaps taps;
+    bus.set(kLowpass1, ladderCore(ladder, coefficient, resonanceTerms, input, bus[kWhite], highPass,
+                                  level, taps));
+    if (plan.filterTaps || lastOfSpan) {
+      bus.set(kHighpass1, ladderHighpass(taps, resonanceTerms, level));
+      bus.set(kBP1, level * (taps.y1 - taps.y2));
+      bus.set(kLP6_1, level * taps.y1);
+      bus.set(kLP12_1, level * taps.y2);
+      bus.set(kLP18_1, level * taps.y3);
+    }
+  };
 
   // Output.
   V dcIn0 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcIn[0]; });
@@ -602,9 +678,38 @@ void laneSamples(Job& job) {
             }
             const V second = o >= one;
             const V position0 = o - (one & second);
-            ShapeTerms t;
-            if (plan.amountConstant) {
-              t = plan.twoShapes ? pick<kWide>(second, firstHalf[j], secondHalf[j]) : firstHalf[j];
+            if (plan.pm) pmInput[j] = bus[pmSource[j]];
+            // The wave through the distortion's terms: one path for each kind of terms, so that
+            // the standing ones are read where they are kept (not copied, nine vectors, per
+            // sample).
+            auto shaped = [&](const ShapeTerms& t) __attribute__((always_inline)) {
+              const V pPhase = position0;
+              const V rising = t.s5 * pPhase * t.risingScale;
+              const V falling = half + (pPhase - t.b2) * t.fallingScale;
+              V phi = select(pPhase < t.b1, rising,
+                             select(pPhase < t.b2, half, select(pPhase < t.b3, falling, V(-1.f))));
+              const V whole = toFloat(toIntTruncate(phi));
+              phi = phi - (whole - (one & (whole > phi)));
+              const V position = clamp(phi * V(float(kCycleLength)), zero, V(float(kCycleLength)));
+              const Vi index = toIntTruncate(position);
+              const V fraction = position - toFloat(index);
+              const Vi at = index + tableOffset[j];
+              V first, next;
+              gatherPair(job.tableBase[j], at, first, next);
+              V value = first + (next - first) * fraction;
+              value = value + one;
+              if (plan.shapeWindow)
+                value = value * min(abs(one - t.s8 * pPhase) * t.s10 + t.s9, one);
+              if (plan.fractalWindow)
+                value =
+                    value *
+                    min(abs(one - windowSlope[j] * master) * windowScale[j] + windowOffset[j], one);
+              return value - one;
+            };
+            if (plan.amountConstant && !plan.twoShapes) {
+              raw[j] = shaped(firstHalf[j]);
+            } else if (plan.amountConstant) {
+              raw[j] = shaped(pick<kWide>(second, firstHalf[j], secondHalf[j]));
             } else {
               if (plan.pdValueRamps) ramp[R::kPdValue][j] += step[R::kPdValue][j];
               V amount = ramp[R::kPdValue][j];
@@ -612,31 +717,9 @@ void laneSamples(Job& job) {
                 ramp[R::kPdDepth][j] += step[R::kPdDepth][j];
                 amount = ramp[R::kPdDepth][j] * bus[pdSource[j]] + amount;
               }
-              t = shapeTerms(shape[j], shapeDiff[j], plan.twoShapes, second,
-                             clamp(amount, zero, one));
+              raw[j] = shaped(shapeTerms(shape[j], shapeDiff[j], plan.twoShapes, second,
+                                         clamp(amount, zero, one)));
             }
-            if (plan.pm) pmInput[j] = bus[pmSource[j]];
-            const V pPhase = position0;
-            const V rising = t.s5 * pPhase * t.risingScale;
-            const V falling = half + (pPhase - t.b2) * t.fallingScale;
-            V phi = select(pPhase < t.b1, rising,
-                           select(pPhase < t.b2, half, select(pPhase < t.b3, falling, V(-1.f))));
-            const V whole = toFloat(toIntTruncate(phi));
-            phi = phi - (whole - (one & (whole > phi)));
-            const V position = clamp(phi * V(float(kCycleLength)), zero, V(float(kCycleLength)));
-            const Vi index = toIntTruncate(position);
-            const V fraction = position - toFloat(index);
-            const Vi at = index + tableOffset[j];
-            V first, next;
-            gatherPair(job.tableBase[j], at, first, next);
-            V value = first + (next - first) * fraction;
-            value = value + one;
-            if (plan.shapeWindow) value = value * min(abs(one - t.s8 * pPhase) * t.s10 + t.s9, one);
-            if (plan.fractalWindow)
-              value =
-                  value *
-                  min(abs(one - windowSlope[j] * master) * windowScale[j] + windowOffset[j], one);
-            raw[j] = value - one;
           }
           bus.set(kOscRaw1, raw[0]);
           bus.set(kOscRaw1 + 1, raw[1]);
@@ -689,36 +772,25 @@ void laneSamples(Job& job) {
           bus.set(kMultiple1 + 1, mixed[1]);
         }
 
-        // Filter lane 0.
+        // Filter lane 0 (one path for each set of terms that move, so that a path reads the
+        // standing terms where they are kept, not through a choice per sample).
         if constexpr (kFilter) {
-          for (std::int32_t r = R::kCutoff; r <= R::kResonance; ++r) ramp[r][0] += step[r][0];
-          const V cutoff = ramp[R::kCutoff][0] +
-                           ramp[R::kCutoffDepth1][0] * bus[sel.cutoffMod1[0]] +
-                           ramp[R::kCutoffDepth2][0] * bus[sel.cutoffMod2[0]];
-          V c0 = cutoff;
-          capturedCutoff = cutoff;
-          if (link == 2) {
-            for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r) ramp[r][1] += step[r][1];
-            const V cutoff1 = ramp[R::kCutoff][1] +
-                              ramp[R::kCutoffDepth1][1] * bus[sel.cutoffMod1[1]] +
-                              ramp[R::kCutoffDepth2][1] * bus[sel.cutoffMod2[1]];
-            c0 = c0 - half * cutoff1;
+          if (plan.gainRamps) ramp[R::kInputGain][0] += step[R::kInputGain][0];
+          if (resonanceMoves) ramp[R::kResonance][0] += step[R::kResonance][0];
+          const bool lastOfSpan = (16 * unit + f) * kOs + k == lastSample;
+          if (cutoffMoves) {
+            const LadderCoefficient coefficient = cutoffStep();
+            LadderResonance resonanceTerms = standingResonance;
+            if (resonanceMoves) resonanceTerms = resonanceStep();
+            ladderLoopGain(resonanceTerms, coefficient, highPass);
+            filterSample(coefficient, resonanceTerms, lastOfSpan);
+          } else if (resonanceMoves) {
+            LadderResonance resonanceTerms = resonanceStep();
+            ladderLoopGain(resonanceTerms, standingCoefficient, highPass);
+            filterSample(standingCoefficient, resonanceTerms, lastOfSpan);
+          } else {
+            filterSample(standingCoefficient, standingResonance, lastOfSpan);
           }
-          const V g = job.fallback ? cutoffCoefficient(c0, angleScale)
-                                   : tableCoefficientLanes(p.cutoffTable, c0);
-          capturedCoefficient = g;
-          const V gain = ramp[R::kInputGain][0];
-          const V resonance = ramp[R::kResonance][0] + resonanceModDepth * bus[sel.resonanceMod[0]];
-          const V input = (bus[sel.filterIn[0]] + bus[sel.filterInB[0]]) * gain;
-          if (plan.gainRamps) level = outputLevel(gain);
-          LadderOutputs filtered;
-          ladderStep(ladder, g, resonance, input, bus[kWhite], highPass, level, filtered);
-          bus.set(kLowpass1, filtered.lowpass);
-          bus.set(kHighpass1, filtered.highpass);
-          bus.set(kBP1, filtered.bandpass);
-          bus.set(kLP6_1, filtered.pole1);
-          bus.set(kLP12_1, filtered.pole2);
-          bus.set(kLP18_1, filtered.pole3);
         }
 
         // Output through the DC blockers.
