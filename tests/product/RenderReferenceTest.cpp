@@ -440,7 +440,7 @@ TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
   // A voice whose CV output follows a computed source is rendered alone: the sounds are also
   // played with their CV outputs off, so that every part goes through the vector lanes.
   std::vector<Sound> list = sounds();
-  const std::size_t plain = list.size();
+  std::vector<const char*> variants(list.size(), "");
   for (Sound sound : sounds()) {
     bool cv = false;
     for (Setting& s : sound.settings)
@@ -448,11 +448,35 @@ TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
         s.value = 0.f;
         cv = true;
       }
-    if (cv) list.push_back(sound);
+    if (cv) {
+      list.push_back(sound);
+      variants.push_back(" (CV outputs off)");
+    }
+  }
+  // Both outputs patched alike (the lanes compute the left and copy it to the right while the
+  // right's DC blocker and decimators hold the left's bits), then the right moved away and back
+  // while the notes sound (from then on it rings from its own state) and new notes later.
+  for (std::size_t n = 0, count = list.size(); n < count; ++n) {
+    if (std::strcmp(list[n].name, "default") != 0 &&
+        (std::strcmp(list[n].name, "all-lanes") != 0 || *variants[n] == '\0'))
+      continue;
+    Sound sound = list[n];
+    float outputs[2] = {8.f, 0.f};  // the record defaults of OutSrc1 and Out1B
+    for (const Setting& s : sound.settings)
+      if (std::strcmp(s.module, "PhsIV") == 0 && std::strcmp(s.name, "OutSrc1") == 0)
+        outputs[0] = s.value;
+      else if (std::strcmp(s.module, "PhsIV") == 0 && std::strcmp(s.name, "Out1B") == 0)
+        outputs[1] = s.value;
+    sound.settings.push_back({"PhsIV", "OutSrc2", outputs[0]});
+    sound.settings.push_back({"PhsIV", "Out2B", outputs[1]});
+    sound.changes.push_back({0.06, {"PhsIV", "OutSrc2", 9.f}});
+    sound.changes.push_back({0.1, {"PhsIV", "OutSrc2", outputs[0]}});
+    list.push_back(sound);
+    variants.push_back(" (both outputs alike)");
   }
   for (std::size_t n = 0; n < list.size(); ++n) {
     Sound sound = list[n];
-    const char* variant = n < plain ? "" : " (CV outputs off)";
+    const char* variant = variants[n];
     sound.notes = eightVoices();
     for (const char* path : {static_cast<const char*>(nullptr), "sse2"}) {
       SimdChoice choice(path);

@@ -45,6 +45,9 @@ struct Vendrak_OscLaneJob {
   // Output channel c is 0 in every voice (nothing patched to it, its DC blocker and decimator at
   // rest): it is not computed.
   bool silent[2] = {false, false};
+  // Output channel 1 is channel 0 in every voice (the same sources, and its DC blocker and
+  // decimators hold the same bits as channel 0's): it is copied, not computed.
+  bool mirrored = false;
 
   // Per voice.
   Vendrak_OscVoice* voice[kMaxLanes] = {};

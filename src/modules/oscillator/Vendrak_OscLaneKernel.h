@@ -337,6 +337,23 @@ void decimateLanes(Job& job) {
   }
   for (std::int32_t c = 0; c < 2; ++c) {
     float(*in)[Vendrak_OscLaneScratch::kLanes] = scratch.out[c];
+    if (c == 1 && job.mirrored) {
+      // Channel 0's samples and its decimators' states (lanes 0 and 2) as channel 1's.
+      for (std::int32_t l = 0; l < job.lanes; ++l) {
+        R& v = *job.voice[l];
+        std::memcpy(v.decimated[1] + job.firstFrame[l], v.decimated[0] + job.firstFrame[l],
+                    sizeof(float) * frames);
+        auto mirror = [](AM_Vec4& x) {
+          setLane(x, 1, laneOf(x, 0));
+          setLane(x, 3, laneOf(x, 2));
+        };
+        for (PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond}) {
+          mirror(state->previousInput);
+          for (AM_Vec4& stage : state->stageOutput) mirror(stage);
+        }
+      }
+      continue;
+    }
     if (job.silent[c]) {
       for (std::int32_t l = 0; l < job.lanes; ++l)
         std::memset(job.voice[l]->decimated[c] + job.firstFrame[l], 0, sizeof(float) * frames);
@@ -802,7 +819,7 @@ void laneSamples(Job& job) {
             dcIn0 = left;
             dcOut0.store(scratch.out[0][s]);
           }
-          if (!job.silent[1]) {
+          if (!job.silent[1] && !job.mirrored) {
             const V right = bus[p.outSource2] + bus[p.outSource2B];
             dcOut1 = dcPole * dcOut1 + right - dcIn1;
             dcIn1 = right;
@@ -865,6 +882,10 @@ void laneSamples(Job& job) {
   toVoices(capturedCutoff, lanes, [&](std::int32_t l, float x) { job.capturedCutoff[l] = x; });
   toVoices(capturedCoefficient, lanes,
            [&](std::int32_t l, float x) { job.capturedCoefficient[l] = x; });
+  if (job.mirrored) {
+    dcIn1 = dcIn0;
+    dcOut1 = dcOut0;
+  }
   toVoices(dcIn0, lanes, [&](std::int32_t l, float x) { voice[l]->dcIn[0] = x; });
   toVoices(dcIn1, lanes, [&](std::int32_t l, float x) { voice[l]->dcIn[1] = x; });
   toVoices(dcOut0, lanes, [&](std::int32_t l, float x) { voice[l]->dcOut[0] = x; });

@@ -4,6 +4,7 @@
 #include "Vendrak_OscLanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -29,6 +30,23 @@ bool samePlan(const Vendrak_OscChunkSetup::Plan& a, const Vendrak_OscChunkSetup:
   static_assert(std::has_unique_object_representations_v<Vendrak_OscChunkSetup::Plan>,
                 "a plan's bytes are its values");
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether channel 1's DC blocker and decimators hold the same bits as channel 0's (lanes 1 and 3
+// of a decimator's state are channel 1's, 0 and 2 channel 0's): then the same input gives the
+// same samples. Bits, not values: +0 and -0 would part ways.
+bool mirroredChannels(const Vendrak_OscVoice& v) {
+  auto same = [](float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  };
+  if (!same(v.dcIn[0], v.dcIn[1]) || !same(v.dcOut[0], v.dcOut[1])) return false;
+  auto sameLanes = [&](const AM_Vec4& x) { return same(x[0], x[1]) && same(x[2], x[3]); };
+  for (const PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond}) {
+    if (!sameLanes(state->previousInput)) return false;
+    for (const AM_Vec4& stage : state->stageOutput)
+      if (!sameLanes(stage)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,6 +104,7 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
   const std::int32_t sources[2][2] = {{p.outSource1, p.outSource1B}, {p.outSource2, p.outSource2B}};
   for (std::int32_t c = 0; c < 2; ++c)
     job.silent[c] = sources[c][0] == kNone && sources[c][1] == kNone;
+  job.mirrored = !job.silent[0] && sources[1][0] == sources[0][0] && sources[1][1] == sources[0][1];
   for (std::int32_t l = 0; l < count; ++l) {
     Vendrak_OscRenderer& r = *mRenderers[members[l]];
     Vendrak_OscVoice& v = r.voice();
@@ -108,6 +127,7 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
       for (const AM_Vec4& stage : state->stageOutput) zero = zero & (stage == AM_Vec4());
       decimatorsAtZero &= laneMask(zero);
     }
+    if (job.mirrored) job.mirrored = mirroredChannels(v);
     for (std::int32_t c = 0; c < 2; ++c) {
       if (!job.silent[c]) continue;
       const std::int32_t channelLanes = (1 << c) | (1 << (c + 2));
