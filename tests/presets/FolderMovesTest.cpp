@@ -207,18 +207,7 @@ TEST_F(FolderMovesTest, RenamedAndMovedFoldersKeepEveryMarkIDAndTag) {
   int total = 0;
   for (const Move& move : moves) {
     SCOPED_TRACE(move.name);
-    startAfresh();
-    fs::remove_all(folder() / "Outside");
-    fs::create_directories(folder() / "Outside");
-    writeLibrary();
-    setUpLibrary(true);
-    handle()->addListener(&mList, mTimer);
-    markLibrary();
-    std::map<std::string, std::int64_t> metaTags;
-    for (const Preset& preset : kPresets)
-      metaTags[preset.file] = outside("SELECT coalesce(sum(tagID), 0) FROM tagMap WHERE presetID=" +
-                                      std::to_string(mIDs[preset.file]) + " AND tagID >= 10000;");
-    settle();
+    std::map<std::string, std::int64_t> metaTags = watchFreshLibrary();
     ASSERT_EQ(library().watchedFolderCount(), 6u) << "both roots and their four folders";
 
     std::map<std::string, std::string> place;
