@@ -6,8 +6,8 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_ViewControl.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 
 namespace {
@@ -87,11 +87,11 @@ void LayerSelectionExtension::writeClientPaneLines(const char* owner, std::strin
                              i, panes[i]->getName());
 }
 
-void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu,
+void LayerSelectionExtension::addAttachItems(AM_IViewParts& viewMan, std::int32_t submenu,
                                              std::uint32_t command) const {
   // Depth first over the whole tree with an explicit stack (deep trees cost no call stack).
   std::vector<AM_ViewControl*> stack;
-  if (AM_ViewControl* root = viewMan.getRoot()) stack.push_back(root);
+  if (AM_ViewControl* root = viewMan.tree().getRoot()) stack.push_back(root);
   while (!stack.empty()) {
     AM_ViewControl* control = stack.back();
     stack.pop_back();
@@ -100,8 +100,8 @@ void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t s
     if (!control->isContainer() || control->getLayerCount() < 2 ||
         (control->getFlags() & AM_ViewControl::kFlagDisposed))
       continue;
-    viewMan.addMenuItem(submenu, command, control->getName(), 0,
-                        isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
-                        std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+    viewMan.menus().addMenuItem(submenu, command, control->getName(), 0,
+                                isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
+                                std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
   }
 }
