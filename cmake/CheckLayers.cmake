@@ -15,6 +15,13 @@
 # file), never the engine instance, and of graphics not the back end. controls, the standard
 # controls on the view framework, and browser, the preset browser's model, and curves, the
 # data-block editors, both on the controls, keep to the same rule.
+#
+# controls, curves, patching and browser see the editor through the narrow interface
+# AM_IViewParts.h (the view manager handed out in parts), never through the whole view manager:
+# none of their files includes AM_ViewMan.h.
+#
+# tests/checks/layers holds a tree with planted violations of the last rule, on which the check must
+# fail (layers.check_finds_planted_includes).
 cmake_minimum_required(VERSION 3.25)
 set(layer_rules
   "platform="
@@ -120,6 +127,8 @@ foreach(file IN LISTS files)
     string(REGEX MATCH "^[^/]+" target_layer "${target}")
     if(NOT target_layer STREQUAL layer AND NOT target_layer IN_LIST allowed)
       list(APPEND errors "src/${file} includes ${name} of ${target_layer}")
+    elseif(layer MATCHES "^(controls|curves|patching|browser)$" AND name STREQUAL "AM_ViewMan.h")
+      list(APPEND errors "src/${file} includes AM_ViewMan.h (the editor's parts: AM_IViewParts.h)")
     elseif(layer STREQUAL "formats" AND target MATCHES "^sdk/" AND
            NOT target STREQUAL "sdk/${format_name}")
       list(APPEND errors "src/${file} includes ${name} of ${target}")

@@ -12,6 +12,7 @@
 #include "AM_FileArchive.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
+#include "AM_IViewParts.h"
 #include "AM_InstallJob.h"
 #include "AM_PackJobs.h"
 #include "AM_PreferenceFile.h"
@@ -19,11 +20,11 @@
 #include "AM_RootView.h"
 #include "AM_SoundSetConfig.h"
 #include "AM_VerifyJob.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ArchiveLibraryBridge.h"
 #include "ArchiveVerifyBridge.h"
 #include "ModulePresetList.h"
+#include "ProcessDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -67,14 +68,14 @@ class HeldLibrary final : public AM_FileArchive::InstallLibrary {
   ArchiveLibraryBridge mBridge;
 };
 
-ModulePresetList* presetsList(AM_ViewMan& viewMan) {
-  AM_View_Interface* view = viewMan.getViewInterface();
+ModulePresetList* presetsList(AM_IViewParts& viewMan) {
+  AM_View_Interface* view = viewMan.values();
   return view ? dynamic_cast<ModulePresetList*>(view->findPresetList(kPresets)) : nullptr;
 }
 
 // The receiver of a finished install, when it is still there: the editor's side of the
 // completion (boxes, messages, the installed set shown). The library is set ready in any case.
-void completeInstall(AM_ViewMan* viewMan, AM_FileArchive::InstallThreadContext& context,
+void completeInstall(AM_IViewParts* viewMan, AM_FileArchive::InstallThreadContext& context,
                      const std::optional<fs::path>& backupsRoot) {
   if (viewMan && context.errorCount > 0)
     AM_STD::messageBox("ERROR During Installation", AM_FileArchive::installErrorText(context),
@@ -94,7 +95,7 @@ void completeInstall(AM_ViewMan* viewMan, AM_FileArchive::InstallThreadContext& 
   if (!viewMan) return;
   ModulePresetList* list = presetsList(*viewMan);
   if (list) list->rescanLibrary();
-  if (AM_RootView* root = viewMan->getRootView())
+  if (AM_RootView* root = viewMan->tree().getRootView())
     for (const std::string& module : context.installedModuleNames)
       root->send(kModuleAddress, kMessageModuleInstalled, 0, const_cast<char*>(module.c_str()));
   if (!list || !list->rootFolder() || context.installedSoundSets.empty() ||
@@ -108,20 +109,20 @@ void completeInstall(AM_ViewMan* viewMan, AM_FileArchive::InstallThreadContext& 
 
 }  // namespace archive_receiver_cpp
 
-AM_ArchiveReceiver::AM_ArchiveReceiver(AM_ViewMan& viewMan)
+AM_ArchiveReceiver::AM_ArchiveReceiver(AM_IViewParts& viewMan)
     : mViewMan(viewMan), mAlive(std::make_shared<AM_ArchiveReceiver*>(this)) {
-  mViewMan.addTimerTask(this);
+  mViewMan.session().addTimerTask(this);
 }
 
 AM_ArchiveReceiver::~AM_ArchiveReceiver() {
   mAlive.reset();  // a completion that still runs leaves the editor alone
-  mViewMan.removeTimerTask(this);
+  mViewMan.session().removeTimerTask(this);
   const std::shared_ptr<AM_FileArchive::ThreadContext>& job = mJobs.context();
   // The service keeps a job that still runs; someone must tick it to its end, also when no
   // new receiver comes.
   if (job && job->isRunning() && job->state() != AM_FileArchive::ThreadContext::kFinished &&
-      !mViewMan.isBeingDeleted())
-    mViewMan.addTimerTask(&archive_receiver_cpp::leftJobs());
+      !mViewMan.session().isBeingDeleted())
+    mViewMan.session().addTimerTask(&archive_receiver_cpp::leftJobs());
 }
 
 bool AM_ArchiveReceiver::isLeftJobRunning() {
@@ -201,10 +202,10 @@ void AM_ArchiveReceiver::setNameFromReader(const AM_FileArchive::Reader& reader)
 }
 
 bool AM_ArchiveReceiver::isCompatible(const AM_FileArchive::Reader& reader) {
-  const ProductIdentity identity = mViewMan.productIdentity();
+  const ProductIdentity identity = mViewMan.session().productIdentity();
   const auto problem = AM_FileArchive::compatibilityProblem(
       reader, {identity.productFolderName, identity.productName,
-               unsigned(mViewMan.getProcessDescription().versionCode)});
+               unsigned(mViewMan.session().getProcessDescription().versionCode)});
   if (problem) AM_FileArchive::logLine(*problem);
   return !problem;
 }
@@ -215,10 +216,10 @@ AM_DragDrop::Response AM_ArchiveReceiver::dropResponse(AM_DragDrop::Session& ses
   AM_DragDrop::Response response;
   response.text = "Not Allowed";
   std::int32_t supported = 0;
-  if (mViewMan.isArchiveOperationRunning()) {
+  if (mViewMan.session().isArchiveOperationRunning()) {
   } else if (isLeftJobRunning()) {
     response.text = "operation in progress";
-  } else if (mViewMan.isPresetDatabaseBusy()) {
+  } else if (mViewMan.session().isPresetDatabaseBusy()) {
     response.text = "blocked during preset scan";
   } else if (mJobs.isRunning()) {
     response.text = "operation in progress";
@@ -251,8 +252,8 @@ std::vector<fs::path> AM_ArchiveReceiver::droppedSoundSets(AM_DragDrop::Session&
 }
 
 void* AM_ArchiveReceiver::drop(AM_DragDrop::Session& session) {
-  if (mViewMan.isArchiveOperationRunning() || isLeftJobRunning() ||
-      mViewMan.isPresetDatabaseBusy()) {
+  if (mViewMan.session().isArchiveOperationRunning() || isLeftJobRunning() ||
+      mViewMan.session().isPresetDatabaseBusy()) {
     AM_FileArchive::logLine("ERROR: on drop blocked.");
     return nullptr;
   }
@@ -276,7 +277,7 @@ void* AM_ArchiveReceiver::drop(AM_DragDrop::Session& session) {
 void AM_ArchiveReceiver::announceProgress(
     const std::shared_ptr<AM_FileArchive::Progress>& progress) {
   std::shared_ptr<AM_FileArchive::Progress> shown = progress;
-  if (AM_RootView* root = mViewMan.getRootView())
+  if (AM_RootView* root = mViewMan.tree().getRootView())
     root->send(0, archive_receiver_cpp::kMessageProgress, 0, &shown);
 }
 
@@ -284,12 +285,13 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& sources) {
   ModulePresetList* list = archive_receiver_cpp::presetsList(mViewMan);
   if (!list || !list->library()) {
     AM_FileArchive::logLine("ERROR: install without a preset library.");
-    mViewMan.queueMessageBox("ERROR During Installation", "The preset library is not open.");
+    mViewMan.session().queueMessageBox("ERROR During Installation",
+                                       "The preset library is not open.");
     return false;
   }
   auto context = std::make_shared<AM_FileArchive::InstallThreadContext>();
   context->conflictDecision = AM_FileArchive::InstallThreadContext::kBackUp;
-  const ProductIdentity product = mViewMan.productIdentity();
+  const ProductIdentity product = mViewMan.session().productIdentity();
   context->makerName = product.makerName;
   context->productFolderName = product.productFolderName;
   context->productName = product.productName;
@@ -311,8 +313,8 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& sources) {
   } catch (const std::exception& e) {
     context->completion = nullptr;
     AM_FileArchive::logLine(fmt::format("ERROR: the install could not start - {}", e.what()));
-    mViewMan.queueMessageBox("ERROR During Installation",
-                             fmt::format("The install could not start: {}", e.what()));
+    mViewMan.session().queueMessageBox("ERROR During Installation",
+                                       fmt::format("The install could not start: {}", e.what()));
     return false;
   }
   return true;
@@ -336,7 +338,7 @@ void* AM_ArchiveReceiver::startPaste(const AM_DragDrop::Session& session) {
     }
     auto context = std::make_shared<AM_FileArchive::VerifyThreadContext>();
     context->conflictDecision = AM_FileArchive::PackThreadContext::kAsk;
-    const ProductIdentity product = mViewMan.productIdentity();
+    const ProductIdentity product = mViewMan.session().productIdentity();
     context->makerName = product.makerName;
     context->productName = product.productName;
     context->pluginName = product.productName;
@@ -365,15 +367,16 @@ bool AM_ArchiveReceiver::timerTask() {
   mJobs.timerTask();
   if (!hadJob || mJobs.context()) return true;
   // The job has ended and its completion ran: this receiver is done.
-  if (mViewMan.dropReceiver() == this) mViewMan.setDropReceiver(nullptr);  // deletes this
+  if (mViewMan.session().dropReceiver() == this)
+    mViewMan.session().setDropReceiver(nullptr);  // deletes this
   return false;
 }
 
 // ---- "Install Soundset..."
 
-void installSoundsetViaFileDialog(AM_ViewMan& viewMan) {
-  if (viewMan.isArchiveOperationRunning() || AM_ArchiveReceiver::isLeftJobRunning() ||
-      viewMan.isPresetDatabaseBusy()) {
+void installSoundsetViaFileDialog(AM_IViewParts& viewMan) {
+  if (viewMan.session().isArchiveOperationRunning() || AM_ArchiveReceiver::isLeftJobRunning() ||
+      viewMan.session().isPresetDatabaseBusy()) {
     AM_FileArchive::logLine("ERROR: on install blocked.");
     return;
   }
@@ -392,7 +395,7 @@ void installSoundsetViaFileDialog(AM_ViewMan& viewMan) {
     return;
   }
   AM_ArchiveReceiver& installer = *receiver;
-  viewMan.setDropReceiver(std::move(receiver));
+  viewMan.session().setDropReceiver(std::move(receiver));
   installer.startInstall({*picked});
 }
 
@@ -402,7 +405,10 @@ void registerArchiveReceiver(bool on) {
     AM_ViewArchiveReceiver::setSoundsetInstaller({});
     return;
   }
-  AM_ViewArchiveReceiver::setFactory(
-      [](AM_ViewMan& viewMan) { return std::make_unique<AM_ArchiveReceiver>(viewMan); });
-  AM_ViewArchiveReceiver::setSoundsetInstaller(installSoundsetViaFileDialog);
+  AM_ViewArchiveReceiver::setFactory([](AM_ViewMan& viewMan) {
+    return std::make_unique<AM_ArchiveReceiver>(AM_ViewArchiveReceiver::partsOf(viewMan));
+  });
+  AM_ViewArchiveReceiver::setSoundsetInstaller([](AM_ViewMan& viewMan) {
+    installSoundsetViaFileDialog(AM_ViewArchiveReceiver::partsOf(viewMan));
+  });
 }

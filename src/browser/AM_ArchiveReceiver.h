@@ -33,7 +33,7 @@
 #include "AM_TimerClient.h"
 #include "AM_ViewArchiveReceiver.h"
 
-class AM_ViewMan;
+class AM_IViewParts;
 class ModulePresetList;
 
 namespace AM_FileArchive {
@@ -44,7 +44,7 @@ class Progress;
 
 class AM_ArchiveReceiver final : public AM_ViewArchiveReceiver, public AM_TimerClient {
  public:
-  explicit AM_ArchiveReceiver(AM_ViewMan& viewMan);
+  explicit AM_ArchiveReceiver(AM_IViewParts& viewMan);
   ~AM_ArchiveReceiver() override;
   AM_ArchiveReceiver(const AM_ArchiveReceiver&) = delete;
   AM_ArchiveReceiver& operator=(const AM_ArchiveReceiver&) = delete;
@@ -106,7 +106,7 @@ class AM_ArchiveReceiver final : public AM_ViewArchiveReceiver, public AM_TimerC
                      const char* notOpened);
   void announceProgress(const std::shared_ptr<AM_FileArchive::Progress>& progress);
 
-  AM_ViewMan& mViewMan;
+  AM_IViewParts& mViewMan;
   bool mRejected = false;
   bool mEvaluated = false;
   bool mFolders = false;
@@ -121,7 +121,7 @@ class AM_ArchiveReceiver final : public AM_ViewArchiveReceiver, public AM_TimerC
 
 // The help menu's "Install Soundset...": a ".qorv-soundset" picked in a file dialog (starting in
 // Downloads) is checked and installed; one that does not fit shows "Could not Install".
-void installSoundsetViaFileDialog(AM_ViewMan& viewMan);
+void installSoundsetViaFileDialog(AM_IViewParts& viewMan);
 
 // Sets the view framework's receiver factory and sound-set installer to the above (true), or
 // takes them away (false). Where the editor is assembled, before any editor opens.

@@ -10,7 +10,7 @@
 #include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "AM_View_PresetSelector.h"
@@ -37,20 +37,20 @@ const AM_ControlTraits AM_View_PresetBar::kTraits{.typeName = "PresetBar",
 AM_View_PresetBar::AM_View_PresetBar(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
-  if (mViewMan) mEditsAtLoad = mViewMan->soundEditCount();
+  if (mViewMan) mEditsAtLoad = viewParts()->undos().soundEditCount();
 }
 
 // ---- The list and the pane
 
 ModulePresetList* AM_View_PresetBar::list() const {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   return vi ? dynamic_cast<ModulePresetList*>(vi->findPresetList(kListName)) : nullptr;
 }
 
 AM_ViewControl* AM_View_PresetBar::browserPane() const {
   if (mBrowserPane.empty() || !mViewMan) return nullptr;
   if (!mPane) {
-    AM_ViewControl* pane = findControlByName(mViewMan->getRoot(), mBrowserPane.c_str());
+    AM_ViewControl* pane = findControlByName(viewParts()->tree().getRoot(), mBrowserPane.c_str());
     mPane = pane == this ? nullptr : pane;
   }
   return mPane;
@@ -75,8 +75,8 @@ bool AM_View_PresetBar::showBrowser(bool show) {
   pane->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kLayerSelected, pane->getCurrentLayer(), nullptr);
   if (show && pane->getPriority() && mViewMan) {
     // Out of the overlay list and in again: in front of its equals.
-    mViewMan->setOverlay(pane, false);
-    mViewMan->setOverlay(pane, true);
+    viewParts()->drawing().setOverlay(pane, false);
+    viewParts()->drawing().setOverlay(pane, true);
   }
   // The browser's preset lists without a bound list show the main one.
   if (show) {
@@ -95,8 +95,8 @@ bool AM_View_PresetBar::showBrowser(bool show) {
 bool AM_View_PresetBar::edited() const {
   if (!mViewMan) return false;
   // The engine's mark also holds the edits of an earlier editor or of a restored project.
-  AM_View_Interface* vi = mViewMan->getViewInterface();
-  return mViewMan->soundEditCount() != mEditsAtLoad || (vi && vi->soundEdited());
+  AM_View_Interface* vi = viewParts()->values();
+  return viewParts()->undos().soundEditCount() != mEditsAtLoad || (vi && vi->soundEdited());
 }
 
 std::string AM_View_PresetBar::shownName() const {
@@ -126,9 +126,8 @@ bool AM_View_PresetBar::favourite(const ModulePresetList* presets) const {
 }
 
 void AM_View_PresetBar::presetLoaded(bool byList) {
-  if (mViewMan) mEditsAtLoad = mViewMan->soundEditCount();
-  if (AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr; vi && byList)
-    vi->setSoundEdited(false);
+  if (mViewMan) mEditsAtLoad = viewParts()->undos().soundEditCount();
+  if (AM_View_Interface* vi = viewInterface(); vi && byList) vi->setSoundEdited(false);
   if (const ModulePresetList* presets = list())
     presets->copyCurrentPreset(mCurrentName, mCurrentExtension);
   invalidate();

@@ -8,6 +8,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Layout.h"
 #include "AM_LibraryPaths.h"
 #include "AM_Menu.h"
@@ -17,7 +18,6 @@
 #include "AM_SearchList.h"
 #include "AM_StateButton.h"
 #include "AM_Tags.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Button.h"
@@ -163,7 +163,7 @@ AM_View_Property* AM_View_PresetBrowser::propertyAt(std::int32_t index) {
 // ---- the list, the library, the children ----------------------------------------------------
 
 ModulePresetList* AM_View_PresetBrowser::mainList() const {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   return vi ? dynamic_cast<ModulePresetList*>(vi->findPresetList(kMainList)) : nullptr;
 }
 
@@ -547,7 +547,7 @@ bool AM_View_PresetBrowser::buildPathMenu(AM_Menu::Menu& menu) {
 
 void AM_View_PresetBrowser::showPathMenu(const AM_Point& point) {
   AM_Menu::Menu menu;
-  if (mViewMan && buildPathMenu(menu)) mViewMan->popupMenuAt(point, 0, menu);
+  if (mViewMan && buildPathMenu(menu)) viewParts()->menus().popupMenuAt(point, 0, menu);
 }
 
 bool AM_View_PresetBrowser::buildViewMenu(AM_Menu::Menu& menu) {
@@ -581,7 +581,7 @@ bool AM_View_PresetBrowser::buildViewMenu(AM_Menu::Menu& menu) {
 
 void AM_View_PresetBrowser::showViewMenu(const AM_Point& point) {
   AM_Menu::Menu menu;
-  if (mViewMan && buildViewMenu(menu)) mViewMan->popupMenuAt(point, 0, menu);
+  if (mViewMan && buildViewMenu(menu)) viewParts()->menus().popupMenuAt(point, 0, menu);
 }
 
 bool AM_View_PresetBrowser::contextClick(AM_ViewControl* /*control*/, const AM_Point& point,
@@ -589,15 +589,15 @@ bool AM_View_PresetBrowser::contextClick(AM_ViewControl* /*control*/, const AM_P
   if (!mainList() || !mViewMan) return false;
   AM_Menu::Menu menu;
   buildViewMenu(menu);
-  result = mViewMan->popupMenuAt(point, 0, menu);
+  result = viewParts()->menus().popupMenuAt(point, 0, menu);
   return true;
 }
 
 bool AM_View_PresetBrowser::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 // ---- the search -----------------------------------------------------------------------------

@@ -8,18 +8,18 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Layout.h"
 #include "AM_LayoutSpacer.h"
+#include "AM_LibraryPaths.h"
 #include "AM_Menu.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
-#include "AM_LibraryPaths.h"
 #include "AM_RootView.h"
 #include "AM_SearchList.h"
 #include "AM_StateButton.h"
 #include "AM_Tags.h"
 #include "AM_TextUtils.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Label.h"
@@ -133,15 +133,14 @@ AM_View_Property* AM_View_PresetInspector::propertyAt(std::int32_t index) {
 }
 
 ModulePresetList* AM_View_PresetInspector::presetsList() const {
-  if (!mViewMan || !mViewMan->getViewInterface()) return nullptr;
-  auto* list = dynamic_cast<ModulePresetList*>(
-      mViewMan->getViewInterface()->findPresetList("Presets"));
+  if (!mViewMan || !viewParts()->values()) return nullptr;
+  auto* list = dynamic_cast<ModulePresetList*>(viewParts()->values()->findPresetList("Presets"));
   // An editor without the browser's library has nothing to inspect.
   return list && list->library() ? list : nullptr;
 }
 
 AM_Context* AM_View_PresetInspector::measuringContext() const {
-  return mViewMan ? mViewMan->getDrawContext() : nullptr;
+  return mViewMan ? viewParts()->drawing().getDrawContext() : nullptr;
 }
 
 // ---- Messages and ports
@@ -218,8 +217,8 @@ bool AM_View_PresetInspector::beginNameEntry() {
   const std::string name = AM_STD::truncateUtf8(list->currentPresetName(), sizeof mEntryText - 1);
   std::memset(mEntryText, 0, sizeof mEntryText);
   std::memcpy(mEntryText, name.data(), std::min(name.size(), sizeof mEntryText - 1));
-  return mViewMan->beginTextInput(this, mEntryText, std::int32_t(sizeof mEntryText),
-                                  reinterpret_cast<void*>(kNameEntry), false);
+  return viewParts()->textEntry().beginTextInput(this, mEntryText, std::int32_t(sizeof mEntryText),
+                                                 reinterpret_cast<void*>(kNameEntry), false);
 }
 
 void AM_View_PresetInspector::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modifiers*/) {
@@ -282,7 +281,7 @@ void AM_View_PresetInspector::deleteControls(AM_ViewControl* first) {
   if (!mViewMan) return;
   while (first) {
     AM_ViewControl* next = first->nextControl();
-    mViewMan->deleteSubtree(first);
+    viewParts()->tree().deleteSubtree(first);
     first = next;
   }
 }
@@ -310,7 +309,7 @@ void AM_View_PresetInspector::keepLookInRange() {
 }
 
 void AM_View_PresetInspector::buildLayout() {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   ModulePresetList* list = presetsList();
   if (!list || !mViewMan) return;
   keepLookInRange();
@@ -375,7 +374,7 @@ void AM_View_PresetInspector::layoutContent(AM_Context* context) {
 }
 
 void AM_View_PresetInspector::addSpacer() {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* spacer = new AM_Layout::Spacer(mViewMan, elementBounds());
   spacer->setResizeTypeH(AM_Layout::kFlexible);
   spacer->setColour(nullptr, 1);
@@ -384,7 +383,7 @@ void AM_View_PresetInspector::addSpacer() {
 
 AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const char* text,
                                                       std::int32_t colour) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* label = new AM_View_Label(mViewMan, elementBounds());
   label->setName(name);
   label->setTextFromOwner(true);
@@ -399,7 +398,7 @@ AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const ch
 }
 
 AM_View_Header* AM_View_PresetInspector::makeSectionHeader(const std::string& title) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* header = new AM_View_Header(mViewMan, elementBounds());
   header->setText(upperAscii(title).c_str());
   header->setColourByName(getColour(kHeaderBackground), "Background");
@@ -414,7 +413,7 @@ AM_View_Header* AM_View_PresetInspector::makeSectionHeader(const std::string& ti
 }
 
 AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   AM_View_Header* header = makeSectionHeader(title);
   auto* label = new AM_View_Label(mViewMan, elementBounds());
   label->setName(title);
@@ -433,7 +432,7 @@ AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
 }
 
 AM_View_Header* AM_View_PresetInspector::makeTagSection(const AM_Tags::TagGroup& group) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   AM_View_Header* header = makeSectionHeader(group.displayName);
   auto* flow = new AM_Layout::LineFlow(
       mViewMan, {mBounds.x, mBounds.y, mContentRect.width, 0.0f});
@@ -454,7 +453,7 @@ AM_View_Header* AM_View_PresetInspector::makeTagSection(const AM_Tags::TagGroup&
 AM_StateButton::Control* AM_View_PresetInspector::makeTagItem(std::int64_t tagID,
                                                               std::int64_t groupID,
                                                               const std::string& text) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* item = new AM_StateButton::Control(mViewMan, elementBounds());
   item->setFlags(item->getFlags() & ~kFlagEditable);
   item->setUserData("TagID", tagID);
@@ -529,7 +528,7 @@ void AM_View_PresetInspector::refresh() {
 }
 
 std::string AM_View_PresetInspector::readMetaParameter(const char* name) const {
-  AM_View_Interface* views = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* views = viewInterface();
   const ParameterInfo* record = views ? views->findParameter("PCore", name) : nullptr;
   if (!record) return {};
   const auto* text = static_cast<const char*>(views->getParameterValuePointer(record->ParamID));
@@ -775,7 +774,7 @@ bool AM_View_PresetInspector::buildTagMenu(AM_Menu::Menu& menu, const std::strin
   }
   menu.addAction("Create Search from Tags", [this] {
         createSearchFromTags();
-        if (mViewMan) mViewMan->setFocusControl(nullptr);
+        if (mViewMan) viewParts()->input().setFocusControl(nullptr);
       })->setEnabled(ready);
   menu.addSeparator();
   AM_Presets::Database::Impl* impl = usableLibrary(list);
@@ -828,7 +827,7 @@ bool AM_View_PresetInspector::showTagMenu(const AM_Point& position, const std::s
                                           std::optional<std::int64_t> tag, std::int64_t groupID) {
   AM_Menu::Menu menu;
   if (!mViewMan || !buildTagMenu(menu, tagText, tag, groupID)) return false;
-  return mViewMan->showMenuModel(menu, position);
+  return viewParts()->menus().showMenuModel(menu, position);
 }
 
 void AM_View_PresetInspector::addTagToPreset(std::int64_t tagID) {

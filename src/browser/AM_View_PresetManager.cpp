@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_FileManager.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
@@ -18,7 +19,6 @@
 #include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_RootView.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -77,8 +77,8 @@ bool liesAtOrBelow(const PresetFolder* folder, const PresetFolder* ancestor) {
 
 // A drag point in window pixels to the editor's coordinates, not rounded: the edges that start
 // automatic scrolling are a fraction of a pixel wide.
-AM_Point guiPoint(const AM_ViewMan& viewMan, const AM_Point& point) {
-  const float scale = viewMan.getScale() > 0.0f ? viewMan.getScale() : 1.0f;
+AM_Point guiPoint(AM_IViewParts& viewMan, const AM_Point& point) {
+  const float scale = viewMan.drawing().getScale() > 0.0f ? viewMan.drawing().getScale() : 1.0f;
   return {point.x / scale, point.y / scale};
 }
 
@@ -104,14 +104,16 @@ const AM_ControlTraits AM_View_PresetManager::kTraits{.typeName = "PresetManager
 AM_View_PresetManager::AM_View_PresetManager(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
-  if (!mColourSlots[kText] && mViewMan) mColourSlots[kText] = mViewMan->findColour("black");
+  if (!mColourSlots[kText] && mViewMan)
+    mColourSlots[kText] = viewParts()->graphics().findColour("black");
   mLabelText = cutText(getName(), kLabelTextMax);
 }
 
 AM_View_PresetManager::~AM_View_PresetManager() {
   // A text entry still open writes into the buffer that goes with this control.
-  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->forgetTextEntryOwner();
-  if (mViewMan) mViewMan->cancelDrag(this);
+  if (mViewMan && viewParts()->textEntry().textEntryOwner() == this)
+    viewParts()->textEntry().forgetTextEntryOwner();
+  if (mViewMan) viewParts()->input().cancelDrag(this);
 }
 
 std::int64_t AM_View_PresetManager::now() const {
@@ -153,9 +155,9 @@ bool AM_View_PresetManager::libraryIdle() const {
 // ---- Binding
 
 void AM_View_PresetManager::attachToPresetList() {
-  if (mModuleName.empty() || !mViewMan || !mViewMan->getViewInterface()) return;
-  mList = dynamic_cast<ModulePresetList*>(
-      mViewMan->getViewInterface()->findPresetList(mModuleName.c_str()));
+  if (mModuleName.empty() || !mViewMan || !viewParts()->values()) return;
+  mList =
+      dynamic_cast<ModulePresetList*>(viewParts()->values()->findPresetList(mModuleName.c_str()));
   // A list without a library draws at once; one whose library is not usable yet repeats its
   // notices once it is.
   mListNoticePending = mList && mList->library() && !libraryUsable();
@@ -163,9 +165,9 @@ void AM_View_PresetManager::attachToPresetList() {
 
 void AM_View_PresetManager::connectParameterPort(std::int32_t port,
                                                  const ParameterInfo* parameter) {
-  if (port == 0 && parameter && mViewMan && mViewMan->getViewInterface()) {
+  if (port == 0 && parameter && mViewMan && viewParts()->values()) {
     mModuleName = parameter->longName;
-    AM_View_Interface& views = *mViewMan->getViewInterface();
+    AM_View_Interface& views = *viewParts()->values();
     if (views.findPresetList(mModuleName.c_str())) {
       logFormatOneString(
           "ERROR: Module '{}' got connected again with ModulePresetList in PresetManager",
@@ -360,7 +362,8 @@ void AM_View_PresetManager::draw(AM_Context* context) {
     }
     float t = indent + mTextOffset;
     const std::string iconName = icons ? folder.iconName() : std::string();
-    if (AM_Graphic* icon = iconName.empty() ? nullptr : mViewMan->findGraphic(iconName.c_str())) {
+    if (AM_Graphic* icon =
+            iconName.empty() ? nullptr : viewParts()->graphics().findGraphic(iconName.c_str())) {
       icon->paint(context, {row.x + t, row.y + 2.5f, 14.0f, 14.0f}, 1.0f);
       t += 16.0f;
     }
@@ -449,7 +452,7 @@ bool AM_View_PresetManager::clickRow(const AM_Point& point, std::uint32_t modifi
   mDragModifierCode = shift ? (alt ? 2 : 1) : 0;
   mAutoScrollClock = now();
   // Moved far enough, the press drags the folder (in the editor, or out of it).
-  if (mViewMan) mViewMan->beginDrag(this, point);
+  if (mViewMan) viewParts()->input().beginDrag(this, point);
   invalidate();
   return true;
 }
@@ -512,14 +515,14 @@ std::int32_t AM_View_PresetManager::dragOver(AM_DragDrop::Session& session) {
 
 AM_DragDrop::Response AM_View_PresetManager::dropResponse(AM_DragDrop::Session& session) {
   AM_DragDrop::Response answer{0, "Not Allowed", ""};
-  if (!mViewMan || !mList || mViewMan->isArchiveOperationRunning() ||
-      mViewMan->isPresetDatabaseBusy())
+  if (!mViewMan || !mList || viewParts()->session().isArchiveOperationRunning() ||
+      viewParts()->session().isPresetDatabaseBusy())
     return answer;
   // A drag of another browser view of this editor carries its list's type in the session.
   if (!session.sourceIdentity.empty() &&
       session.sourceIdentity != presetModuleShortTypeName(mList->shortName()))
     return answer;
-  const AM_Point point = guiPoint(*mViewMan, session.point);
+  const AM_Point point = guiPoint(*viewParts(), session.point);
   const float y = point.y - mBounds.y;
   if (y < kAutoScrollEdge && mFirstRow >= 1) {
     mAutoScrollMode = 1;
@@ -553,11 +556,11 @@ void* AM_View_PresetManager::drop(AM_DragDrop::Session& session) {
 }
 
 bool AM_View_PresetManager::performDrop(AM_DragDrop::Session& session) {
-  if (!mViewMan || !mList || mViewMan->isArchiveOperationRunning() ||
-      mViewMan->isPresetDatabaseBusy())
+  if (!mViewMan || !mList || viewParts()->session().isArchiveOperationRunning() ||
+      viewParts()->session().isPresetDatabaseBusy())
     return false;
   mAutoScrollMode = 0;
-  mDropTarget = folderAtPoint(guiPoint(*mViewMan, session.point));
+  mDropTarget = folderAtPoint(guiPoint(*viewParts(), session.point));
   if (!mDropTarget) return false;
   const std::optional<std::string> request = mDropTarget->selectionAfterDrop();
   const fs::path treePath = mDropTarget->treePath();
@@ -625,7 +628,7 @@ void AM_View_PresetManager::timer() {
   stepAutoScroll();
   if (mListNoticePending && mList && libraryUsable()) {
     mListNoticePending = false;
-    if (AM_RootView* root = mViewMan ? mViewMan->getRootView() : nullptr)
+    if (AM_RootView* root = mViewMan ? viewParts()->tree().getRootView() : nullptr)
       for (const std::int32_t code : kNoticeCodes)
         root->send(0, code, 0, const_cast<char*>(mModuleName.c_str()));
   } else if (mList && mList->folderListStale()) {
@@ -639,7 +642,8 @@ void AM_View_PresetManager::timer() {
 void AM_View_PresetManager::startTextEntry(const std::string& text, std::intptr_t mode) {
   std::snprintf(mEntryText, sizeof mEntryText, "%s", text.c_str());
   if (mViewMan)
-    mViewMan->beginTextInput(this, mEntryText, kTextLimit, reinterpret_cast<void*>(mode), false);
+    viewParts()->textEntry().beginTextInput(this, mEntryText, kTextLimit,
+                                            reinterpret_cast<void*>(mode), false);
 }
 
 void AM_View_PresetManager::textEntryEnded(bool cancelled, std::intptr_t mode) {
@@ -695,46 +699,51 @@ void AM_View_PresetManager::buildFolderMenu(const AM_Point& point, std::uint32_t
   mMenuFolder = folder;
   mMenuPath = folder ? std::optional<fs::path>(folder->treePath()) : std::nullopt;
   invalidate();
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   const bool control = modifierHeld(modifiers, AM_Modifier::kControl);
   const bool idle = libraryIdle();
   const auto enabledIf = [](bool on) { return on ? 0u : AM_ViewMenuItem::kDisabled; };
   const bool consolidate = mList && mList->preferences().consolidateLibrary.value();
-  v.beginMenu(this, point, 0);
+  v.menus().beginMenu(this, point, 0);
   if (!consolidate || !control)
-    v.addMenuItem(0, menuId(kRefresh), "Refresh", 0, enabledIf(idle), 0);
+    v.menus().addMenuItem(0, menuId(kRefresh), "Refresh", 0, enabledIf(idle), 0);
   if (consolidate && control)
-    v.addMenuItem(0, menuId(kConsolidate), "Consolidate Library", 0, enabledIf(idle), 0);
-  v.addMenuItem(0, menuId(kCreate), "Create New...", 0,
-                enabledIf(folder && folder->canCreateSubfolder() && idle), 0);
-  v.addMenuItem(0, menuId(kRename), "Rename ...", 0,
-                enabledIf(folder && folder->canRename() && idle), 0);
+    v.menus().addMenuItem(0, menuId(kConsolidate), "Consolidate Library", 0, enabledIf(idle), 0);
+  v.menus().addMenuItem(0, menuId(kCreate), "Create New...", 0,
+                        enabledIf(folder && folder->canCreateSubfolder() && idle), 0);
+  v.menus().addMenuItem(0, menuId(kRename), "Rename ...", 0,
+                        enabledIf(folder && folder->canRename() && idle), 0);
   const bool onDisk = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
   if (!control)
-    v.addMenuItem(0, menuId(kOpenInExplorer), "Open in Explorer", 0, enabledIf(onDisk && idle), 0);
+    v.menus().addMenuItem(0, menuId(kOpenInExplorer), "Open in Explorer", 0,
+                          enabledIf(onDisk && idle), 0);
   else
-    v.addMenuItem(0, menuId(kShowInExplorer), "Show in Explorer", 0, enabledIf(onDisk && idle), 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, menuId(kShowInExplorer), "Show in Explorer", 0,
+                          enabledIf(onDisk && idle), 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   std::optional<std::string> deleteLabel = folder ? folder->deleteActionLabel() : std::nullopt;
-  v.addMenuItem(0, menuId(kDelete), deleteLabel ? deleteLabel->c_str() : "Move to Recycle Bin", 0,
-                enabledIf(folder && folder->canDelete() && idle) | AM_ViewMenuItem::kCopiedText, 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t sub = v.addSubMenu(0, "On Open Expand to", 0, false);
+  v.menus().addMenuItem(
+      0, menuId(kDelete), deleteLabel ? deleteLabel->c_str() : "Move to Recycle Bin", 0,
+      enabledIf(folder && folder->canDelete() && idle) | AM_ViewMenuItem::kCopiedText, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t sub = v.menus().addSubMenu(0, "On Open Expand to", 0, false);
   const int level = mList ? mList->folderExpansionLevel() : 1;
   for (int i = 0; sub > 0 && i < 6; ++i)
-    v.addMenuItem(sub, menuId(kExpandFirst + i), kExpansionTexts[i], 0,
-                  AM_ViewMenuItem::checkedIf(i == level), 0);
+    v.menus().addMenuItem(sub, menuId(kExpandFirst + i), kExpansionTexts[i], 0,
+                          AM_ViewMenuItem::checkedIf(i == level), 0);
   if (folder && !folder->extraActionLabels().empty()) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (const std::string& label : folder->extraActionLabels())
-      v.addMenuItem(0, menuId(kFolderAction), label.c_str(), 0, AM_ViewMenuItem::kCopiedText, 0);
+      v.menus().addMenuItem(0, menuId(kFolderAction), label.c_str(), 0,
+                            AM_ViewMenuItem::kCopiedText, 0);
   }
-  if (mList && v.findGraphic("BrowserIcon-FileFolder")) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    v.addMenuItem(0, menuId(kShowIcons), "Show Folder Icons", 0,
-                  AM_ViewMenuItem::checkedIf(mList->preferences().showFolderIcons.value()), 0);
+  if (mList && v.graphics().findGraphic("BrowserIcon-FileFolder")) {
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, menuId(kShowIcons), "Show Folder Icons", 0,
+                          AM_ViewMenuItem::checkedIf(mList->preferences().showFolderIcons.value()),
+                          0);
   }
-  v.showMenu();
+  v.menus().showMenu();
 }
 
 void AM_View_PresetManager::openInExplorer(PresetFolder& folder, bool reveal) {
@@ -801,8 +810,8 @@ bool AM_View_PresetManager::performEditMenuCommand(const AM_Point& point, std::i
       break;
     default:
       if (command >= kExpandFirst && command < kExpandFirst + 6) {
-        mViewMan->setPreference("PresetManager", "Folder Expansion Level", item->text.c_str(), 0, 1,
-                                true);
+        viewParts()->preferences().setPreference("PresetManager", "Folder Expansion Level",
+                                                 item->text.c_str(), 0, 1, true);
         break;
       }
       return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);

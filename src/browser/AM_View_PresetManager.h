@@ -7,7 +7,8 @@
 // at its top or bottom edge, takes drops onto folders (the list's drop operations decide what a
 // drop means) and asks for new and changed folder names through the in-place text entry.
 //
-//   viewMan->createControl("PresetManager", parent);   // 400 x 400; shows "Presets" once visible
+//   viewMan->tree().createControl("PresetManager", parent);   // 400 x 400; shows "Presets" once
+//   visible
 //   // or bound: a port "MPreset" connected to a parameter names the module list it shows
 //
 // The rows are never kept: every drawing, hit test and scroll step asks the list afresh.

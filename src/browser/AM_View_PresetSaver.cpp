@@ -12,23 +12,24 @@
 #include "AM_DebugLog.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetFormat.h"
 #include "AM_RootView.h"
-#include "AM_View_ITextControl.h"
-#include "AM_View_PresetManager.h"
-#include "AM_View_PresetSelector.h"
 #include "AM_TextUtils.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPresetList.h"
+#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
+#include "AM_View_PresetManager.h"
+#include "AM_View_PresetSelector.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "PresetFileReaders.h"
 #include "PresetSaveTarget.h"
+#include "ProcessDescription.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ AM_View_Property* AM_View_PresetSaver::propertyAt(std::int32_t index) {
 
 AM_ViewControl* AM_View_PresetSaver::clientPane() const {
   if (mClientPaneName.empty() || !mViewMan) return nullptr;
-  return findControlByName(mViewMan->getRoot(), mClientPaneName.c_str());
+  return findControlByName(viewParts()->tree().getRoot(), mClientPaneName.c_str());
 }
 
 void AM_View_PresetSaver::setClientPane(AM_ViewControl* pane) {
@@ -114,7 +115,8 @@ void AM_View_PresetSaver::readExtraProperty(const char* name, std::int32_t id, c
 
 void AM_View_PresetSaver::updatePresetTypeLabel() {
   if (!mViewMan) return;
-  if (auto* label = dynamic_cast<AM_View_ITextControl*>(findControlByName(mViewMan->getRoot(), "_PresetType")))
+  if (auto* label = dynamic_cast<AM_View_ITextControl*>(
+          findControlByName(viewParts()->tree().getRoot(), "_PresetType")))
     label->setControlText(mListName.c_str());
 }
 
@@ -126,7 +128,7 @@ const ParameterInfo* AM_View_PresetSaver::boundParameter(std::int32_t port) cons
 }
 
 bool AM_View_PresetSaver::isMainNameParameter(const ParameterInfo* parameter) const {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   return parameter && vi && vi->findParameter(kMainNameModule, kMainNameParameter) == parameter;
 }
 
@@ -153,12 +155,12 @@ std::int32_t AM_View_PresetSaver::listKind() const {
 }
 
 AM_ViewPresetList* AM_View_PresetSaver::presetList() const {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   return vi ? vi->findPresetList(mListName.c_str()) : nullptr;
 }
 
 void AM_View_PresetSaver::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   if (port == kPresetNamePort && parameter && vi) {
     if (isMainNameParameter(parameter)) {
       // The engine's current preset name is the main list's: no module list of its own.
@@ -184,7 +186,7 @@ void AM_View_PresetSaver::connectParameterPort(std::int32_t port, const Paramete
 }
 
 void AM_View_PresetSaver::bindTuningTable(const ParameterInfo* tuning) {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   if (!vi || !tuning) return;
   const AM_ModuleDescription* module = vi->getModuleInfo(tuning->moduleID);
   const std::string moduleName =
@@ -209,7 +211,7 @@ void AM_View_PresetSaver::setParameterValue(std::int32_t port, void* value) {
     invalidate();
   } else if (port == kFormatPort && value) {
     mFormatValue = std::int32_t(*static_cast<const float*>(value));
-    if (AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr) {
+    if (AM_View_Interface* vi = viewInterface()) {
       if (PresetSaveTarget::offeredFormat(mFormatValue))
         vi->setPresetFormat(mFormatValue);
       else
@@ -261,7 +263,7 @@ void AM_View_PresetSaver::draw(AM_Context* context) {
 
 void AM_View_PresetSaver::copy(std::int32_t /*command*/) {
   AM_STD::debugPrintf("void AM_View_PresetSaver::copy()");
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   if (!vi) return;
   std::unique_ptr<PresetClipboard>& clipboard = presetClipboard();
   if (!clipboard) clipboard = std::make_unique<PresetClipboard>();
@@ -277,13 +279,13 @@ bool AM_View_PresetSaver::canPaste() const {
 
 void AM_View_PresetSaver::paste(std::int32_t /*command*/) {
   if (!canPaste() || !mViewMan) return;
-  AM_View_Interface* vi = mViewMan->getViewInterface();
+  AM_View_Interface* vi = viewParts()->values();
   if (!vi) return;
   const PresetClipboard& clipboard = *presetClipboard();
-  auto undo = std::make_unique<AM_ViewControl_StateUndo>(mViewMan, this);
+  auto undo = std::make_unique<AM_ViewControl_StateUndo>(viewParts(), this);
   vi->setStateInfo(clipboard.state.data(), std::int32_t(clipboard.state.size()),
                    mListName.c_str());
-  if (undo->end()) mViewMan->pushUndo(undo.release());
+  if (undo->end()) viewParts()->undos().pushUndo(undo.release());
   setPresetName(clipboard.presetName);
   vi->refreshAllParameters();
 }
@@ -310,7 +312,7 @@ std::optional<AM_View_PresetSaver::ClipboardState> AM_View_PresetSaver::parseCli
 }
 
 void AM_View_PresetSaver::copyStateToSystemClipboard() {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   if (!vi) return;
   std::string name;
   if (const ParameterInfo* file = vi->findParameter("PCore", "PFile"))
@@ -327,14 +329,14 @@ void AM_View_PresetSaver::copyStateToSystemClipboard() {
     return;
   }
   const std::string text = std::string(kClipboardHeader) + name + "\n" + state;
-  mViewMan->copyToClipboard(text.c_str());
+  viewParts()->session().copyToClipboard(text.c_str());
 }
 
 bool AM_View_PresetSaver::loadStateFromSystemClipboard() {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   if (!vi) return false;
   std::string text;
-  if (!mViewMan->pasteFromClipboard(text) || text.empty()) {
+  if (!viewParts()->session().pasteFromClipboard(text) || text.empty()) {
     AM_STD::debugPrintf("menuCommand_LoadPresetFromClipBoard -> clipboard is empty?");
     return false;
   }
@@ -352,7 +354,7 @@ bool AM_View_PresetSaver::loadStateFromSystemClipboard() {
 
 const ParameterInfo* AM_View_PresetSaver::formatParameter() {
   if (const ParameterInfo* bound = boundParameter(kFormatPort)) return bound;
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   const ParameterInfo* format = vi ? vi->findParameter("PCore", "PForm") : nullptr;
   if (format) connectParameterPort(kFormatPort, format);
   return boundParameter(kFormatPort);
@@ -360,10 +362,10 @@ const ParameterInfo* AM_View_PresetSaver::formatParameter() {
 
 bool AM_View_PresetSaver::showFormatMenu(const AM_Point& point) {
   const ParameterInfo* format = formatParameter();
-  AM_View_Interface* vi = mViewMan->getViewInterface();
+  AM_View_Interface* vi = viewParts()->values();
   if (!format || !vi) return false;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   const std::int32_t minimum = std::int32_t(format->minValue);
   const std::int32_t maximum = std::int32_t(format->maxValue);
   for (std::int32_t value = minimum; value <= maximum && value - minimum < 256; ++value) {
@@ -375,57 +377,58 @@ bool AM_View_PresetSaver::showFormatMenu(const AM_Point& point) {
     if (!PresetSaveTarget::offeredFormat(value) || std::strcmp(text, "nksf") == 0 ||
         std::strcmp(text, "nksfx") == 0)
       continue;
-    v.addMenuItem(0, commandId(kFirstFormat + value - minimum), text, 0,
-                  AM_ViewMenuItem::checkedIf(value == vi->getPresetFormat()), 0);
+    v.menus().addMenuItem(0, commandId(kFirstFormat + value - minimum), text, 0,
+                          AM_ViewMenuItem::checkedIf(value == vi->getPresetFormat()), 0);
   }
-  if (AM_ViewControl* tagPane = findControlByName(v.getRoot(), "TagPane")) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  if (AM_ViewControl* tagPane = findControlByName(v.tree().getRoot(), "TagPane")) {
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     if (!tagPane->isVisible(false)) {
       AM_ViewPresetList* list = presetList();
       const bool ready = list && list->databaseState() == AM_ViewPresetList::kDatabaseReady;
-      v.addMenuItem(0, commandId(kTagThisPatch), "Tag this Patch", 0,
-                    ready ? 0 : AM_ViewMenuItem::kDisabled, 0);
+      v.menus().addMenuItem(0, commandId(kTagThisPatch), "Tag this Patch", 0,
+                            ready ? 0 : AM_ViewMenuItem::kDisabled, 0);
     } else {
-      v.addMenuItem(0, commandId(kCloseTags), "Close Tags", 0, 0, 0);
+      v.menus().addMenuItem(0, commandId(kCloseTags), "Close Tags", 0, 0, 0);
     }
   }
-  if (std::strcmp(v.getProcessDescription().productName, kClipboardProduct) == 0) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    v.addMenuItem(0, commandId(kCopyToSystemClipboard), "Copy current settings to clipboard", 0,
-                  0, 0);
-    v.addMenuItem(0, commandId(kLoadFromSystemClipboard), "Load settings from clipboard", 0, 0,
-                  0);
+  if (std::strcmp(v.session().getProcessDescription().productName, kClipboardProduct) == 0) {
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, commandId(kCopyToSystemClipboard),
+                          "Copy current settings to clipboard", 0, 0, 0);
+    v.menus().addMenuItem(0, commandId(kLoadFromSystemClipboard), "Load settings from clipboard", 0,
+                          0, 0);
   }
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_PresetSaver::showModuleMenu(const AM_Point& point) {
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   if (mCanCopyPaste) {
-    v.addMenuItem(0, commandId(kCopy), "Copy", 0, 0, 0);
-    v.addMenuItem(0, commandId(kPaste), "Paste", 0, canPaste() ? 0 : AM_ViewMenuItem::kDisabled,
-                  0);
+    v.menus().addMenuItem(0, commandId(kCopy), "Copy", 0, 0, 0);
+    v.menus().addMenuItem(0, commandId(kPaste), "Paste", 0,
+                          canPaste() ? 0 : AM_ViewMenuItem::kDisabled, 0);
   }
   if (listKind() != AM_ViewPresetList::kKindTuning && mCanSave)
     if (const ParameterInfo* name = boundParameter(kPresetNamePort))
-      v.addMenuItem(0, commandId(kSaveSettings),
-                    AM_STD::format("Save %s Settings", name->longName).c_str(), 0, 0, 0);
-  if (!mListName.empty()) v.addMenuItem(0, commandId(kShowInFolder), "Show in Explorer", 0, 0, 0);
+      v.menus().addMenuItem(0, commandId(kSaveSettings),
+                            AM_STD::format("Save %s Settings", name->longName).c_str(), 0, 0, 0);
+  if (!mListName.empty())
+    v.menus().addMenuItem(0, commandId(kShowInFolder), "Show in Explorer", 0, 0, 0);
   if (auto* list = dynamic_cast<ModulePresetList*>(presetList())) {
     list->refreshPresetList(true);
     if (!list->items().empty()) {
-      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
       for (const PresetListItem& item : list->items())
-        v.addMenuItem(0, commandId(kLoadItem), item.shownName().c_str(), 0, 0,
-                      AM_ViewMenuItem::dataOf(&item));
+        v.menus().addMenuItem(0, commandId(kLoadItem), item.shownName().c_str(), 0, 0,
+                              AM_ViewMenuItem::dataOf(&item));
     }
   }
   if (boundParameter(kLockablePort)) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     buildParameterMenu(0);
   }
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_PresetSaver::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
@@ -446,7 +449,8 @@ bool AM_View_PresetSaver::mouseDown(const AM_Point& point, std::uint32_t modifie
     }
     return true;
   }
-  if (!contextClick && mOpenBrowserOption && findControlByName(mViewMan->getRoot(), "_PresetFolders")) {
+  if (!contextClick && mOpenBrowserOption &&
+      findControlByName(viewParts()->tree().getRoot(), "_PresetFolders")) {
     openBrowser();
     return true;
   }
@@ -454,25 +458,27 @@ bool AM_View_PresetSaver::mouseDown(const AM_Point& point, std::uint32_t modifie
 }
 
 void AM_View_PresetSaver::openMainSaveDialog() {
-  AM_View_Interface* vi = mViewMan->getViewInterface();
+  AM_View_Interface* vi = viewParts()->values();
   auto* list = vi ? dynamic_cast<ModulePresetList*>(vi->findPresetList("Presets")) : nullptr;
   if (!list || list->databaseState() != AM_ViewPresetList::kDatabaseReady) return;
-  mViewMan->openSavePresetDialog("Presets", list->proposeSaveName(list->currentPresetName()).c_str(),
-                                 std::int32_t(std::clamp<std::int64_t>(list->maxNameLength(), 0, 1024)));
+  viewParts()->session().openSavePresetDialog(
+      "Presets", list->proposeSaveName(list->currentPresetName()).c_str(),
+      std::int32_t(std::clamp<std::int64_t>(list->maxNameLength(), 0, 1024)));
 }
 
 void AM_View_PresetSaver::saveModuleSettings() {
   const ParameterInfo* parameter = boundParameter(kPresetNamePort);
-  AM_View_Interface* vi = mViewMan->getViewInterface();
+  AM_View_Interface* vi = viewParts()->values();
   if (!parameter || !vi) return;
   auto* list = dynamic_cast<ModulePresetList*>(vi->findPresetList(parameter->longName));
   if (!list) return;
-  mViewMan->openSavePresetDialog(parameter->longName, list->proposeSaveName(mShownName).c_str(),
-                                 std::int32_t(textCapacity(parameter)));
+  viewParts()->session().openSavePresetDialog(parameter->longName,
+                                              list->proposeSaveName(mShownName).c_str(),
+                                              std::int32_t(textCapacity(parameter)));
 }
 
 void AM_View_PresetSaver::openBrowser() {
-  AM_ViewControl* root = mViewMan->getRoot();
+  AM_ViewControl* root = viewParts()->tree().getRoot();
   const ParameterInfo* parameter = boundParameter(kPresetNamePort);
   const std::string name = listKind() == AM_ViewPresetList::kKindTuning || !parameter
                                ? mListName
@@ -536,7 +542,7 @@ void AM_View_PresetSaver::chooseFormat(std::int32_t offset) {
     setValue(kFormatPort, &value);
     AM_STD::debugPrintf("menuCommand_FirstFormat ParameterValueSet -> %f", double(value));
   }
-  if (AM_View_Interface* vi = mViewMan->getViewInterface()) vi->setPresetFormat(format);
+  if (AM_View_Interface* vi = viewParts()->values()) vi->setPresetFormat(format);
 }
 
 bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -568,9 +574,9 @@ bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int
       return true;
     case kTagThisPatch:
     case kCloseTags:
-      if (AM_ViewControl* tagPane = findControlByName(mViewMan->getRoot(), "TagPane")) {
+      if (AM_ViewControl* tagPane = findControlByName(viewParts()->tree().getRoot(), "TagPane")) {
         tagPane->setVisible(command == kTagThisPatch, AM_ViewControl::kAllLayers, false);
-        mViewMan->getRoot()->invalidate();
+        viewParts()->tree().getRoot()->invalidate();
       }
       return true;
     case kCopy:

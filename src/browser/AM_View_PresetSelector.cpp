@@ -11,17 +11,17 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_RootView.h"
+#include "AM_TextUtils.h"
 #include "AM_ViewInputRouter.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
-#include "AM_TextUtils.h"
 #include "AM_View_Interface.h"
 #include "AM_View_PresetSaver.h"
 #include "ModulePresetList.h"
@@ -84,7 +84,8 @@ const AM_ControlTraits AM_View_PresetSelector::kTraits{.typeName = "PresetSelect
 AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
-  if (!mColourSlots[kText] && mViewMan) mColourSlots[kText] = mViewMan->findColour("black");
+  if (!mColourSlots[kText] && mViewMan)
+    mColourSlots[kText] = viewParts()->graphics().findColour("black");
   mLabelText = getName();
   static const char kScrollTypeNames[3][32] = {"vertical", "horizontal", "auto"};
   mProperties[0] = AM_View_Property::makeInt("Columns", &mLayout.columns, 1, 10, 1);
@@ -94,11 +95,11 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rec
 }
 
 AM_View_PresetSelector::~AM_View_PresetSelector() {
-  if (mViewMan) mViewMan->cancelDrag(this);
+  if (mViewMan) viewParts()->input().cancelDrag(this);
   // An open rename entry ends before the control goes; its end then finds nothing to do.
-  if (mViewMan && mViewMan->textEntryOwner() == this) {
+  if (mViewMan && viewParts()->textEntry().textEntryOwner() == this) {
     mMenuTarget.clear();
-    mViewMan->abortTextInput(false);
+    viewParts()->textEntry().abortTextInput(false);
   }
 }
 
@@ -110,16 +111,15 @@ char* AM_View_PresetSelector::renameBuffer() {
 // ---- The list
 
 void AM_View_PresetSelector::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
-  if (port == 0 && parameter && mViewMan && mViewMan->getViewInterface()) {
+  if (port == 0 && parameter && mViewMan && viewParts()->values()) {
     mListName = parameter->longName;
     std::string moduleType = parameter->shortName;
     while (!moduleType.empty() &&
            (std::isdigit(static_cast<unsigned char>(moduleType.back())) || moduleType.back() == ' '))
       moduleType.pop_back();
     const double maximum = std::max(0.0, double(parameter->maxValue));
-    mViewMan->getViewInterface()->createPresetList(mListName.c_str(), moduleType.c_str(),
-                                                   AM_ViewPresetList::kKindModule,
-                                                   std::uint64_t(maximum));
+    viewParts()->values()->createPresetList(mListName.c_str(), moduleType.c_str(),
+                                            AM_ViewPresetList::kKindModule, std::uint64_t(maximum));
     bindList(mListName);
   }
   AM_ViewControl::connectParameterPort(port, parameter);
@@ -133,7 +133,7 @@ void AM_View_PresetSelector::attachSaver(const std::string& listName, AM_View_Pr
 AM_View_PresetSaver* AM_View_PresetSelector::attachedSaver() const {
   if (mSaverName.empty() || !mViewMan) return nullptr;
   return dynamic_cast<AM_View_PresetSaver*>(
-      findControlByName(mViewMan->getRoot(), mSaverName.c_str()));
+      findControlByName(viewParts()->tree().getRoot(), mSaverName.c_str()));
 }
 
 void AM_View_PresetSelector::tellSaver(const std::string& name) {
@@ -148,9 +148,9 @@ void AM_View_PresetSelector::tellSaver(const std::string& name) {
 void AM_View_PresetSelector::bindList(const std::string& name) {
   mListName = name;
   mList = nullptr;
-  if (mViewMan && mViewMan->getViewInterface())
-    mList = dynamic_cast<ModulePresetList*>(
-        mViewMan->getViewInterface()->findPresetList(mListName.c_str()));
+  if (mViewMan && viewParts()->values())
+    mList =
+        dynamic_cast<ModulePresetList*>(viewParts()->values()->findPresetList(mListName.c_str()));
   invalidate();
 }
 
@@ -403,7 +403,7 @@ bool AM_View_PresetSelector::mouseDown(const AM_Point& p, std::uint32_t modifier
     mPressFlags = modifiers;
     mDragArmed = true;
     // Moved far enough, the press drags the selection (in the editor, or out of it).
-    if (mViewMan) mViewMan->beginDrag(this, p);
+    if (mViewMan) viewParts()->input().beginDrag(this, p);
     return true;
   }
   return false;
@@ -441,7 +441,8 @@ bool AM_View_PresetSelector::mouseWheel(float amount, std::uint32_t /*modifiers*
   const auto d = std::int32_t(std::lround(amount));
   if (mLayout.horizontal()) {
     const char* direction =
-        mViewMan ? mViewMan->getPreference("All", "Scroll Horizontal", 0) : nullptr;
+        mViewMan ? viewParts()->preferences().getPreference("All", "Scroll Horizontal", 0)
+                 : nullptr;
     const bool inverted = direction && std::strcmp(direction, "inverted") == 0;
     mLayout.offset = std::max(0, mLayout.offset + (inverted ? -d : d));
   } else {
@@ -495,7 +496,7 @@ bool AM_View_PresetSelector::copyToClipboard() {
     if (const PresetListItem* current = mList->findCurrentPresetIndex().first)
       paths.push_back(current->fullPath());
   if (paths.empty()) return false;
-  if (!mViewMan->copyFilesToClipboard(paths))
+  if (!viewParts()->session().copyFilesToClipboard(paths))
     AM_STD::debugPrintf("ERROR: %zu presets could not be put on the clipboard", paths.size());
   return true;
 }
@@ -607,18 +608,18 @@ void AM_View_PresetSelector::setProperty(const char* name, std::int32_t id, cons
 
 bool AM_View_PresetSelector::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   if (open) {
-    v.beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
-    v.addMenuItem(0, 0, getName(), 0, 0, 0);
+    v.menus().beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
+    v.menus().addMenuItem(0, 0, getName(), 0, 0, 0);
   }
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   static const char* const kColumnTexts[] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
   for (std::int32_t n = 1; n <= 4; ++n)
-    v.addMenuItem(0, AM_MenuCommand::own(n), kColumnTexts[n - 1], 0,
-                  AM_ViewMenuItem::checkedIf(mLayout.columns == n), 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(n), kColumnTexts[n - 1], 0,
+                          AM_ViewMenuItem::checkedIf(mLayout.columns == n), 0);
   AM_ViewControl::buildEditMenu(point, false);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_PresetSelector::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -671,7 +672,7 @@ bool AM_View_PresetSelector::startRename(const fs::path& preset) {
     while (length > 0 && (static_cast<unsigned char>(mMenuTargetName[length]) & 0xC0) == 0x80)
       --length;
   std::memcpy(buffer, mMenuTargetName.data(), length);
-  return mViewMan->beginTextInput(this, buffer, kRenameBufferSize, this, false);
+  return viewParts()->textEntry().beginTextInput(this, buffer, kRenameBufferSize, this, false);
 }
 
 void AM_View_PresetSelector::renameFinished(bool accepted) {
@@ -756,8 +757,8 @@ const AM_Clipboard::Item* AM_View_PresetSelector::listFilesItem(
 
 AM_DragDrop::Response AM_View_PresetSelector::dropResponse(AM_DragDrop::Session& session) {
   AM_DragDrop::Response refused{0, "Not Allowed", ""};
-  if (!mList || !mViewMan || mViewMan->isArchiveOperationRunning() ||
-      mViewMan->isPresetDatabaseBusy())
+  if (!mList || !mViewMan || viewParts()->session().isArchiveOperationRunning() ||
+      viewParts()->session().isPresetDatabaseBusy())
     return refused;
   try {
     const AM_Clipboard::Item* item = listFilesItem(session);
@@ -781,8 +782,8 @@ std::int32_t AM_View_PresetSelector::dragOver(AM_DragDrop::Session& session) {
 void AM_View_PresetSelector::dragLeave(AM_DragDrop::Session& /*session*/) { invalidate(); }
 
 void* AM_View_PresetSelector::drop(AM_DragDrop::Session& session) {
-  if (!mList || !mViewMan || mViewMan->isArchiveOperationRunning() ||
-      mViewMan->isPresetDatabaseBusy())
+  if (!mList || !mViewMan || viewParts()->session().isArchiveOperationRunning() ||
+      viewParts()->session().isPresetDatabaseBusy())
     return nullptr;
   auto* folder = dynamic_cast<PresetFileFolder*>(mList->currentFolder());
   if (!folder || dropResponse(session).kind == 0) return nullptr;

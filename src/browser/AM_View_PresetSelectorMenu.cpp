@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "AM_FilesystemSupport.h"
+#include "AM_IViewParts.h"
 #include "AM_Menu.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_RootView.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "AM_View_PresetSelector.h"
 #include "ModulePresetList.h"
@@ -42,10 +42,10 @@ bool selectorMarksAllowed(ModulePresetList& list) {
 bool AM_View_PresetSelector::showContextMenu(const AM_Point& point, std::uint32_t /*modifiers*/,
                                              const PresetListItem* item) {
   if (!mViewMan || !mList) return false;
-  mViewMan->invalidateRect(mBounds);
+  viewParts()->drawing().invalidateRect(mBounds);
   AM_Menu::Menu menu;
   buildContextMenu(menu, item);
-  return mViewMan->showMenuModel(menu, point);
+  return viewParts()->menus().showMenuModel(menu, point);
 }
 
 void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetListItem* item) {
@@ -132,8 +132,8 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
   PresetFolder* shown = list->currentFolder();
   reveal->addAlternative("Show in Browser", [self] { self->showCurrentPresetInBrowser(); })
       ->setEnabled((!shown || !dynamic_cast<PresetFileFolder*>(shown)) && selected == 1);
-  if (list->moduleName() == "Presets" && mViewMan && mViewMan->getViewInterface()) {
-    AM_View_Interface* provider = mViewMan->getViewInterface();
+  if (list->moduleName() == "Presets" && mViewMan && viewParts()->values()) {
+    AM_View_Interface* provider = viewParts()->values();
     const ParameterInfo* format = provider->findParameter("PCore", "PForm");
     // A conversion into NKS files is not offered: the editor saves no NKS presets.
     if (format && PresetSaveTarget::offeredFormat(provider->getPresetFormat())) {
@@ -168,6 +168,7 @@ bool AM_View_PresetSelector::showCurrentPresetInBrowser() {
   makeCurrentPresetVisible();
   invalidate();
   // The folder tree scrolls to the folder now on show.
-  if (AM_RootView* root = mViewMan ? mViewMan->getRootView() : nullptr) root->send(0, 117, 0, this);
+  if (AM_RootView* root = mViewMan ? viewParts()->tree().getRootView() : nullptr)
+    root->send(0, 117, 0, this);
   return true;
 }

@@ -8,11 +8,11 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
+#include "AM_IViewParts.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_RootView.h"
 #include "AM_Tags.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -72,7 +72,7 @@ AM_View_Property* AM_View_PresetTagger::ownPropertyAt(std::int32_t index) {
 // --- the taxonomy ---------------------------------------------------------------------------
 
 ModulePresetList* AM_View_PresetTagger::presetList() const {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   return vi ? dynamic_cast<ModulePresetList*>(vi->findPresetList("Presets")) : nullptr;
 }
 
@@ -214,8 +214,8 @@ void AM_View_PresetTagger::sortSelection() { std::sort(mSelectedTags.begin(), mS
 void AM_View_PresetTagger::warnCategoryLimit(std::int64_t tagID) {
   takeOut(tagID);
   if (mViewMan)
-    mViewMan->queueMessageBox("Tag could not be set.",
-                              "Preset exceeded maximum number of category tags.");
+    viewParts()->session().queueMessageBox("Tag could not be set.",
+                                           "Preset exceeded maximum number of category tags.");
   invalidate();
 }
 
@@ -377,9 +377,12 @@ void AM_View_PresetTagger::draw(AM_Context* context) {
     AM_Colour* colour = getColour(slot);
     return colour ? colour : fallback;
   };
-  AM_Colour* background = colourOr(kBackground, mViewMan ? mViewMan->findColour("grey") : nullptr);
-  AM_Colour* border = colourOr(kBorder, mViewMan ? mViewMan->findColour("black") : nullptr);
-  AM_Colour* text = colourOr(kText, mViewMan ? mViewMan->findColour("white") : nullptr);
+  AM_Colour* background =
+      colourOr(kBackground, mViewMan ? viewParts()->graphics().findColour("grey") : nullptr);
+  AM_Colour* border =
+      colourOr(kBorder, mViewMan ? viewParts()->graphics().findColour("black") : nullptr);
+  AM_Colour* text =
+      colourOr(kText, mViewMan ? viewParts()->graphics().findColour("white") : nullptr);
   AM_Colour* backSelect = colourOr(kBackSelect, background);
   AM_Colour* textSelect = colourOr(kTextSelect, text);
   const AM_Tags::TagGroup* shown = group();
@@ -421,6 +424,6 @@ void AM_View_PresetTagger::setVisible(bool visible, std::uint32_t layerMask, boo
   AM_View_FontControl::setVisible(visible, layerMask, withSiblings);
   // The browser frame keeps the two-column tagger's visibility in the main list.
   if (mGroupedMode && mViewMan)
-    if (AM_RootView* root = mViewMan->getRootView())
+    if (AM_RootView* root = viewParts()->tree().getRootView())
       root->send(0, PresetListMessage::kTaggerShown, visible ? 1 : 0, this);
 }

@@ -6,6 +6,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_LayoutSpacer.h"
 #include "AM_MenuCommand.h"
 #include "AM_PresetDatabase.h"
@@ -13,7 +14,6 @@
 #include "AM_PresetFolders.h"
 #include "AM_StateButton.h"
 #include "AM_Tags.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "MadeContentScope.h"
@@ -93,7 +93,7 @@ AM_View_Property* AM_View_TagFilter::propertyAt(std::int32_t index) {
 // --- the taxonomy ---------------------------------------------------------------------------
 
 const AM_Tags::Description* AM_View_TagFilter::taxonomy() const {
-  AM_View_Interface* vi = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* vi = viewInterface();
   auto* list = vi ? dynamic_cast<ModulePresetList*>(vi->findPresetList("Presets")) : nullptr;
   if (!list || !list->library()) return nullptr;
   AM_Presets::Database::Impl& impl = list->library()->impl();
@@ -161,7 +161,7 @@ void AM_View_TagFilter::setUpScrollGeometry() {
 }
 
 AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* header = filterPart(new AM_View_Header(
       mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLook.lineHeight}));
   header->setText(inCapitals(group.displayName.empty() ? group.name : group.displayName).c_str());
@@ -178,7 +178,7 @@ AM_View_Header* AM_View_TagFilter::makeHeader(const AM_Tags::TagGroup& group) {
 }
 
 AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pairs) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* row = filterPart(
       new AM_Layout::LineFlow(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   row->setNameFromString(name + "-LineFlow");
@@ -205,7 +205,7 @@ void AM_View_TagFilter::appendSection(AM_View_Header* header, AM_ViewControl* co
 }
 
 AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* spacer = filterPart(new AM_Layout::Spacer(
       mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, mLook.lineHeight}));
   // A line of the separator's thickness across the row's gap; the spacer's background stays
@@ -220,7 +220,7 @@ AM_Layout::Spacer* AM_View_TagFilter::makeSeparator() {
 AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
                                                           const std::string& label, ItemType type,
                                                           bool categoryLooks) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* button = filterPart(new AM_StateButton::Control(mViewMan, {0, 0, 0, mLook.itemHeight}));
   button->setUserData("Type", std::int32_t(type));
   if (type != CategoryItem) button->setUserData("TagID", tagID);
@@ -248,13 +248,14 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
   button->mouseDelegate = this;
   button->menuDelegate = this;
   float width = 2.0f * mLook.textMarginH;
-  if (AM_Context* context = mViewMan ? mViewMan->getDrawContext() : nullptr) {
+  if (AM_Context* context = mViewMan ? viewParts()->drawing().getDrawContext() : nullptr) {
     context->setFontSize(mLook.tagFontSize);
     width += context->measureString(label);
   }
   // Favourite marks and the junk mark carry the mark's icon in both states.
   if (type != CategoryItem && tagID >= 0 && tagID < kFirstMetaTagID && mViewMan) {
-    if (AM_Graphic* icon = mViewMan->findGraphic(favouriteMarkIcon(int(tagID)).c_str())) {
+    if (AM_Graphic* icon =
+            viewParts()->graphics().findGraphic(favouriteMarkIcon(int(tagID)).c_str())) {
       for (AM_StateButton::State& state : button->states) state.graphics[0] = icon;
       button->graphicMode = AM_StateButton::Control::kGraphicIcon;
       width += mLook.itemHeight;
@@ -266,7 +267,7 @@ AM_StateButton::Control* AM_View_TagFilter::makeTagButton(std::int64_t tagID,
 }
 
 AM_StateButton::Control* AM_View_TagFilter::makeDeleteButton(std::int64_t tagID) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* button =
       filterPart(new AM_StateButton::Control(mViewMan, {0, 0, mLook.itemHeight, mLook.itemHeight}));
   button->setUserData("Type", std::int32_t(DeleteItem));
@@ -308,7 +309,7 @@ void AM_View_TagFilter::addPlainSection(const AM_Tags::TagGroup& group, int name
 }
 
 void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
   AM_Layout::Stack* stack = makeSectionStack();
@@ -324,7 +325,7 @@ void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
 }
 
 void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group) {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
   AM_Layout::Stack* stack = makeSectionStack();
@@ -349,12 +350,12 @@ void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group
 }
 
 void AM_View_TagFilter::rebuild() {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   const AM_Tags::Description* tags = taxonomy();
   if (!tags) return;
   while (AM_ViewControl* child = firstChildControl()) {
     if (mViewMan)
-      mViewMan->deleteSubtree(child);
+      viewParts()->tree().deleteSubtree(child);
     else
       break;
   }
@@ -392,7 +393,7 @@ void AM_View_TagFilter::layoutRoot() {
   AM_Layout::Stack* root = rootStack();
   if (!root) return;
   root->markNeedsLayout();
-  root->layout(mViewMan ? mViewMan->getDrawContext() : nullptr, mBounds);
+  root->layout(mViewMan ? viewParts()->drawing().getDrawContext() : nullptr, mBounds);
   mContentHeight = root->bounds().height;
   mScrollBar.content = mContentHeight;
   mScrollBar.thumbDirty = 1;
@@ -401,7 +402,7 @@ void AM_View_TagFilter::layoutRoot() {
 void AM_View_TagFilter::deleteButtonsOf(AM_ViewControl* row) {
   if (!row || !mViewMan) return;
   // The buttons are about to go: the view manager forgets them (mouse, focus) first.
-  while (AM_ViewControl* child = row->firstChildControl()) mViewMan->deleteSubtree(child);
+  while (AM_ViewControl* child = row->firstChildControl()) viewParts()->tree().deleteSubtree(child);
   if (auto* layout = dynamic_cast<AM_Layout::Base*>(row)) layout->markNeedsLayout();
 }
 
@@ -539,7 +540,7 @@ void AM_View_TagFilter::layoutPass() {
     updateCategoryStates();
     updateSubCategoryTagStates();
     relayoutAndRedraw();
-  } else if (mRebuildPending && mViewMan && mViewMan->getDrawContext() && taxonomy()) {
+  } else if (mRebuildPending && mViewMan && viewParts()->drawing().getDrawContext() && taxonomy()) {
     // Waits for the library too: a pane made before it is ready builds once it is.
     mRebuildPending = false;
     rebuild();
@@ -558,7 +559,7 @@ void AM_View_TagFilter::receive(AM_Object* sender, std::int32_t code, std::int32
   }
   if (code == kSetupLoaded) {
     setUpScrollGeometry();
-    if (mViewMan && mViewMan->getDrawContext() && taxonomy()) {
+    if (mViewMan && viewParts()->drawing().getDrawContext() && taxonomy()) {
       mRebuildPending = false;
       rebuild();
     } else {

@@ -13,19 +13,20 @@
 #include <cstdint>
 #include <string>
 
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 
 class MadeContentScope {
  public:
-  explicit MadeContentScope(AM_ViewMan* viewMan)
-      : mViewMan(viewMan), mNext(viewMan ? viewMan->nextControlInstanceNumber() : 0) {}
+  explicit MadeContentScope(AM_IViewParts* viewMan)
+      : mViewMan(viewMan), mNext(viewMan ? viewMan->tree().nextControlInstanceNumber() : 0) {}
   ~MadeContentScope() {
-    if (mViewMan) mViewMan->readViewProperty("ObjectInstance", 0, std::to_string(mNext).c_str());
+    if (mViewMan)
+      mViewMan->tree().readViewProperty("ObjectInstance", 0, std::to_string(mNext).c_str());
   }
   MadeContentScope(const MadeContentScope&) = delete;
   MadeContentScope& operator=(const MadeContentScope&) = delete;
 
  private:
-  AM_ViewMan* mViewMan;
+  AM_IViewParts* mViewMan;
   std::int32_t mNext;
 };

@@ -9,13 +9,13 @@
 #include <system_error>
 
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PreferencesView.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_RootView.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -42,7 +42,7 @@ void ModulePresetList::install(AM_PresetManagerImpl& manager) {
   manager.setListFactory([](AM_Presets::EditorServices& editor, const std::string& productName,
                             const std::string& moduleName, const std::string& shortName,
                             int kind) -> std::unique_ptr<PresetListController> {
-    auto* viewMan = dynamic_cast<AM_ViewMan*>(&editor);
+    auto* viewMan = dynamic_cast<AM_IViewParts*>(&editor);
     if (!viewMan) {
       AM_STD::debugPrintf("ERROR: the preset list '%s' needs an editor.", moduleName.c_str());
       return nullptr;
@@ -51,24 +51,24 @@ void ModulePresetList::install(AM_PresetManagerImpl& manager) {
   });
 }
 
-ModulePresetList::ModulePresetList(AM_ViewMan& viewMan, std::string productName,
+ModulePresetList::ModulePresetList(AM_IViewParts& viewMan, std::string productName,
                                    std::string moduleName, std::string shortName, int kind)
-    : PresetListController(viewMan, moduleName, kind),
+    : PresetListController(viewMan.session(), moduleName, kind),
       AM_ViewPresetList(moduleName, kind),
       mViewMan(viewMan),
       mShortName(std::move(shortName)),
       mPresetTypeName(presetModuleTypeName(moduleName)),
       mShortPresetTypeName(presetModuleShortTypeName(mShortName)),
       mProductName(std::move(productName)),
-      mPreferences(*viewMan.getPreferencesView(), nullptr,
+      mPreferences(*viewMan.preferences().getPreferencesView(), nullptr,
                    [this](bool value) { onShowJunkChanged(value); }) {
   AM_ViewPresetList::setCurrentPreset("...", "host", -1);
-  mViewMan.addTimerTask(this);
+  mViewMan.session().addTimerTask(this);
   mCurrentFolderPath = mSelectedFolderPath = AM_Presets::widePath(kRootTreePath);
 }
 
 ModulePresetList::~ModulePresetList() {
-  mViewMan.removeTimerTask(this);
+  mViewMan.session().removeTimerTask(this);
   // The library is the process's and outlives the list: it must not call a list that is gone.
   if (library()) library()->removeListener(this);
   // Items point into the tree, which the base deletes after this.
@@ -78,7 +78,7 @@ ModulePresetList::~ModulePresetList() {
 // ---- Helpers
 
 void ModulePresetList::broadcast(std::int32_t code, std::int32_t argument, const void* data) {
-  if (AM_RootView* root = mViewMan.getRootView())
+  if (AM_RootView* root = mViewMan.tree().getRootView())
     root->send(0, code, argument, const_cast<void*>(data));
 }
 
@@ -105,13 +105,13 @@ PresetFolder* ModulePresetList::folderAtTreePath(const fs::path& path) const {
 }
 
 const ParameterInfo* ModulePresetList::coreParameter(const char* name) const {
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   return vi ? vi->findParameter(kCoreModule, name) : nullptr;
 }
 
 std::string ModulePresetList::readCoreText(const char* name) const {
   const ParameterInfo* record = coreParameter(name);
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   if (!record || !vi) return {};
   const auto* text = static_cast<const char*>(vi->getParameterValuePointer(record->ParamID));
   const double capacity = record->maxValue;
@@ -121,7 +121,7 @@ std::string ModulePresetList::readCoreText(const char* name) const {
 
 void ModulePresetList::writeCoreText(const char* name, const std::string& text) {
   const ParameterInfo* record = coreParameter(name);
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   if (!record || !vi) return;
   LoadingGuard loading(*this);
   vi->setStringParameter(record, text.c_str());
@@ -201,7 +201,7 @@ bool ModulePresetList::onTimer() {
   mApplyingPendingPreset = true;
   setCurrentPreset(name, extension, -1);
   mApplyingPendingPreset = false;
-  mViewMan.requestParameterRefresh();
+  mViewMan.session().requestParameterRefresh();
   return true;
 }
 
@@ -300,7 +300,7 @@ void ModulePresetList::captureRevertSnapshot() {
   if (const PresetListItem* item = findCurrentPresetIndex().first; item && item->folder())
     snapshot->folderTreePath = item->folder()->treePath();
   snapshot->presetId = mCurrentPresetId;
-  if (AM_View_Interface* vi = mViewMan.getViewInterface())
+  if (AM_View_Interface* vi = mViewMan.values())
     snapshot->state = vi->getStateInfo(moduleName().c_str());
   mRevertSnapshot = std::move(snapshot);
 }
@@ -390,7 +390,7 @@ bool ModulePresetList::checkFileExists(const fs::path& path, bool showMessage) {
   if (fs::exists(path, error)) return true;
   if (fs::is_symlink(fs::symlink_status(path, error))) return false;
   if (showMessage)
-    mViewMan.queueMessageBox(
+    mViewMan.session().queueMessageBox(
         "Files/Folder Changed Error",
         "File at " + AM_Presets::narrowPath(path) + " could not be found. Will refresh now.");
   mFolderListStale = true;
@@ -427,7 +427,7 @@ void ModulePresetList::selectFolder(PresetFolder* folder) {
 }
 
 int ModulePresetList::folderExpansionLevel() const {
-  AM_PreferencesView* store = mViewMan.getPreferencesView();
+  AM_PreferencesView* store = mViewMan.preferences().getPreferencesView();
   const PreferenceRecord* record =
       store ? store->getSetupPreferences("PresetManager", "Folder Expansion Level", 0) : nullptr;
   return ::folderExpansionLevel(record ? record->value : nullptr);

@@ -34,7 +34,7 @@
 #include "PresetBrowserPreferences.h"
 #include "PresetSaveTarget.h"
 
-class AM_ViewMan;
+class AM_IViewParts;
 struct ParameterInfo;
 
 // The view messages the list broadcasts (integer and pointer as each says).
@@ -70,7 +70,7 @@ class ModulePresetList final : public PresetListController,
   // Installs the factory that makes these lists (for editors that are view managers).
   static void install(AM_PresetManagerImpl& manager);
 
-  ModulePresetList(AM_ViewMan& viewMan, std::string productName, std::string moduleName,
+  ModulePresetList(AM_IViewParts& viewMan, std::string productName, std::string moduleName,
                    std::string shortName, int kind);
   ~ModulePresetList() override;
 
@@ -545,7 +545,7 @@ class ModulePresetList final : public PresetListController,
   void notifyUpdatesBegin();
   void notifyUpdatesEnd();
 
-  AM_ViewMan& mViewMan;
+  AM_IViewParts& mViewMan;
   std::string mShortName;
   std::string mPresetTypeName;
   std::string mShortPresetTypeName;

@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Dialog.h"
 #include "AM_FilesystemSupport.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_MetaCommentRewrite.h"
 #include "AM_PathComponent.h"
@@ -19,7 +20,6 @@
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_Tags.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ModulePresetList.h"
 #include "PresetListSettings.h"
@@ -65,7 +65,7 @@ void followMetaFolderName(fs::path& treePath, const std::string& oldValue,
 // ---- Conversion
 
 bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& items) {
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   if (items.empty() || !vi) return false;
   std::vector<std::int64_t> ids;
   for (const PresetListItem* item : items)
@@ -91,7 +91,7 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
       shownExtension = presetExtensionWithDot(vi->getPresetExtension());
       break;
     case 3:
-      shownExtension = mViewMan.productIdentity().instrument ? ".nksf" : ".nksfx";
+      shownExtension = mViewMan.session().productIdentity().instrument ? ".nksf" : ".nksfx";
       break;
     case 45:
       shownExtension = ".repatch";
@@ -180,16 +180,16 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
   writeCoreText("PFile", oldFile);
   vi->setStateInfo(state.data(), std::int32_t(state.size()), presets.c_str());
   if (mainList) mainList->setCurrentPreset(snapshotName, snapshotExtension, snapshotId);
-  mViewMan.requestParameterRefresh();
+  mViewMan.session().requestParameterRefresh();
 
   broadcast(PresetListMessage::kFolderContents, 0, moduleName().c_str());
   broadcast(PresetListMessage::kPresetsChanged, 0, moduleName().c_str());
   if (format == 3 && saved > 0)
-    mViewMan.queueMessageBox(
+    mViewMan.session().queueMessageBox(
         "Preset Conversion",
         fmt::format("{} presets saved as {}. Please go to preferences in your NKS host and Rescan "
                     "the {} preset directory.",
-                    saved, shownExtension, mViewMan.productIdentity().productName));
+                    saved, shownExtension, mViewMan.session().productIdentity().productName));
   AM_STD::debugPrintf("converted %d of %d presets to %s", saved, handled, shownExtension.c_str());
   notifyUpdatesEnd();
   if (PresetFolder* selected = selectedFolder()) selectFolder(selected);
@@ -308,7 +308,8 @@ void ModulePresetList::rewriteMetaCommentsOfPaths(const std::vector<fs::path>& p
 
 PresetFolder* ModulePresetList::createFolder(PresetFolder& parent, const std::string& name) {
   if (!AM_STD::isValidFileName(name) || name == "." || name == "..") {
-    mViewMan.queueMessageBox("Creating folder failed", "The name '" + name + "' can't be used.");
+    mViewMan.session().queueMessageBox("Creating folder failed",
+                                       "The name '" + name + "' can't be used.");
     return nullptr;
   }
   const std::string cleaned = AM_STD::sanitizeFileName(name);
@@ -318,19 +319,21 @@ PresetFolder* ModulePresetList::createFolder(PresetFolder& parent, const std::st
   const std::optional<fs::path> path = childPathInside(parentPath, cleaned);
   if (!path || path->filename() != AM_Presets::widePath(cleaned)) {
     // The name would not stay one element of its own (a blank-only or dotted name).
-    mViewMan.queueMessageBox("Creating folder failed", "The name '" + name + "' can't be used.");
+    mViewMan.session().queueMessageBox("Creating folder failed",
+                                       "The name '" + name + "' can't be used.");
     return nullptr;
   }
   if (convertTargetTaken(*path)) {
-    mViewMan.queueMessageBox(kCreateFolderError, "Folder '" + name + "' already exists.");
+    mViewMan.session().queueMessageBox(kCreateFolderError, "Folder '" + name + "' already exists.");
     return nullptr;
   }
   std::error_code error;
   fs::create_directory(*path, error);
   if (error) {
     AM_STD::debugPrintf("Error: Could not create folder: %s", error.message().c_str());
-    mViewMan.queueMessageBox(kCreateFolderError, "Could not access directory " +
-                                                     AM_Presets::narrowPath(parentPath) + ".");
+    mViewMan.session().queueMessageBox(
+        kCreateFolderError,
+        "Could not access directory " + AM_Presets::narrowPath(parentPath) + ".");
     return nullptr;
   }
   try {
@@ -450,7 +453,7 @@ void ModulePresetList::importFavourites(const fs::path& file, bool clearOld, int
                                         std::optional<int> targetMark) {
   if (libraryStatus() != AM_Presets::kStatusReady) return;
   AM_Presets::Database::Impl& impl = library()->impl();
-  const ProductIdentity identity = mViewMan.productIdentity();
+  const ProductIdentity identity = mViewMan.session().productIdentity();
   // The old marks go inside the import's transaction: a file that is refused takes none away.
   const FavouritesImportResult result = impl.importFavourites(
       file, identity.makerName, identity.productFolderName, identity.productName,

@@ -11,11 +11,11 @@
 #include "AM_DebugLog.h"
 #include "AM_Dialog.h"
 #include "AM_FavouritesFile.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_PrivateFolder.h"
-#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 #include "PresetFolderTransfer.h"
 
@@ -218,7 +218,7 @@ AM_DragDrop::Response ModulePresetList::favouritesDropResponse(AM_DragDrop::Sess
   if (!file || (!file->promised && file->files.size() != 1)) return response;
   const std::optional<fs::path> path = droppedFavouritesFile(*file);
   const std::optional<std::vector<int>> marks =
-      path ? favouritesFileMarks(*path, mViewMan.productIdentity()) : std::nullopt;
+      path ? favouritesFileMarks(*path, mViewMan.session().productIdentity()) : std::nullopt;
   if (!marks || marks->empty()) return response;
   const int last = marks->back();
   if (targetMark) {
@@ -261,7 +261,7 @@ bool ModulePresetList::performFavouritesDrop(AM_DragDrop::Session& session, Pres
   if (file) {
     const std::optional<fs::path> path = droppedFavouritesFile(*file);
     const std::optional<std::vector<int>> marks =
-        path ? favouritesFileMarks(*path, mViewMan.productIdentity()) : std::nullopt;
+        path ? favouritesFileMarks(*path, mViewMan.session().productIdentity()) : std::nullopt;
     if (!marks) {
       AM_STD::messageBox("Import Favourties", "Can't import Favourites file",
                          AM_STD::MessageButtons::Ok);

@@ -6,10 +6,10 @@
 
 #include "AM_DebugLog.h"
 #include "AM_FilesystemSupport.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PathComponent.h"
 #include "AM_PresetDatabaseImpl.h"
-#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +60,8 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
           ? childPathInside(oldPath.parent_path(), cleaned)
           : std::nullopt;
   if (!newPath) {
-    mViewMan.queueMessageBox("Renaming folder failed", "The name '" + newName + "' can't be used.");
+    mViewMan.session().queueMessageBox("Renaming folder failed",
+                                       "The name '" + newName + "' can't be used.");
     return false;
   }
   if (!checkFileExists(oldPath, true)) return false;
@@ -70,9 +71,9 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
   // ignores it): a rename must never replace another folder.
   if (fs::exists(fs::symlink_status(*newPath, error)) &&
       !fs::equivalent(oldPath, *newPath, error)) {
-    mViewMan.queueMessageBox("Rename Preset Folder Error", "Can not rename folder from '" +
-                                                               folder.name() + "' to '" + newName +
-                                                               "'. Folder already exists.");
+    mViewMan.session().queueMessageBox("Rename Preset Folder Error",
+                                       "Can not rename folder from '" + folder.name() + "' to '" +
+                                           newName + "'. Folder already exists.");
     return false;
   }
   const fs::path oldTreePath = folder.treePath();
@@ -81,7 +82,7 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
     AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s",
                         AM_Presets::narrowPath(oldPath).c_str(), cleaned.c_str(),
                         "the folder could not be moved");
-    mViewMan.queueMessageBox(
+    mViewMan.session().queueMessageBox(
         "Rename Preset Folder Error",
         "Can not rename folder from '" + folder.name() + "' to '" + newName + "'.");
     return false;
@@ -99,9 +100,10 @@ bool ModulePresetList::renameFolder(PresetFolder& folder, const std::string& new
                               AM_Presets::narrowPath(oldPath).c_str(), cleaned.c_str(),
                               "the library could not follow");
         else
-          mViewMan.queueMessageBox("Rename Preset Folder Error",
-                                   "Can not rename folder from '" + folder.name() + "' to '" +
-                                       newName + "'. The preset library is busy.");
+          mViewMan.session().queueMessageBox("Rename Preset Folder Error",
+                                             "Can not rename folder from '" + folder.name() +
+                                                 "' to '" + newName +
+                                                 "'. The preset library is busy.");
         return false;
       }
     }

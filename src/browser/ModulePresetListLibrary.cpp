@@ -7,13 +7,13 @@
 #include <system_error>
 
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_MetaCommentRewrite.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetUtilities.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_SearchList.h"
-#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +96,7 @@ void ModulePresetList::onDatabaseReady(AM_Presets::Database* database, bool flag
   } else if (flag) {
     broadcast(PresetListMessage::kLibraryReady, 0, moduleName().c_str());
   }
-  mViewMan.setDatabaseReady(true);
+  mViewMan.session().setDatabaseReady(true);
   mFolderCounts.invalidate();
 }
 
@@ -201,7 +201,7 @@ void ModulePresetList::databaseClosing(AM_Presets::Database* database) {
 
 void ModulePresetList::databaseContentInstalled(AM_Presets::Database* database) {
   (void)database;
-  mViewMan.send(0, 198, 0, nullptr);
+  mViewMan.session().sendToEditor(0, 198, 0, nullptr);
 }
 
 // ---- The folder tree

@@ -16,18 +16,19 @@
 #include "AM_FileView.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PluginDefinition.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_TuningFile.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "PresetFileReaders.h"
 #include "PresetListSettings.h"
+#include "ProcessDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -44,15 +45,15 @@ const char* const kOutdatedText =
 // The whole-state undo record of a load, kept only when the load succeeds.
 class PendingUndo {
  public:
-  explicit PendingUndo(AM_ViewMan& viewMan)
+  explicit PendingUndo(AM_IViewParts& viewMan)
       : mViewMan(viewMan),
-        mRecord(std::make_unique<AM_ViewControl_StateUndo>(&viewMan, viewMan.getRoot())) {}
+        mRecord(std::make_unique<AM_ViewControl_StateUndo>(&viewMan, viewMan.tree().getRoot())) {}
   // Enters the history; commit ends the step once the list shows the new preset.
-  void push() { mViewMan.pushUndo(mRecord.release()); }
-  void commit() { mViewMan.commitUndo(); }
+  void push() { mViewMan.undos().pushUndo(mRecord.release()); }
+  void commit() { mViewMan.undos().commitUndo(); }
 
  private:
-  AM_ViewMan& mViewMan;
+  AM_IViewParts& mViewMan;
   std::unique_ptr<AM_ViewControl_StateUndo> mRecord;
 };
 
@@ -135,7 +136,7 @@ void ModulePresetList::announceLoad() {
     sendFolderToAudioMan();
   }
   broadcastPresetsChanged(true);
-  if (AM_View_Interface* vi = mViewMan.getViewInterface())
+  if (AM_View_Interface* vi = mViewMan.values())
     vi->messageToInterCom("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
 }
 
@@ -158,10 +159,10 @@ bool ModulePresetList::loadFile(const fs::path& path) {
         return false;
     }
     if (loaded) {
-      AM_View_Interface* vi = mViewMan.getViewInterface();
+      AM_View_Interface* vi = mViewMan.values();
       const ParameterInfo* outdated = coreParameter("outDtd");
       if (vi && outdated && vi->getParameterValue(outdated->ParamID, false) != 0.0f)
-        mViewMan.queueMessageBox(kOutdatedTitle, kOutdatedText);
+        mViewMan.session().queueMessageBox(kOutdatedTitle, kOutdatedText);
     }
     return loaded;
   } catch (const std::exception&) {
@@ -173,14 +174,14 @@ bool ModulePresetList::loadFile(const fs::path& path) {
 }
 
 void ModulePresetList::handStateOn(const char* data, std::int32_t size) {
-  if (AM_View_Interface* vi = mViewMan.getViewInterface())
-    vi->setStateInfo(data, size, moduleName().c_str());
+  if (AM_View_Interface* vi = mViewMan.values()) vi->setStateInfo(data, size, moduleName().c_str());
 }
 
 bool ModulePresetList::loadPresetByExtension(const fs::path& path) {
   if (!checkFileExists(path, true)) return false;
   const PluginDefinition* definition = findPluginDefinitionByName(mProductName.c_str());
-  if (!definition) definition = findPluginDefinitionByName(mViewMan.getProcessDescription().productName);
+  if (!definition)
+    definition = findPluginDefinitionByName(mViewMan.session().getProcessDescription().productName);
   std::optional<PresetFileState> state =
       PresetFileReaders::readByExtension(path, definition ? definition->pluginId : 0);
   if (!state) return false;
@@ -200,14 +201,14 @@ bool ModulePresetList::loadModulePreset(const fs::path& path) {
     return false;
   }
   handStateOn(state->data(), state->size());
-  if (AM_View_Interface* vi = mViewMan.getViewInterface())
+  if (AM_View_Interface* vi = mViewMan.values())
     if (const AM_ModuleDescription* module = vi->findModuleInfo(moduleName().c_str()))
       vi->refreshModuleParameters(module->moduleId);
   return true;
 }
 
 bool ModulePresetList::loadTuningFile(const fs::path& path) {
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   const ParameterInfo* tuning =
       vi && boundParameter() > 0 ? vi->getParameterInfo(boundParameter() - 1, false) : nullptr;
   if (!tuning) {

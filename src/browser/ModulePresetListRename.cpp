@@ -9,10 +9,10 @@
 #include "AM_DebugLog.h"
 #include "AM_FileOps.h"
 #include "AM_FilesystemSupport.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
-#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -82,14 +82,15 @@ std::optional<std::string> copyPresetFile(const fs::path& source, const fs::path
 bool ModulePresetList::renamePreset(const PresetListItem& item, const std::string& newName) {
   const std::string cleaned = AM_STD::trimmedName(AM_STD::sanitizeFileName(newName));
   if (!AM_STD::isValidFileName(newName) || cleaned.empty() || cleaned == "." || cleaned == "..") {
-    mViewMan.queueMessageBox(kRenamingPresetFailed, "The name '" + newName + "' can't be used.");
+    mViewMan.session().queueMessageBox(kRenamingPresetFailed,
+                                       "The name '" + newName + "' can't be used.");
     return false;
   }
   const std::int64_t limit = maxNameLength();
   if (limit > 0 && std::int64_t(cleaned.size()) >= limit) {
-    mViewMan.queueMessageBox(kRenamingPresetFailed,
-                             "The name '" + cleaned + "' is too long. A maximum of " +
-                                 std::to_string(limit - 1) + " characters are allowed.");
+    mViewMan.session().queueMessageBox(kRenamingPresetFailed,
+                                       "The name '" + cleaned + "' is too long. A maximum of " +
+                                           std::to_string(limit - 1) + " characters are allowed.");
     return false;
   }
   const PresetListItem::Data* data = item.data();
@@ -106,8 +107,9 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
 
   const std::string oldFileName = AM_Presets::narrowPath(oldPath.filename());
   auto refuse = [&](const std::string& why) {
-    mViewMan.queueMessageBox(kRenamePresetError, "Can not rename preset from '" + oldFileName +
-                                                     "' to '" + cleaned + "'." + why);
+    mViewMan.session().queueMessageBox(
+        kRenamePresetError,
+        "Can not rename preset from '" + oldFileName + "' to '" + cleaned + "'." + why);
     return false;
   };
   auto logError = [&](const std::string& text) {
@@ -238,7 +240,7 @@ bool ModulePresetList::deletePath(const fs::path& path) {
 }
 
 void ModulePresetList::tellRecycleBinRefused(const fs::path& path) {
-  mViewMan.queueMessageBox(
+  mViewMan.session().queueMessageBox(
       "Delete Error",
       "Can not move '" + AM_Presets::narrowPath(path.filename()) + "' to the recycle bin.");
 }
@@ -388,7 +390,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
   if (!failures.empty()) {
     std::string text = "Can not duplicate preset";
     for (const std::string& failure : failures) text += "\n" + failure;
-    mViewMan.queueMessageBox(kDuplicatePresetError, text);
+    mViewMan.session().queueMessageBox(kDuplicatePresetError, text);
   }
 
   notifyUpdatesEnd();

@@ -2,22 +2,23 @@
 // before a file is replaced with its ".bak" copies, the write through a temporary file, and the
 // library, the current preset and the core's "PFile"/"PFold" brought up to date only once the
 // new file is on disk.
+#include <unistd.h>
+
 #include <cstdio>
 #include <system_error>
-#include <unistd.h>
 
 #include "AM_AtomicFile.h"
 #include "AM_DebugLog.h"
 #include "AM_Dialog.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_NksPresetWriter.h"
 #include "AM_PluginDefinition.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetVocabulary.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -74,10 +75,10 @@ class CoreFlag {
 // Asks before the file at path is replaced ("Patch" or "Module Patch" in the log) and makes the
 // backup asked for. Nothing when the save stops; else whether the test write still runs (not
 // after "Backup + Save" or "Overwrite").
-std::optional<bool> answerPresetExists(AM_ViewMan& viewMan, const std::string& name,
+std::optional<bool> answerPresetExists(AM_IViewParts& viewMan, const std::string& name,
                                        const fs::path& path, const char* what) {
   const std::string shown = AM_Presets::narrowPath(path);
-  switch (viewMan.askPresetExists(name)) {
+  switch (viewMan.session().askPresetExists(name)) {
     case 0:
       return std::nullopt;
     case 1:
@@ -87,7 +88,8 @@ std::optional<bool> answerPresetExists(AM_ViewMan& viewMan, const std::string& n
       } catch (const std::exception& e) {
         // No backup, no save: the user asked for the old file to be kept.
         AM_STD::debugPrintf("ERROR: backing up '%s': %s", shown.c_str(), e.what());
-        viewMan.queueMessageBox(kSavingPresetFailed, "The old preset could not be backed up.");
+        viewMan.session().queueMessageBox(kSavingPresetFailed,
+                                          "The old preset could not be backed up.");
         return std::nullopt;
       }
       return false;
@@ -100,13 +102,14 @@ std::optional<bool> answerPresetExists(AM_ViewMan& viewMan, const std::string& n
 }
 
 // The test write of a save; a failure is logged and told.
-bool testWriteOrTell(AM_ViewMan& viewMan, const fs::path& path) {
+bool testWriteOrTell(AM_IViewParts& viewMan, const fs::path& path) {
   if (ModulePresetList::testWriteFile(path)) return true;
   AM_STD::debugPrintf("Error occured while test writing file: '%s'",
                       AM_Presets::narrowPath(path).c_str());
-  viewMan.queueMessageBox("Saving file failed",
-                          "Sorry, this didn't work. \nPlease check your permissions or contact "
-                          "Qorv support.");
+  viewMan.session().queueMessageBox(
+      "Saving file failed",
+      "Sorry, this didn't work. \nPlease check your permissions or contact "
+      "Qorv support.");
   return false;
 }
 
@@ -179,7 +182,7 @@ PresetFileFolder* ModulePresetList::defaultSaveFolder() const {
 }
 
 std::optional<fs::path> ModulePresetList::nksPresetFolder(const fs::path& relative) const {
-  const ProductIdentity identity = mViewMan.productIdentity();
+  const ProductIdentity identity = mViewMan.session().productIdentity();
   const std::optional<fs::path> folder =
       SFindDirectory(AM_STD::kFolderNks, 0, identity.makerName, identity.productFolderName, "",
                      AM_STD::kMustExist);
@@ -205,14 +208,14 @@ PresetSaveTarget ModulePresetList::makeSaveTarget(const std::string& name,
                                                   const PresetFolder* folder,
                                                   std::int32_t exportFormat) const {
   PresetSaveTarget target;
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   switch (exportFormat) {
     case 0:
       target.extension = vi ? vi->getPresetExtension() : "qvp";
       target.kind = PresetSaveTarget::kNativeData;
       break;
     case 3:
-      target.extension = mViewMan.productIdentity().instrument ? ".nksf" : ".nksfx";
+      target.extension = mViewMan.session().productIdentity().instrument ? ".nksf" : ".nksfx";
       target.kind = PresetSaveTarget::kNks;
       break;
     case 45:
@@ -247,12 +250,14 @@ const PresetListItem* ModulePresetList::findItemByPresetID(std::optional<std::in
 bool ModulePresetList::savePreset(const std::string& name, bool overwriteSilently,
                                   bool keepCurrent, PresetFolder* folder) {
   if (!AM_STD::isValidFileName(name)) {
-    mViewMan.queueMessageBox(kSavingPresetFailed, "The name '" + name + "' can't be used.");
+    mViewMan.session().queueMessageBox(kSavingPresetFailed,
+                                       "The name '" + name + "' can't be used.");
     return false;
   }
   const std::string cleaned = AM_STD::trimmedName(name);
   if (cleaned.empty() || cleaned == "." || cleaned == "..") {
-    mViewMan.queueMessageBox(kSavingPresetFailed, "The name '" + name + "' can't be used.");
+    mViewMan.session().queueMessageBox(kSavingPresetFailed,
+                                       "The name '" + name + "' can't be used.");
     return false;
   }
   mApplyingPendingPreset = true;
@@ -274,7 +279,7 @@ bool ModulePresetList::savePreset(const std::string& name, bool overwriteSilentl
 bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSilently,
                                        bool keepCurrent, PresetFolder* inFolder) {
   PresetFolder* folder = inFolder ? inFolder : defaultSaveFolder();
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   if (!folder || !vi) return false;
   const PresetSaveTarget target = makeSaveTarget(name, folder, vi->getPresetFormat());
   if (target.kind == PresetSaveTarget::kNks && target.path.empty()) {
@@ -384,7 +389,7 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
 }
 
 bool ModulePresetList::saveNksPreset(const std::string& name, const fs::path& path) {
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   if (!vi) return false;
   const bool hasFolder = coreParameter("PFold") != nullptr;
   const bool hasShown = coreParameter("DFold") != nullptr;
@@ -397,7 +402,7 @@ bool ModulePresetList::saveNksPreset(const std::string& name, const fs::path& pa
   try {
     AM_Presets::NksPresetSave save;
     save.name = name;
-    const ProductIdentity identity = mViewMan.productIdentity();
+    const ProductIdentity identity = mViewMan.session().productIdentity();
     save.pluginName = identity.name;
     save.instrument = identity.instrument;
     if (const PluginDefinition* definition = findPluginDefinitionByName(identity.name))
@@ -417,7 +422,7 @@ bool ModulePresetList::saveNksPreset(const std::string& name, const fs::path& pa
 }
 
 bool ModulePresetList::saveModulePreset(const std::string& name) {
-  AM_View_Interface* vi = mViewMan.getViewInterface();
+  AM_View_Interface* vi = mViewMan.values();
   if (!vi) return false;
   const std::string state = vi->getStateInfo(moduleName().c_str());
   if (state.empty()) {

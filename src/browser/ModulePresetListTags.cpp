@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
-#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +100,7 @@ bool ModulePresetList::setCategoryTags(std::int64_t presetID, std::int64_t tagID
     return false;
   }
   if (addTagToPreset(presetID, tagID, mode)) return true;
-  if (mode == 2) mViewMan.queueMessageBox(kTagNotSet, kOneExceeded);
+  if (mode == 2) mViewMan.session().queueMessageBox(kTagNotSet, kOneExceeded);
   return false;
 }
 
@@ -124,7 +124,7 @@ std::int32_t ModulePresetList::setCategoryTagsOfSelection(const std::vector<fs::
   for (AM_Presets::DatabaseUpdatesDelegate* listener : impl.listeners())
     listener->databaseTagsChanged(library().get());
   if (refused > 0)
-    mViewMan.queueMessageBox(kTagNotSet, refused == 1 ? kOneExceeded : kSomeExceeded);
+    mViewMan.session().queueMessageBox(kTagNotSet, refused == 1 ? kOneExceeded : kSomeExceeded);
   return count;
 }
 

@@ -8,9 +8,9 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Dialog.h"
+#include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
-#include "AM_ViewMan.h"
 #include "ModulePresetList.h"
 #include "PresetTransferBatch.h"
 
@@ -78,12 +78,12 @@ bool ModulePresetList::moveItems(const std::vector<fs::path>& paths, PresetFileF
   if (!answer) return false;
   const PresetTransferBatch::Applied applied = batch.applyMove(*answer);
   if (!applied.failed.empty())
-    mViewMan.queueMessageBox("Move Error",
-                             failedTransferText("move", applied.failed, batch.directory()));
+    mViewMan.session().queueMessageBox(
+        "Move Error", failedTransferText("move", applied.failed, batch.directory()));
   if (!applied.refused.empty())
-    mViewMan.queueMessageBox("Move Error", "Can not move '" +
-                                               narrowPath(applied.refused.filename()) +
-                                               "'. The preset library is busy.");
+    mViewMan.session().queueMessageBox("Move Error", "Can not move '" +
+                                                         narrowPath(applied.refused.filename()) +
+                                                         "'. The preset library is busy.");
   if (!applied.any) return false;
   const bool ready = libraryStatus() == AM_Presets::kStatusReady;
   if (applied.folders) {
@@ -109,8 +109,8 @@ bool ModulePresetList::copyItems(const std::vector<fs::path>& paths, PresetFileF
   if (!answer) return false;
   const PresetTransferBatch::Applied applied = batch.applyCopy(*answer);
   if (!applied.failed.empty())
-    mViewMan.queueMessageBox("Copy Error",
-                             failedTransferText("copy", applied.failed, batch.directory()));
+    mViewMan.session().queueMessageBox(
+        "Copy Error", failedTransferText("copy", applied.failed, batch.directory()));
   if (written) {
     written->clear();
     for (const PresetTransferBatch::Entry& entry : batch.entries())

@@ -6,10 +6,10 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PngGraphic.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Slider.h"
 
@@ -81,7 +81,7 @@ void AM_CompositeView::clearCopiedAdjustments() {
 
 AM_Graphic* AM_CompositeView::currentGraphic() const {
   if (!mCurrent || !mViewMan) return nullptr;
-  AM_Graphic* first = mViewMan->getGraphics();
+  AM_Graphic* first = viewParts()->drawing().getGraphics();
   return first && first->listsGraphic(mCurrent) ? mCurrent : nullptr;
 }
 
@@ -92,7 +92,7 @@ void AM_CompositeView::setCurrentGraphic(AM_Graphic* graphic) {
 
 void AM_CompositeView::stepGraphic(bool forward) {
   if (!mViewMan) return;
-  AM_Graphic* first = mViewMan->getGraphics();
+  AM_Graphic* first = viewParts()->drawing().getGraphics();
   AM_Graphic* current = currentGraphic();
   AM_Graphic* next = nullptr;
   if (forward) {
@@ -189,24 +189,25 @@ bool AM_CompositeView::mouseDown(const AM_Point& point, std::uint32_t modifiers)
     stepGraphic(true);
     return false;
   }
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   if (AM_Graphic* graphic = currentGraphic()) {
     const bool adjusted = AM_PngGraphic::hasAnyAdjustment(graphic);
     const std::uint32_t unlessAdjusted = adjusted ? 0 : AM_ViewMenuItem::kDisabled;
-    v.addMenuItem(0, AM_MenuCommand::own(kCompositeCopyGraphic), "Copy Graphic", 0, 0, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kCompositeEditCopied), "Edit Copied", 0, 0, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kCompositeCopyAdjustments), "Copy Adjustments", 0,
-                  unlessAdjusted, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kCompositePasteAdjustments), "Paste Adjustments", 0,
-                  sCompositeClipboardFilled ? 0 : AM_ViewMenuItem::kDisabled, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kCompositeResetAdjustments), "Reset Adjustments", 0,
-                  unlessAdjusted, 0);
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kCompositeCopyGraphic), "Copy Graphic", 0, 0, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kCompositeEditCopied), "Edit Copied", 0, 0, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kCompositeCopyAdjustments), "Copy Adjustments", 0,
+                          unlessAdjusted, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kCompositePasteAdjustments), "Paste Adjustments",
+                          0, sCompositeClipboardFilled ? 0 : AM_ViewMenuItem::kDisabled, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kCompositeResetAdjustments), "Reset Adjustments",
+                          0, unlessAdjusted, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }
-  for (AM_Graphic* g = v.getGraphics(); g; g = g->nextGraphic())
-    v.addMenuItem(0, kCompositeChooseGraphic, g->getName(), 0, 0, AM_ViewMenuItem::dataOf(g));
-  v.showMenu();
+  for (AM_Graphic* g = v.drawing().getGraphics(); g; g = g->nextGraphic())
+    v.menus().addMenuItem(0, kCompositeChooseGraphic, g->getName(), 0, 0,
+                          AM_ViewMenuItem::dataOf(g));
+  v.menus().showMenu();
   return false;
 }
 
@@ -245,7 +246,7 @@ bool AM_CompositeView::performEditMenuCommand(const AM_Point& point, std::int32_
   if (command.kind == AM_MenuCommand::kSetGraphic) {
     auto* graphic = item->dataPointer<AM_Graphic>();
     // The menu's graphic may have gone with a skin switch while the menu was open.
-    AM_Graphic* first = mViewMan->getGraphics();
+    AM_Graphic* first = viewParts()->drawing().getGraphics();
     if (!first || !first->listsGraphic(graphic)) return true;
     AM_STD::debugPrintf("setting EditGraphic: %s", graphic->getName());
     setCurrentGraphic(graphic);
@@ -264,11 +265,13 @@ bool AM_CompositeView::performEditMenuCommand(const AM_Point& point, std::int32_
       resetAdjustments();
       break;
     case kCompositeCopyGraphic:
-      if (AM_Graphic* graphic = currentGraphic()) mViewMan->setCopiedGraphicName(graphic->getName());
+      if (AM_Graphic* graphic = currentGraphic())
+        viewParts()->drawing().setCopiedGraphicName(graphic->getName());
       break;
     case kCompositeEditCopied:
-      if (mViewMan->copiedGraphicName()[0])
-        if (AM_Graphic* copied = mViewMan->findGraphic(mViewMan->copiedGraphicName()))
+      if (viewParts()->drawing().copiedGraphicName()[0])
+        if (AM_Graphic* copied =
+                viewParts()->graphics().findGraphic(viewParts()->drawing().copiedGraphicName()))
           setCurrentGraphic(copied);
       break;
     default:

@@ -15,9 +15,9 @@
 #include "AM_FilterEffectNames.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_NodeView.h"
@@ -159,7 +159,7 @@ void AM_ViewGraphicControl::clientGone(const AM_ViewControl* control) {
 
 AM_View_StackGraphic* AM_ViewGraphicControl::editedStack() const {
   if (!mStack || !mViewMan) return nullptr;
-  AM_Graphic* first = mViewMan->getGraphics();
+  AM_Graphic* first = viewParts()->drawing().getGraphics();
   return first && first->listsGraphic(mStack) ? mStack : nullptr;
 }
 
@@ -378,7 +378,7 @@ void AM_ViewGraphicControl::mouseDrag(const AM_Point& point, std::uint32_t /*mod
 }
 
 bool AM_ViewGraphicControl::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
-  const AM_Point p = mViewMan ? mViewMan->getMousePosition() : AM_Point{};
+  const AM_Point p = mViewMan ? viewParts()->input().getMousePosition() : AM_Point{};
   const std::int32_t top = cellAt(topStripRect(), kTopCells, p);
   const std::int32_t bottom = top < 0 ? cellAt(bottomStripRect(), bottomCellCount(), p) : -1;
   if (top >= 0) {
@@ -398,26 +398,26 @@ bool AM_ViewGraphicControl::mouseWheel(float amount, std::uint32_t /*modifiers*/
 }
 
 void AM_ViewGraphicControl::showMenu(const AM_Point& point) {
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   AM_View_StackGraphic* stack = editedStack();
   if (stack) {
-    const std::int32_t effects = v.addSubMenu(0, "Add New...", 0, true);
+    const std::int32_t effects = v.menus().addSubMenu(0, "Add New...", 0, true);
     for (std::int32_t i = 0; i < kFilterEffectCount && effects >= 0; ++i)
-      v.addMenuItem(effects, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, i),
-                    filterEffectNames[i], 0, 0, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kNewFolder), "New Folder", 0, 0, 0);
-    const std::int32_t graphics = v.addSubMenu(0, "Add Graphic", 0, true);
+      v.menus().addMenuItem(effects, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, i),
+                            filterEffectNames[i], 0, 0, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kNewFolder), "New Folder", 0, 0, 0);
+    const std::int32_t graphics = v.menus().addSubMenu(0, "Add Graphic", 0, true);
     if (graphics >= 0)
-      v.buildGraphicsMenu(std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, 0)),
-                          graphics);
+      v.menus().buildGraphicsMenu(
+          std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, 0)), graphics);
   }
-  v.addMenuItem(0, AM_MenuCommand::own(kNewStack), "New Stack", 0, 0, 0);
-  for (AM_Graphic* g = v.getGraphics(); g; g = g->nextGraphic())
+  v.menus().addMenuItem(0, AM_MenuCommand::own(kNewStack), "New Stack", 0, 0, 0);
+  for (AM_Graphic* g = v.drawing().getGraphics(); g; g = g->nextGraphic())
     if (std::strcmp(g->getTypeName(), "stack") == 0)
-      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0), g->getName(), 0,
-                    AM_ViewMenuItem::checkedIf(g == stack), AM_ViewMenuItem::dataOf(g));
-  v.showMenu();
+      v.menus().addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0), g->getName(),
+                            0, AM_ViewMenuItem::checkedIf(g == stack), AM_ViewMenuItem::dataOf(g));
+  v.menus().showMenu();
 }
 
 void AM_ViewGraphicControl::insertLayer(AM_View_StackElement* layer) {
@@ -437,11 +437,11 @@ void AM_ViewGraphicControl::insertLayer(AM_View_StackElement* layer) {
 void AM_ViewGraphicControl::addEffect(const std::string& name) {
   AM_Graphic* effect = nullptr;
   if (name == "blur")
-    effect = new AM_View_StackBlur(mViewMan, mViewMan->currentThemeId());
+    effect = new AM_View_StackBlur(graphicsRegistry(), viewParts()->graphics().currentThemeId());
   else if (name == "hsv")
-    effect = new AM_View_StackHSV(mViewMan, mViewMan->currentThemeId());
+    effect = new AM_View_StackHSV(graphicsRegistry(), viewParts()->graphics().currentThemeId());
   if (!effect) return;
-  mViewMan->addGraphic(effect);
+  viewParts()->graphics().addGraphic(effect);
   auto* layer = new AM_View_StackImage();
   layer->setGraphic(effect, nullptr);
   layer->setBounds({0.0f, 0.0f, mBounds.width, mBounds.height});
@@ -454,7 +454,8 @@ bool AM_ViewGraphicControl::performEditMenuCommand(const AM_Point& point, std::i
   if (item && chosen != 0 && mViewMan && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
       AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData)) {
     std::vector<AM_ViewControl*> views;
-    if (AM_ViewControl* root = mViewMan->getRoot()) root->collectByTypeName(views, "NodeView");
+    if (AM_ViewControl* root = viewParts()->tree().getRoot())
+      root->collectByTypeName(views, "NodeView");
     auto* chosenView = item->dataPointer<AM_ViewControl>();
     if (std::find(views.begin(), views.end(), chosenView) != views.end()) {
       setClientNodeView(static_cast<AM_View_NodeView*>(chosenView));
@@ -466,7 +467,7 @@ bool AM_ViewGraphicControl::performEditMenuCommand(const AM_Point& point, std::i
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
   AM_STD::debugPrintf("command %d %d", int(command.kind), int(command.argument));
-  AM_Graphic* first = mViewMan->getGraphics();
+  AM_Graphic* first = viewParts()->drawing().getGraphics();
   auto* data = item->dataPointer<AM_Graphic>();
   // A graphic of the menu may have gone with a skin switch while the menu was open.
   const bool listed = data && first && first->listsGraphic(data);
@@ -493,9 +494,10 @@ bool AM_ViewGraphicControl::performEditMenuCommand(const AM_Point& point, std::i
     case AM_MenuCommand::kOwn:
       if (command.argument == kNewStack) {
         AM_STD::debugPrintf("creating new StackGraphic");
-        auto* stack = new AM_View_StackGraphic(mViewMan, mViewMan->currentThemeId());
+        auto* stack =
+            new AM_View_StackGraphic(graphicsRegistry(), viewParts()->graphics().currentThemeId());
         stack->ensureRoot();
-        mViewMan->addGraphic(stack);
+        viewParts()->graphics().addGraphic(stack);
         setEditedStack(stack);
       } else if (command.argument == kNewFolder) {
         AM_STD::debugPrintf("creating new Folder");
@@ -517,22 +519,22 @@ bool AM_ViewGraphicControl::performEditMenuCommand(const AM_Point& point, std::i
 
 bool AM_ViewGraphicControl::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t attach = v.addSubMenu(0, "Attach NodeView", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t attach = v.menus().addSubMenu(0, "Attach NodeView", 0, false);
   std::vector<AM_ViewControl*> views;
-  if (AM_ViewControl* root = v.getRoot()) root->collectByTypeName(views, "NodeView");
+  if (AM_ViewControl* root = v.tree().getRoot()) root->collectByTypeName(views, "NodeView");
   for (AM_ViewControl* view : views)
     if (attach >= 0)
-      v.addMenuItem(attach, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
-                    view->getName(), 0, AM_ViewMenuItem::checkedIf(view == mClient),
-                    AM_ViewMenuItem::dataOf(view));
-  return open ? v.showMenu() : true;
+      v.menus().addMenuItem(attach, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
+                            view->getName(), 0, AM_ViewMenuItem::checkedIf(view == mClient),
+                            AM_ViewMenuItem::dataOf(view));
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_ViewGraphicControl::offscreenSize(std::int32_t& w, std::int32_t& h) const {
-  const float scale = mViewMan ? mViewMan->getScale() : 1.0f;
+  const float scale = mViewMan ? viewParts()->drawing().getScale() : 1.0f;
   const float fw = mBounds.width * scale, fh = mBounds.height * scale;
   if (!(fw >= 1.0f && fh >= 1.0f && fw <= float(AM_Context::kMaxSide) &&
         fh <= float(AM_Context::kMaxSide)))
@@ -548,7 +550,7 @@ void AM_ViewGraphicControl::boundsChanged() {
     if (mOffscreen)
       mOffscreen->resize(w, h);
     else
-      mOffscreen = mViewMan->createOffscreenContext(w, h);
+      mOffscreen = viewParts()->graphics().createOffscreenContext(w, h);
   }
   if (AM_View_StackGraphic* stack = editedStack())
     stack->prepare({0.0f, 0.0f, mBounds.width, mBounds.height});
@@ -587,7 +589,7 @@ void AM_ViewGraphicControl::drawBottomStrip(AM_Context* context) {
 void AM_ViewGraphicControl::draw(AM_Context* context) {
   const auto start = std::chrono::steady_clock::now();
   std::int32_t w = 0, h = 0;
-  const float scale = mViewMan ? mViewMan->getScale() : 1.0f;
+  const float scale = mViewMan ? viewParts()->drawing().getScale() : 1.0f;
   if (context && offscreenSize(w, h)) {
     if (!mOffscreen || mOffscreen->width() != w || mOffscreen->height() != h) boundsChanged();
     if (AM_Context* c = mOffscreen) {
@@ -640,7 +642,7 @@ void AM_ViewGraphicControl::setProperty(const char* name, std::int32_t id, const
   if (name && std::strcmp(name, "clientNodeView") == 0) {
     const char* text = value ? value : "";
     AM_ViewControl* named =
-        mViewMan ? findControlByName(mViewMan->getRoot(), text) : nullptr;
+        mViewMan ? findControlByName(viewParts()->tree().getRoot(), text) : nullptr;
     auto* view = dynamic_cast<AM_View_NodeView*>(named);
     if (!view)
       AM_STD::debugPrintf("WOOOPS... %s wants clientNodeView %s, but it doesn't exist...\n",

@@ -5,8 +5,8 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_IViewParts.h"
 #include "AM_SceneControl.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -67,7 +67,7 @@ bool AM_ViewLight::performEditMenuCommand(const AM_Point& point, std::int32_t ow
 
 void AM_ViewLight::prepare(AM_Context& /*context*/) {
   const AM_Colour* colour = getColour(0);
-  if (!colour && mViewMan) colour = mViewMan->findColour("white");
+  if (!colour && mViewMan) colour = viewParts()->graphics().findColour("white");
   if (colour) {
     colour->getRGBAf(mColour);
   } else {

@@ -12,13 +12,13 @@
 #include "AM_FolderService.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Menu.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PreferenceFile.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewArchiveReceiver.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewOpener.h"
@@ -145,7 +145,8 @@ AM_View_Property* AM_View_Button::propertyAt(std::int32_t index) {
 AM_ViewControl* AM_View_Button::liveControl(AM_ViewControl* control,
                                             const std::string& name) const {
   if (!control || !mViewMan) return nullptr;
-  return findControlByName(mViewMan->getRoot(), name.c_str()) == control ? control : nullptr;
+  return findControlByName(viewParts()->tree().getRoot(), name.c_str()) == control ? control
+                                                                                   : nullptr;
 }
 
 AM_ViewControl* AM_View_Button::clientPane() const {
@@ -174,7 +175,7 @@ void AM_View_Button::receive(AM_Object* sender, std::int32_t code, std::int32_t 
 
 void AM_View_Button::rebuildValueNames(const ParameterInfo& parameter) {
   mValueNames.clear();
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const std::int64_t count = buttonTruncated(parameter.maxValue - parameter.minValue) + 1;
   if (provider && count > 0 && count <= kMaxValueNames) {
     for (std::int64_t i = 0; i < count; ++i) {
@@ -231,7 +232,7 @@ void AM_View_Button::publishButtonInfo() {
   const char* shown = nullptr;  // without a name or a provider the record keeps its text
   if (named && entry >= 0 && entry < std::int64_t(mValueNames.size()) - 1) {
     shown = mValueNames[std::size_t(entry)].name;
-  } else if (AM_View_Interface* provider = mViewMan->getViewInterface()) {
+  } else if (AM_View_Interface* provider = viewParts()->values()) {
     provider->getParameterValueText(port.parameter->ParamID, &mValue, text);
     shown = text;
   }
@@ -246,9 +247,9 @@ bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   // The parameter menu on a context click.
   if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mPorts[kValuePort].parameter &&
       mViewMan) {
-    mViewMan->beginMenu(this, point, 0);
+    viewParts()->menus().beginMenu(this, point, 0);
     buildParameterMenu(0);
-    return mViewMan->showMenu();
+    return viewParts()->menus().showMenu();
   }
   if (mIsMaster && mViewMan)
     send(kControls, kMasterValue, std::int32_t(buttonTruncated(mOnValue)), nullptr);
@@ -273,10 +274,10 @@ bool AM_View_Button::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (mActionId && mViewMan) {
     if (mActionId == kWeb) return openHelpMenu(point);
     if (mActionId == kLink) {
-      mViewMan->dispatchCommand(kLink, mOnText, nullptr);
+      viewParts()->session().dispatchCommand(kLink, mOnText, nullptr);
       return false;
     }
-    mViewMan->dispatchCommand(mActionId, nullptr, nullptr);
+    viewParts()->session().dispatchCommand(mActionId, nullptr, nullptr);
   }
   performActions();
   if (mPushOnly) {
@@ -334,8 +335,8 @@ void AM_View_Button::showContextMenuRequest(const AM_Point& point) {
       setValue(kMenuPort, answer.data());
     });
   }
-  mViewMan->beginMenu(this, point, 0);
-  mViewMan->showMenuModel(menu, point);
+  viewParts()->menus().beginMenu(this, point, 0);
+  viewParts()->menus().showMenuModel(menu, point);
 }
 
 void AM_View_Button::mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) {
@@ -399,8 +400,8 @@ void AM_View_Button::updateClientPane() {
   pane->send(kControls, AM_ViewMessage::kLayerSelected, pane->getCurrentLayer(), nullptr);
   if (show && pane->getPriority() && mViewMan) {
     // Out of the overlay list and in again: it comes up in front of its equals.
-    mViewMan->setOverlay(pane, false);
-    mViewMan->setOverlay(pane, true);
+    viewParts()->drawing().setOverlay(pane, false);
+    viewParts()->drawing().setOverlay(pane, true);
   }
   pane->invalidate();
 }
@@ -441,81 +442,86 @@ void AM_View_Button::draw(AM_Context* context) {
 
 bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  auto separator = [&] { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
+  auto separator = [&] { v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
   separator();
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, 100), "Push Only", 0,
-                AM_ViewMenuItem::checkedIf(mPushOnly != 0), 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, 100), "Push Only", 0,
+                        AM_ViewMenuItem::checkedIf(mPushOnly != 0), 0);
   separator();
-  const std::int32_t panes = v.addSubMenu(0, "Attach Pane", 0, false);
+  const std::int32_t panes = v.menus().addSubMenu(0, "Attach Pane", 0, false);
   if (panes > 0) send(kControls, AM_ViewMessage::kListContainers, panes, clientPane());
   separator();
-  v.addStandardCommandItems(0, AM_MenuCommand::encode(kKindCommand, 1));
+  v.menus().addStandardCommandItems(0, AM_MenuCommand::encode(kKindCommand, 1));
   separator();
-  const std::int32_t actions = v.addSubMenu(0, "Button Actions", 0, false);
+  const std::int32_t actions = v.menus().addSubMenu(0, "Button Actions", 0, false);
   if (actions > 0) addButtonActionItems(v, actions, this);
   separator();
-  const std::int32_t formatters = v.addSubMenu(0, "Value To String", 0, false);
+  const std::int32_t formatters = v.menus().addSubMenu(0, "Value To String", 0, false);
   ParameterPort& port = mPorts[kValuePort];
-  if (AM_View_ControlsRegistrar* registrar = v.getRegistrar(); registrar && formatters > 0) {
+  if (AM_View_ControlsRegistrar* registrar = v.tree().getRegistrar(); registrar && formatters > 0) {
     if (!port.valueToString) port.valueToString = registrar->findValueToString("generic");
     for (AM_Tree* node = registrar->firstValueToString(); node; node = node->nextSibling())
       if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
-        v.addMenuItem(formatters, AM_MenuCommand::encode(kKindChoice, 1), formatter->getName(), 0,
-                      AM_ViewMenuItem::checkedIf(formatter == port.valueToString),
-                      buttonAsData(formatter));
+        v.menus().addMenuItem(
+            formatters, AM_MenuCommand::encode(kKindChoice, 1), formatter->getName(), 0,
+            AM_ViewMenuItem::checkedIf(formatter == port.valueToString), buttonAsData(formatter));
   }
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_Button::openHelpMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpWebsite), "Visit www.trommelux.org", 0,
-                0, 0);
-  const ProductIdentity identity = v.productIdentity();
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpWebsite),
+                        "Visit www.trommelux.org", 0, 0, 0);
+  const ProductIdentity identity = v.session().productIdentity();
   const std::optional<std::filesystem::path> docs =
       SFindProductDirectory(12, 1, &identity, AM_STD::kMustExist);
   if (docs && findUserGuide(*docs, identity.productName))
-    v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpGuide), "User Guide", 0, 0,
-                  kGuideItem);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpGuide), "Docs Folder", 0, 0,
-                kDocsItem);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpForum), "Support Forum", 0, 0, 0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpTwitter), "Qorv on Twitter", 0, 0, 0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpFacebook), "Qorv on Facebook", 0, 0,
-                0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpYouTube), "Qorv on YouTube", 0, 0, 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpGuide), "User Guide", 0, 0,
+                          kGuideItem);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpGuide), "Docs Folder", 0, 0,
+                        kDocsItem);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpForum), "Support Forum", 0, 0,
+                        0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpTwitter), "Qorv on Twitter", 0,
+                        0, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpFacebook), "Qorv on Facebook",
+                        0, 0, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpYouTube), "Qorv on YouTube", 0,
+                        0, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const bool installable = AM_ViewArchiveReceiver::hasSoundsetInstaller() &&
-                           !v.isArchiveOperationRunning() && !v.isPresetDatabaseBusy();
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpInstall), "Install Soundset...", 0,
-                installable ? 0 : AM_ViewMenuItem::kDisabled, 0);
-  return v.showMenu();
+                           !v.session().isArchiveOperationRunning() &&
+                           !v.session().isPresetDatabaseBusy();
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindCommand, kHelpInstall),
+                        "Install Soundset...", 0, installable ? 0 : AM_ViewMenuItem::kDisabled, 0);
+  return v.menus().showMenu();
 }
 
 bool AM_View_Button::performHelpCommand(std::int32_t number) {
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   const std::uint32_t action = mActionId ? mActionId : kWeb;
   switch (number) {
     case kHelpWebsite: {
       const char* name = getName();
-      return v.dispatchCommand(action, std::strncmp(name, "http", 4) == 0 ? name : nullptr,
-                               nullptr);
+      return v.session().dispatchCommand(
+          action, std::strncmp(name, "http", 4) == 0 ? name : nullptr, nullptr);
     }
     case kHelpForum:
-      return v.dispatchCommand(action, kForumAddress, nullptr);
+      return v.session().dispatchCommand(action, kForumAddress, nullptr);
     case kHelpTwitter:
-      return v.dispatchCommand(action, kTwitterAddress, nullptr);
+      return v.session().dispatchCommand(action, kTwitterAddress, nullptr);
     case kHelpFacebook:
-      return v.dispatchCommand(action, kFacebookAddress, nullptr);
+      return v.session().dispatchCommand(action, kFacebookAddress, nullptr);
     case kHelpYouTube:
-      return v.dispatchCommand(action, kYouTubeAddress, nullptr);
+      return v.session().dispatchCommand(action, kYouTubeAddress, nullptr);
     case kHelpInstall:
-      if (v.isArchiveOperationRunning() || v.isPresetDatabaseBusy()) return false;
-      return AM_ViewArchiveReceiver::installSoundsetViaFileDialog(v);
+      if (v.session().isArchiveOperationRunning() || v.session().isPresetDatabaseBusy())
+        return false;
+      return AM_ViewArchiveReceiver::installSoundsetViaFileDialog(*mViewMan);
     default:
       break;
   }
@@ -558,7 +564,7 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
   } else if (ownerTag == 0 && kind == kKindCommand && number >= kHelpWebsite &&
              number <= kHelpInstall) {
     if (number == kHelpGuide) {
-      const ProductIdentity identity = mViewMan->productIdentity();
+      const ProductIdentity identity = viewParts()->session().productIdentity();
       const std::optional<std::filesystem::path> docs =
           SFindProductDirectory(12, 1, &identity, AM_STD::kMustExist);
       if (!docs) return false;
@@ -624,7 +630,7 @@ void AM_View_Button::setProperty(const char* name, std::int32_t id, const char* 
   AM_ViewControl::setProperty(name, id, value);
   if (!name) return;
   const char* text = value ? value : "";
-  AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+  AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
   if (std::strcmp(name, "clientpane") == 0) {
     AM_ViewControl* pane = findControlByName(root, text);
     if (!pane)
@@ -643,7 +649,7 @@ void AM_View_Button::setProperty(const char* name, std::int32_t id, const char* 
   } else if (std::strcmp(name, "PushOnly") == 0) {
     mPushOnly = std::strcmp(text, "Yes") == 0 ? 1 : 0;
   } else if (std::strcmp(name, "buttonAction") == 0) {
-    setButtonActionProperty(mViewMan, text);
+    setButtonActionProperty(viewParts(), text);
   }
 }
 

@@ -8,8 +8,8 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -71,7 +71,8 @@ AM_View_ColourView::AM_View_ColourView(AM_ViewMan* viewMan, const AM_Rect& bound
 }
 
 AM_View_ColourView::~AM_View_ColourView() {
-  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
+  if (mViewMan && viewParts()->textEntry().textEntryOwner() == this)
+    viewParts()->textEntry().abortTextInput(false);
 }
 
 void AM_View_ColourView::clientGone(const AM_ViewControl* control) {
@@ -100,7 +101,7 @@ void AM_View_ColourView::updateHSV() {
 
 void AM_View_ColourView::fillValueInfo() {
   if (!mViewMan || !mColour) return;
-  if (AM_InfoRecord* record = mViewMan->getStateRecord(1)) {
+  if (AM_InfoRecord* record = viewParts()->tree().getStateRecord(1)) {
     record->object = this;
     std::snprintf(record->tag, sizeof record->tag, "%s", mColour->getName());
     auto byte = [](float c) { return std::uint32_t(std::clamp(c, 0.0f, 1.0f) * 255.0f); };
@@ -108,7 +109,7 @@ void AM_View_ColourView::fillValueInfo() {
                                byte(mColour->blue()) << 8 | byte(mColour->alpha());
     std::snprintf(record->text, sizeof record->text, "RGBA: %X", unsigned(rgba));
   }
-  mViewMan->setStateRecordFlag(1, 1);
+  viewParts()->tree().setStateRecordFlag(1, 1);
 }
 
 void AM_View_ColourView::validateColourChange() {
@@ -127,7 +128,7 @@ void AM_View_ColourView::validateColourChange() {
 
 void AM_View_ColourView::layOutFields() {
   AM_ViewControl* parent = parentControl();
-  AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+  AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
   if (!parent || !root || !mColour) return;
   const float w = mBounds.width;
   const std::int32_t rows = std::min(mColour->elementCount(), kMaxRows);
@@ -190,7 +191,8 @@ void AM_View_ColourView::receive(AM_Object* sender, std::int32_t code, std::int3
       if (!colour || !mViewMan) return;
       AM_STD::debugPrintf("Colour: %s", colour->getName());
       if (!isImmutable(colour) && !colour->isElement()) {
-        mViewMan->addMenuItem(0, kChooseColour, colour->getName(), 0, 0, colourViewAsData(colour));
+        viewParts()->menus().addMenuItem(0, kChooseColour, colour->getName(), 0, 0,
+                                         colourViewAsData(colour));
         AM_STD::debugPrintf("Mutable!");
       }
       return;
@@ -270,23 +272,23 @@ bool AM_View_ColourView::mouseDown(const AM_Point& point, std::uint32_t modifier
       return false;
     }
   }
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
-  v.addMenuItem(0, kChooseColour, "create new Colour", 0, 0, 0);
-  v.addMenuItem(0, kNewGradient, "create new Gradient", 0, 0, 0);
-  v.addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
+  v.menus().addMenuItem(0, kChooseColour, "create new Colour", 0, 0, 0);
+  v.menus().addMenuItem(0, kNewGradient, "create new Gradient", 0, 0, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
   char text[64];
   if (mColour) {
     std::snprintf(text, sizeof text, "Duplicate %s", mColour->getName());
-    v.addMenuItem(0, kDuplicateColour, text, 0, 0, 0);
+    v.menus().addMenuItem(0, kDuplicateColour, text, 0, 0, 0);
     std::snprintf(text, sizeof text, "Rename %s", mColour->getName());
-    v.addMenuItem(0, kRenameColour, text, 0, 0, 0);
+    v.menus().addMenuItem(0, kRenameColour, text, 0, 0, 0);
     if (mColour->isGradient())
-      v.addMenuItem(0, kAddGradientElement, "add Gradient Element", 0, 0, 0);
+      v.menus().addMenuItem(0, kAddGradientElement, "add Gradient Element", 0, 0, 0);
   }
-  v.addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
   send(AM_ViewMessage::kGroupColours, AM_ViewMessage::kReply, kColourMenuAnswer, nullptr);
-  v.showMenu();
+  v.menus().showMenu();
   return false;
 }
 
@@ -305,41 +307,43 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
     case kChooseColour:
       chosenColour = reinterpret_cast<AM_Colour*>(std::uintptr_t(item->dataA));
       if (!chosenColour) {
-        chosenColour = new AM_Colour(mViewMan, nullptr);
-        if (!mViewMan->addColour(chosenColour)) return true;  // refused: the list deleted it
+        chosenColour = new AM_Colour(graphicsRegistry(), nullptr);
+        if (!viewParts()->graphics().addColour(chosenColour))
+          return true;  // refused: the list deleted it
       }
       break;
     case kNewGradient: {
-      chosenColour = new AM_Colour(mViewMan, "GRADIENT");
+      chosenColour = new AM_Colour(graphicsRegistry(), "GRADIENT");
       chosenColour->setRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-      if (!mViewMan->addColour(chosenColour)) return true;
-      auto* element = new AM_Colour(mViewMan, nullptr);
+      if (!viewParts()->graphics().addColour(chosenColour)) return true;
+      auto* element = new AM_Colour(graphicsRegistry(), nullptr);
       element->setLocation(1.0f);
       element->setElement(true);
-      mViewMan->addElement(chosenColour, element);
+      viewParts()->graphics().addElement(chosenColour, element);
       break;
     }
     case kDuplicateColour:
       if (!mColour) return true;
       AM_STD::debugPrintf("DUPLICATED COLOUR");
-      chosenColour = new AM_Colour(*mColour, mViewMan);
+      chosenColour = new AM_Colour(*mColour, graphicsRegistry());
       AM_STD::debugPrintf("-> %s", chosenColour->getName());
-      if (!mViewMan->addColour(chosenColour)) return true;
+      if (!viewParts()->graphics().addColour(chosenColour)) return true;
       break;
     case kRenameColour:
       if (mColour) {
         mRenamed = mColour;
         std::snprintf(mRenameBuffer, sizeof mRenameBuffer, "%s", mColour->getName());
-        mViewMan->beginTextInput(this, mRenameBuffer, sizeof mRenameBuffer, mRenameBuffer, false);
+        viewParts()->textEntry().beginTextInput(this, mRenameBuffer, sizeof mRenameBuffer,
+                                                mRenameBuffer, false);
       }
       break;
     case kAddGradientElement:
       if (mColour && mColour->isGradient()) {
-        auto* element = new AM_Colour(mViewMan, nullptr);
+        auto* element = new AM_Colour(graphicsRegistry(), nullptr);
         AM_STD::debugPrintf("adding colour %s to %s", element->getName(), mColour->getName());
         element->setLocation(1.0f);
         element->setElement(true);
-        mViewMan->addElement(mColour, element);
+        viewParts()->graphics().addElement(mColour, element);
         updateHSV();
         validateColourChange();
         invalidate();
@@ -367,14 +371,14 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
 bool AM_View_ColourView::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
-  mViewMan->addMenuItem(0, kToggleMainEditor, "MainEditor", 0,
-                        AM_ViewMenuItem::checkedIf(mMainEditor), 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, kColourViewSeparator, 0);
+  viewParts()->menus().addMenuItem(0, kToggleMainEditor, "MainEditor", 0,
+                                   AM_ViewMenuItem::checkedIf(mMainEditor), 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 AM_Colour* AM_View_ColourView::stepColour(AM_Colour* from, bool forward) {
-  AM_Colour* head = mViewMan->findColour(nullptr);
+  AM_Colour* head = viewParts()->graphics().findColour(nullptr);
   if (!from) return head;
   if (forward) return dynamic_cast<AM_Colour*>(from->nextSibling());
   AM_Tree* previous = nullptr;
@@ -388,7 +392,7 @@ bool AM_View_ColourView::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
   const std::int32_t steps = std::int32_t(amount);
   if (steps != 0) {
     const bool forward = steps > 0;
-    AM_Colour* head = mViewMan->findColour(nullptr);
+    AM_Colour* head = viewParts()->graphics().findColour(nullptr);
     AM_Colour* next = mColour ? stepColour(mColour, forward) : head;
     if (!next) next = head;
     if (mMainEditor)
@@ -463,7 +467,7 @@ void AM_View_ColourView::writeSetupLines(std::string* out) {
 
 void AM_View_ColourView::setProperty(const char* name, std::int32_t id, const char* value) {
   if (name && std::strcmp(name, "editColour") == 0) {
-    mColour = value && value[0] && mViewMan ? mViewMan->findColour(value) : nullptr;
+    mColour = value && value[0] && mViewMan ? viewParts()->graphics().findColour(value) : nullptr;
     return;
   }
   if (name && std::strcmp(name, "MainEditor") == 0) {

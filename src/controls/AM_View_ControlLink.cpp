@@ -8,9 +8,9 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -65,17 +65,17 @@ void AM_View_ControlLink::setLinked(std::int32_t which, AM_ViewControl* control)
 
 bool AM_View_ControlLink::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   static const char* const kTitles[2] = {"Linked Control 1", "Linked Control 2"};
   for (std::int32_t i = 0; i < 2; ++i) {
-    mLinkMenus[i] = v.addSubMenu(0, kTitles[i], 0, false);
+    mLinkMenus[i] = v.menus().addSubMenu(0, kTitles[i], 0, false);
     if (mLinkMenus[i] > 0)
       send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kOfferLinkTarget, mLinkMenus[i],
            linked(i));
   }
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -86,7 +86,8 @@ bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int
       if (mLinkMenus[i] <= 0 || item->submenu() != mLinkMenus[i]) continue;
       // The offered control may have gone while the menu was open: it must still be in the tree.
       auto* offered = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
-      if (AM_ViewControl::findControlByName(mViewMan->getRoot(), item->text.c_str()) != offered)
+      if (AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), item->text.c_str()) !=
+          offered)
         return true;
       setLinked(i, offered);
       AM_STD::debugPrintf("linked control %d: %s", i + 1, offered->getName());
@@ -135,9 +136,9 @@ bool AM_View_ControlLink::mouseDown(const AM_Point& point, std::uint32_t modifie
           return false;
         }
     } else if ((mLinked1 || mLinked2) && mViewMan) {
-      mViewMan->beginMenu(this, point, 0);
+      viewParts()->menus().beginMenu(this, point, 0);
       buildParameterMenu(0);
-      mViewMan->showMenu();
+      viewParts()->menus().showMenu();
       return false;
     }
     invalidate();
@@ -176,7 +177,7 @@ void AM_View_ControlLink::mouseUp(const AM_Point& point, std::uint32_t modifiers
 
 bool AM_View_ControlLink::mouseWheel(float amount, std::uint32_t modifiers) {
   mHighlight = kHighlightTicks;
-  decideSkips(mViewMan ? mViewMan->getMousePosition() : AM_Point{0, 0});
+  decideSkips(mViewMan ? viewParts()->input().getMousePosition() : AM_Point{0, 0});
   if (mLinked1 && !mSkip1) mLinked1->mouseWheel(mSwitchProportional ? -amount : amount, modifiers);
   if (mLinked2 && !mSkip2) mLinked2->mouseWheel(amount, modifiers);
   invalidate();
@@ -239,10 +240,10 @@ AM_ViewControl* AM_View_ControlLink::buildParameterMenu(std::int32_t submenu) {
 }
 
 AM_ViewControl* AM_View_ControlLink::findControlUnderCentre() {
-  if (!mViewMan || !mViewMan->getRoot()) return nullptr;
+  if (!mViewMan || !viewParts()->tree().getRoot()) return nullptr;
   mProbing = true;
   const AM_Point centre{mBounds.x + mBounds.width / 2, mBounds.y + mBounds.height / 2};
-  AM_ViewControl* found = mViewMan->getRoot()->getControlInPoint(centre, false, nullptr);
+  AM_ViewControl* found = viewParts()->tree().getRoot()->getControlInPoint(centre, false, nullptr);
   mProbing = false;
   return found == this ? nullptr : found;
 }
@@ -273,8 +274,9 @@ void AM_View_ControlLink::setProperty(const char* name, std::int32_t id, const c
   if (name &&
       (std::strcmp(name, "linkedControl1") == 0 || std::strcmp(name, "linkedControl2") == 0)) {
     const std::int32_t which = name[13] == '1' ? 0 : 1;
-    AM_ViewControl* control =
-        mViewMan && mViewMan->getRoot() ? findControlByName(mViewMan->getRoot(), text) : nullptr;
+    AM_ViewControl* control = mViewMan && viewParts()->tree().getRoot()
+                                  ? findControlByName(viewParts()->tree().getRoot(), text)
+                                  : nullptr;
     if (!control)
       AM_STD::debugPrintf(which == 0
                               ? "WOOOPS... %s wants linkedControl1 %s, but it doesn't exist...\n"

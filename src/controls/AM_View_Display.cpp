@@ -10,15 +10,16 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
 #include "AM_RootView.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "AM_View_ModalMessageBox.h"
 #include "ParameterInfo.h"
+#include "ProcessDescription.h"
 #include "ProductMenu.h"
 
 AM_ViewControl* AM_View_Display::sBeamTarget = nullptr;
@@ -50,10 +51,6 @@ constexpr std::int32_t kMaxSiblings = 7;
 std::int32_t displayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
 std::uint64_t displayAsData(const void* p) {
   return std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
-}
-
-AM_View_Interface* providerOf(AM_ViewMan* viewMan) {
-  return viewMan ? viewMan->getViewInterface() : nullptr;
 }
 
 // A sibling's title: a numbering prefix ("Osc #1 ") goes when text follows it.
@@ -91,7 +88,7 @@ AM_View_Display::AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds)
 
 AM_View_Display::~AM_View_Display() {
   if (sBeamTarget == this) sBeamTarget = nullptr;
-  if (mBeamActive && mViewMan) mViewMan->setOverlay(this, false);
+  if (mBeamActive && mViewMan) viewParts()->drawing().setOverlay(this, false);
 }
 
 AM_View_Property* AM_View_Display::ownPropertyAt(std::int32_t index) {
@@ -126,7 +123,8 @@ void AM_View_Display::connectParameterPort(std::int32_t port, const ParameterInf
       mDefault = p->defaultValue;
       if (isModSource(*p) && p->maxValue > 10.0f) {
         mMenuEntry = findModulationMenuEntry(
-            "ModulationMenu", mViewMan ? mViewMan->getProcessDescription().productName : "");
+            "ModulationMenu",
+            mViewMan ? viewParts()->session().getProcessDescription().productName : "");
         mDragMode = kMenuForce;
       }
       if (!mMenuEntry && hasMenuKey(*p) && mViewMan) {
@@ -134,9 +132,9 @@ void AM_View_Display::connectParameterPort(std::int32_t port, const ParameterInf
         char key[sizeof p->menuKey + 1] = {};
         std::memcpy(key, p->menuKey, sizeof p->menuKey);
         mDragMode = kMenuForce;
-        mMenuEntry = mViewMan->findInstanceEntry(key);
+        mMenuEntry = viewParts()->session().findInstanceEntry(key);
       }
-      AM_View_Interface* provider = providerOf(mViewMan);
+      AM_View_Interface* provider = viewInterface();
       if (!mMenuEntry && provider) {
         // A range from a record is checked before it sizes anything.
         const double count = double(p->maxValue) - double(p->minValue) + 1.0;
@@ -162,7 +160,7 @@ void AM_View_Display::connectParameterPort(std::int32_t port, const ParameterInf
 
 AM_ViewControl* AM_View_Display::clientPane() const {
   if (mClientPane.empty() || !mViewMan) return nullptr;
-  return AM_ViewControl::findControlByName(mViewMan->getRoot(), mClientPane.c_str());
+  return AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), mClientPane.c_str());
 }
 
 void AM_View_Display::selectClientChild(std::int32_t index) {
@@ -210,7 +208,7 @@ std::string AM_View_Display::valueText(float value) const {
   }
   if (valueKind(p->valueType) == k_target) {
     if (rounded == -1) return "none";
-    AM_View_Interface* provider = providerOf(mViewMan);
+    AM_View_Interface* provider = viewInterface();
     const ParameterInfo* target = provider ? provider->getParameterInfo(rounded, false) : nullptr;
     if (!target) return {};
     const AM_ModuleDescription* module = provider->getModuleInfo(target->moduleID);
@@ -234,7 +232,7 @@ bool AM_View_Display::mouseEntered(const AM_Point& /*point*/) {
 
 void AM_View_Display::timer() {
   const ParameterInfo* meter = getParamInfo(1);
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!meter || !provider || !isVisible(true)) return;
   const auto* v = static_cast<const float*>(provider->getParameterValuePointer(meter->ParamID));
   if (!v || *v == mMeterValue || (std::isnan(*v) && std::isnan(mMeterValue))) return;
@@ -268,9 +266,9 @@ bool AM_View_Display::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     mCentre = {mBounds.x + mBounds.width * 0.5f, mBounds.y + mBounds.height * 0.5f};
     mBeamActive = 1;
     sBeamTarget = nullptr;
-    mViewMan->setOverlay(this, true);
+    viewParts()->drawing().setOverlay(this, true);
     updateBeamRect(true);
-    mViewMan->invalidateRect(sBeamRect);
+    viewParts()->drawing().invalidateRect(sBeamRect);
     return true;
   }
   if (kind != k_int) return false;
@@ -290,10 +288,10 @@ void AM_View_Display::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
   if (!p || !mViewMan) return;
   if (mBeamActive) {
     hideOverlayPanes(mOverlaysHidden, true, mViewMan);
-    mViewMan->invalidateRect(sBeamRect);
+    viewParts()->drawing().invalidateRect(sBeamRect);
     mLastPoint = point;
     sBeamTarget = nullptr;
-    AM_ViewControl* root = mViewMan->getRoot();
+    AM_ViewControl* root = viewParts()->tree().getRoot();
     AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
     if (under && under != this) {
       const ParameterInfo* target = under->findModulationTargetPort(1, nullptr, -1);
@@ -302,13 +300,13 @@ void AM_View_Display::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
         sBeamTarget = under;
     }
     updateBeamRect(false);
-    mViewMan->invalidateRect(sBeamRect);
+    viewParts()->drawing().invalidateRect(sBeamRect);
     return;
   }
   if (mDragArmed) {
     float dy = point.y - mLastPoint.y;
     if (mNormedMouseTravel != 0) {
-      const AM_ViewControl* root = mViewMan->getRootView();
+      const AM_ViewControl* root = viewParts()->tree().getRootView();
       const float height = root ? root->bounds().height : 0.0f;
       if (height > 0.0f)
         dy = dy / (float(mNormedMouseTravel) / 100.0f * height) * (mMaximum - mMinimum);
@@ -336,9 +334,9 @@ void AM_View_Display::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
 void AM_View_Display::mouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
   if (!mBeamActive || !mViewMan) return;
   hideOverlayPanes(mOverlaysHidden, false, mViewMan);
-  mViewMan->invalidateRect(sBeamRect);
+  viewParts()->drawing().invalidateRect(sBeamRect);
   mBeamActive = 0;
-  mViewMan->setOverlay(this, false);
+  viewParts()->drawing().setOverlay(this, false);
   AM_ViewControl* target = sBeamTarget;
   sBeamTarget = nullptr;
   const ParameterInfo* p = parameter();
@@ -414,7 +412,7 @@ std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
     const bool isCurrent = v == current;
     const std::uint32_t flags =
         isCurrent && ticks ? AM_ViewMenuItem::kCheckedItem : AM_ViewMenuItem::kCheckBox;
-    const std::int32_t at = mViewMan->addMenuItem(
+    const std::int32_t at = viewParts()->menus().addMenuItem(
         submenu, AM_MenuCommand::encode(kKindValue, v - std::int32_t(mMinimum)), text, 0, flags, 0);
     if (isCurrent) currentItem = at;
   };
@@ -431,7 +429,7 @@ std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
     for (const ProductMenuEntry& item : mMenuEntry->entries) {
       if (item.name == "#hidden") continue;
       if (item.name == "-") {
-        mViewMan->addMenuItem(submenu, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+        viewParts()->menus().addMenuItem(submenu, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
         continue;
       }
       const std::int32_t v = item.name == "default" ? displayRoundValue(mDefault) : item.id;
@@ -443,18 +441,18 @@ std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
 }
 
 void AM_View_Display::openValueMenu(const AM_Point& point, bool withItems) {
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   if (withItems) {
     addValueItems(0);
-    mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }
-  if (mSortMenu) mViewMan->sortMenus();
+  if (mSortMenu) viewParts()->menus().sortMenus();
   buildParameterMenu(0);
-  mViewMan->showMenu();
+  viewParts()->menus().showMenu();
 }
 
 bool AM_View_Display::isMatrixTarget(const ParameterInfo& d) const {
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   const AM_ModuleDescription* module = provider ? provider->getModuleInfo(d.moduleID) : nullptr;
   const char first = module ? module->displayName[0] : 0;
   if (isMatrixSlot(d) && (first == 'M' || first == 'X')) return true;
@@ -464,7 +462,7 @@ bool AM_View_Display::isMatrixTarget(const ParameterInfo& d) const {
 
 std::vector<const ParameterInfo*> AM_View_Display::siblingsOf(const ParameterInfo& d) const {
   std::vector<const ParameterInfo*> out;
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return out;
   for (std::int32_t k = 1; k <= kMaxSiblings; ++k) {
     const ParameterInfo* s = provider->getParameterInfo(d.ParamID + k, false);
@@ -477,7 +475,7 @@ std::vector<const ParameterInfo*> AM_View_Display::siblingsOf(const ParameterInf
 
 bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
   const ParameterInfo* d = parameter();
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!d || !provider || !isMatrixTarget(*d)) return false;
   bool added = false;
   mSiblingTexts.assign(kMaxSiblingItems, {});
@@ -485,7 +483,7 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
   for (const ParameterInfo* s : siblingsOf(*d)) {
     if (provider->isParameterConnected(s->ParamID)) continue;
     const std::int32_t sub =
-        mViewMan->addSubMenu(submenu, siblingTitle(s->longName).c_str(), 0, true);
+        viewParts()->menus().addSubMenu(submenu, siblingTitle(s->longName).c_str(), 0, true);
     if (sub < 0) break;
     added = true;
     const auto* now = static_cast<const float*>(provider->getParameterValuePointer(s->ParamID));
@@ -498,8 +496,9 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
       provider->getParameterValueText(s->ParamID, &value, name);
       std::memcpy(text, name, 32);
       text[31] = 0;
-      mViewMan->addMenuItem(sub, AM_MenuCommand::encode(kKindValue, v - std::int32_t(s->minValue)),
-                            text, 0, AM_ViewMenuItem::checkedIf(v == current), displayAsData(s));
+      viewParts()->menus().addMenuItem(
+          sub, AM_MenuCommand::encode(kKindValue, v - std::int32_t(s->minValue)), text, 0,
+          AM_ViewMenuItem::checkedIf(v == current), displayAsData(s));
     }
   }
   return added;
@@ -507,32 +506,34 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
 
 void AM_View_Display::openDestinationMenu(const AM_Point& point) {
   const ParameterInfo* d = parameter();
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!d || !provider) return;
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   if (isMatrixSlot(*d) && addSiblingSubmenus(0))
-    mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t current = displayRoundValue(mValue);
   std::int32_t recent = -1;
   for (std::int32_t k = 0; k < 10; ++k) {
-    const ParameterInfo* r = mViewMan->getRecentParameter(k + 1);
+    const ParameterInfo* r = viewParts()->input().getRecentParameter(k + 1);
     if (!r || valueKind(r->valueType) != k_float || !isModTarget(*r)) continue;
-    if (recent < 0) recent = mViewMan->addSubMenu(0, "Assign Recent", 0, false);
+    if (recent < 0) recent = viewParts()->menus().addSubMenu(0, "Assign Recent", 0, false);
     if (recent < 0) break;
     const AM_ModuleDescription* module = provider->getModuleInfo(r->moduleID);
     const std::string text =
         AM_STD::format("%s: %s", module ? module->displayName : "", r->longName);
-    mViewMan->addMenuItem(recent, AM_MenuCommand::encode(kKindValue, r->ParamID), text.c_str(), 0,
-                          AM_ViewMenuItem::checkedIf(r->ParamID == current), 0);
+    viewParts()->menus().addMenuItem(recent, AM_MenuCommand::encode(kKindValue, r->ParamID),
+                                     text.c_str(), 0,
+                                     AM_ViewMenuItem::checkedIf(r->ParamID == current), 0);
   }
   if (current != -1) {
     const ParameterInfo* shown = provider->getParameterInfo(current, false);
     const AM_ModuleDescription* module = shown ? provider->getModuleInfo(shown->moduleID) : nullptr;
     const std::string text = AM_STD::format("unassign %s: %s", module ? module->displayName : "",
                                             shown ? shown->longName : "");
-    mViewMan->addMenuItem(0, kUnassignCommand, text.c_str(), 0, 0, 0);
+    viewParts()->menus().addMenuItem(0, kUnassignCommand, text.c_str(), 0, 0, 0);
   } else {
-    mViewMan->addMenuItem(0, kUnassignCommand, "not assigned", 0, AM_ViewMenuItem::kCheckedItem, 0);
+    viewParts()->menus().addMenuItem(0, kUnassignCommand, "not assigned", 0,
+                                     AM_ViewMenuItem::kCheckedItem, 0);
   }
   // One submenu per module with modulation targets, in parameter order.
   const std::int32_t count = provider->getNumParameters(false);
@@ -544,27 +545,27 @@ void AM_View_Display::openDestinationMenu(const AM_Point& point) {
     if (t->moduleID != module) {
       module = t->moduleID;
       const AM_ModuleDescription* m = provider->getModuleInfo(module);
-      if (first) mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      if (first) viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
       first = false;
-      sub = mViewMan->addSubMenu(0, m ? m->displayName : "?", 0, true);
+      sub = viewParts()->menus().addSubMenu(0, m ? m->displayName : "?", 0, true);
     }
     if (sub < 0) continue;
-    mViewMan->addMenuItem(sub, AM_MenuCommand::encode(kKindValue, i), t->longName, 0,
-                          AM_ViewMenuItem::checkedIf(i == current), 0);
+    viewParts()->menus().addMenuItem(sub, AM_MenuCommand::encode(kKindValue, i), t->longName, 0,
+                                     AM_ViewMenuItem::checkedIf(i == current), 0);
   }
-  if (mSortMenu) mViewMan->sortMenus();
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  if (mSortMenu) viewParts()->menus().sortMenus();
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   buildParameterMenu(0);
-  mViewMan->showMenu();
+  viewParts()->menus().showMenu();
 }
 
 void AM_View_Display::resetSiblings(const ParameterInfo& d) {
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   for (const ParameterInfo* s : siblingsOf(d)) {
     AM_STD::debugPrintf("InfoDisplay defaults alien parameter value %d for %s",
                         displayRoundValue(s->defaultValue), s->longName);
-    mViewMan->pushParameterUndo(*s);
+    viewParts()->undos().pushParameterUndo(*s);
     float v = s->defaultValue;
     provider->view_setParameter(s->ParamID, &v);
   }
@@ -597,7 +598,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
   }
   const ParameterInfo* p = parameter();
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (ownerTag != 0 || kind != kKindValue || !p || !provider || !mViewMan)
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const auto* alien =
@@ -612,15 +613,15 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
     }
     AM_STD::debugPrintf("InfoDisplay sets alien parameter value %d for %s", displayRoundValue(v),
                         alien->longName);
-    mViewMan->pushParameterUndo(*alien);
+    viewParts()->undos().pushParameterUndo(*alien);
     float sent = v;
     provider->view_setParameter(alien->ParamID, &sent);
-    mViewMan->commitUndo();
+    viewParts()->undos().commitUndo();
     invalidate();
     return true;
   }
   // One undo step: the value and, for an unassign, the siblings it resets.
-  mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  viewParts()->undos().pushParameterUndo(this, 0, "Change Parameter");
   float v = 0.0f;
   if (valueKind(p->valueType) == k_target) {
     v = index == AM_MenuCommand::decode(kUnassignCommand).argument ? -1.0f : float(index);
@@ -633,7 +634,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
     AM_STD::debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));
     applyValue(v);
   }
-  mViewMan->commitUndo();
+  viewParts()->undos().commitUndo();
   if (AM_MenuCommand::decode(word).signedArgument() >= 0) selectClientChild(index);
   return true;
 }
@@ -642,20 +643,21 @@ bool AM_View_Display::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   addFontMenuItems();
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t panes = mViewMan->addSubMenu(0, "Attach Pane", 0, false);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t panes = viewParts()->menus().addSubMenu(0, "Attach Pane", 0, false);
   // The panes of the editor, each as an item carrying the pane.
   std::vector<AM_ViewControl*> found;
-  if (AM_ViewControl* root = mViewMan->getRoot()) root->collectByTypeName(found, "Pane");
+  if (AM_ViewControl* root = viewParts()->tree().getRoot()) root->collectByTypeName(found, "Pane");
   for (AM_ViewControl* pane : found)
-    mViewMan->addMenuItem(panes, AM_MenuCommand::encode(kKindAttachPane, 0), pane->getName(), 0,
-                          AM_ViewMenuItem::checkedIf(pane == clientPane()), displayAsData(pane));
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 1), "iterate", 0,
-                        AM_ViewMenuItem::checkedIf(mIterate != 0), 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 2), "invisible Default", 0,
-                        AM_ViewMenuItem::checkedIf(mInvisibleDefault != 0), 0);
-  return open ? mViewMan->showMenu() : true;
+    viewParts()->menus().addMenuItem(
+        panes, AM_MenuCommand::encode(kKindAttachPane, 0), pane->getName(), 0,
+        AM_ViewMenuItem::checkedIf(pane == clientPane()), displayAsData(pane));
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 1), "iterate", 0,
+                                   AM_ViewMenuItem::checkedIf(mIterate != 0), 0);
+  viewParts()->menus().addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 2), "invisible Default",
+                                   0, AM_ViewMenuItem::checkedIf(mInvisibleDefault != 0), 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 // --- modulation drops ----------------------------------------------------------------------------
@@ -663,7 +665,7 @@ bool AM_View_Display::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Display::dropValue(std::int32_t kind, const char* name, std::int32_t hint,
                                 float& out) const {
   const ParameterInfo* p = parameter();
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!p || !provider || (mValueNames.empty() && !mMenuEntry)) return false;
   const auto byName = [&](const char* text) {
     for (std::size_t i = 0; i < mValueNames.size(); ++i)
@@ -710,7 +712,7 @@ bool AM_View_Display::dropValue(std::int32_t kind, const char* name, std::int32_
 
 bool AM_View_Display::acceptsModulationSource(std::int32_t kind, const char* name,
                                               std::int32_t hint) {
-  AM_View_Interface* provider = providerOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (kind == 0 && provider) {
     const std::int32_t source = provider->getModulatorIndex(name, hint >= 0 ? &hint : nullptr);
     for (std::int32_t port = 0; port < getNumPorts(); ++port) {
@@ -790,9 +792,9 @@ void AM_View_Display::updateBeamRect(bool fresh) {
 
 void AM_View_Display::drawAsOverlay(AM_Context* context, const AM_Rect& /*rect*/) {
   if (!context || !mBeamActive || !mViewMan) return;
-  AM_Colour* out = mViewMan->findColour("ModMatrixBeamOut");
+  AM_Colour* out = viewParts()->graphics().findColour("ModMatrixBeamOut");
   if (sBeamTarget) {
-    AM_Colour* over = mViewMan->findColour("ModMatrixBeamOver");
+    AM_Colour* over = viewParts()->graphics().findColour("ModMatrixBeamOver");
     sBeamTarget->drawFocusFrame(context, false, over ? over : out, nullptr);
   }
   const float kPi = 3.14159265f;
@@ -855,7 +857,7 @@ void AM_View_Display::readTextProperty(const char* name, std::int32_t /*id*/, co
   const char* text = value ? value : "";
   if (std::strcmp(name, "clientpane") == 0) {
     AM_ViewControl* pane =
-        mViewMan ? AM_ViewControl::findControlByName(mViewMan->getRoot(), text) : nullptr;
+        mViewMan ? AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), text) : nullptr;
     if (!pane || pane == this) {
       AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...", getName(),
                           text);

@@ -10,10 +10,10 @@
 #include "AM_ControlBackdrop.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -120,7 +120,7 @@ void AM_View_EditMenus::pushUndo() {
   const void* target = mMode == kInteger ? static_cast<const void*>(mIntegerTarget)
                        : mMode == kText  ? static_cast<const void*>(mText)
                                          : mProperty.value;
-  if (AM_UndoObject* group = mViewMan->pendingUndo()) {
+  if (AM_UndoObject* group = viewParts()->undos().pendingUndo()) {
     for (AM_Tree* r = group; r; r = r == group ? group->firstChild() : r->nextSibling())
       if (auto* record = dynamic_cast<FieldUndo*>(r))
         if (record->target() == target) return;
@@ -128,17 +128,17 @@ void AM_View_EditMenus::pushUndo() {
   switch (mMode) {
     case kInteger:
       if (mIntegerTarget)
-        mViewMan->pushUndo(
+        viewParts()->undos().pushUndo(
             new FieldUndo(mClient, mIntegerTarget, sizeof *mIntegerTarget, false, nullptr));
       return;
     case kText:
       if (mText)
-        mViewMan->pushUndo(
+        viewParts()->undos().pushUndo(
             new FieldUndo(mClient, mText, std::size_t(mTextLength), true, mProperty.name));
       return;
     case kProperty:
       if (mProperty.value)
-        mViewMan->pushUndo(
+        viewParts()->undos().pushUndo(
             new FieldUndo(mClient, mProperty.value,
                           mProperty.kind == AM_View_Property::kBool ? sizeof(bool) : sizeof(float),
                           false, mProperty.name));
@@ -165,7 +165,8 @@ AM_View_EditMenus::AM_View_EditMenus(AM_ViewMan* viewMan, const AM_Rect& bounds)
 AM_View_EditMenus::~AM_View_EditMenus() {
   if (mEntry && mViewMan) {
     // An entry still open on the copy ends before the copy goes.
-    if (mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
+    if (viewParts()->textEntry().textEntryOwner() == this)
+      viewParts()->textEntry().abortTextInput(false);
   }
   delete[] mEntry;
 }
@@ -255,7 +256,8 @@ void AM_View_EditMenus::editColourComponent(AM_ViewControl* client, AM_Colour* c
   mMinimum = 0;
   mMaximum = kChannels[mChannel].maximum;
   if (mViewMan)
-    setColour(mViewMan->findColour(kChannels[mChannel].textColour), kEditMenusTextColour);
+    setColour(viewParts()->graphics().findColour(kChannels[mChannel].textColour),
+              kEditMenusTextColour);
   if (mColour) mValue = componentValue();
   updateText();
   invalidate();
@@ -309,7 +311,7 @@ void AM_View_EditMenus::updateText() {
         text = " . ";
         break;
       }
-      AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+      AM_View_Interface* provider = viewInterface();
       const AM_ModuleDescription* module =
           provider ? provider->getModuleInfo(p->moduleID) : nullptr;
       char line[128];
@@ -417,8 +419,8 @@ std::int32_t AM_View_EditMenus::addValueNameItems() {
   for (std::int32_t n = 0; n <= mMaximum - mMinimum; ++n) {
     const bool current = mMinimum + n == mValue;
     const std::int32_t id =
-        mViewMan->addMenuItem(0, AM_MenuCommand::encode(kValueNameCommand, n), mNames[n], 0,
-                              AM_ViewMenuItem::checkedIf(current), 0);
+        viewParts()->menus().addMenuItem(0, AM_MenuCommand::encode(kValueNameCommand, n), mNames[n],
+                                         0, AM_ViewMenuItem::checkedIf(current), 0);
     if (current) ticked = id;
   }
   return ticked;
@@ -488,7 +490,7 @@ void AM_View_EditMenus::finishTextEntry(bool commit) {
   if (!commit || mMode != kText || !mText || !mEntry) return;
   pushUndo();
   writeText();
-  if (mViewMan) mViewMan->commitUndo();
+  if (mViewMan) viewParts()->undos().commitUndo();
 }
 
 void AM_View_EditMenus::writeText() {
@@ -518,7 +520,7 @@ void AM_View_EditMenus::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_
     delete[] mEntry;
     mEntry = new char[std::size_t(mTextLength)];
     copyText(mEntry, std::size_t(mTextLength), mText);
-    mViewMan->beginTextInput(this, mEntry, mTextLength, mEntry, false);
+    viewParts()->textEntry().beginTextInput(this, mEntry, mTextLength, mEntry, false);
   } else if (mMode == kProperty && mProperty.kind == AM_View_Property::kFloat && mProperty.value) {
     pushUndo();
     *static_cast<float*>(mProperty.value) = mProperty.defaultValue;
@@ -528,31 +530,32 @@ void AM_View_EditMenus::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_
 }
 
 void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   switch (mMode) {
     case kColourSlot:
       if (mIndex < 0 || mIndex >= mClient->getNumColourSlots()) return;
-      v.beginMenu(mClient, point, kEditMenusDesignOwnerTag);
-      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, mIndex), "None", 0, 0, 0);
-      v.addMenuItem(0, 0, "-", 0, kEditMenusSeparator, 0);
-      v.addSubMenu(0, "Standard", 0, false);
-      v.addSubMenu(0, "Default", 0, false);
+      v.menus().beginMenu(mClient, point, kEditMenusDesignOwnerTag);
+      v.menus().addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetColour, mIndex), "None",
+                            0, 0, 0);
+      v.menus().addMenuItem(0, 0, "-", 0, kEditMenusSeparator, 0);
+      v.menus().addSubMenu(0, "Standard", 0, false);
+      v.menus().addSubMenu(0, "Default", 0, false);
       mClient->requestColourMenuEntries(0, mIndex);
       break;
     case kGraphicSlot: {
       if (mIndex < 0 || mIndex >= mClient->getNumGraphicSlots()) return;
-      v.beginMenu(mClient, point, kEditMenusDesignOwnerTag);
-      const char* copied = v.copiedGraphicName();
-      AM_Graphic* graphic = copied[0] ? v.findGraphic(copied) : nullptr;
+      v.menus().beginMenu(mClient, point, kEditMenusDesignOwnerTag);
+      const char* copied = v.drawing().copiedGraphicName();
+      AM_Graphic* graphic = copied[0] ? v.graphics().findGraphic(copied) : nullptr;
       char text[64];
       if (graphic)
         std::snprintf(text, sizeof text, "Paste %s", graphic->getName());
       else
         std::snprintf(text, sizeof text, "Paste Copied");
-      v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex), text, 0, 0,
-                    editMenusAsData(graphic));
-      v.buildGraphicsMenu(std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex)),
-                          0);
+      v.menus().addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex), text, 0,
+                            0, editMenusAsData(graphic));
+      v.menus().buildGraphicsMenu(
+          std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex)), 0);
       break;
     }
     case kParameterPort: {
@@ -561,35 +564,36 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
         AM_STD::debugPrintf("menu error - ctrl port null");
         return;
       }
-      AM_View_Interface* provider = v.getViewInterface();
+      AM_View_Interface* provider = v.values();
       const std::int32_t modules = provider ? provider->getNumModuleInfos() : 0;
       std::int32_t shown = mClient->getParametersMenuModule();
       if (shown < 0 || shown >= modules) shown = 0;
-      v.beginMenu(mClient, point, kEditMenusDesignOwnerTag);
+      v.menus().beginMenu(mClient, point, kEditMenusDesignOwnerTag);
       const AM_ModuleDescription* module = provider ? provider->getModuleInfo(shown) : nullptr;
       char title[64];
       std::snprintf(title, sizeof title, "Module: %s", module ? module->displayName : "");
-      const std::int32_t select = v.addSubMenu(0, title, 0, false);
+      const std::int32_t select = v.menus().addSubMenu(0, title, 0, false);
       for (std::int32_t i = 0; i < modules; ++i)
         if (const AM_ModuleDescription* m = provider->getModuleInfo(i))
-          v.addMenuItem(select, AM_MenuCommand::encode(AM_MenuCommand::kShowModuleParameters, i),
-                        m->displayName, 0, AM_ViewMenuItem::checkedIf(i == shown), 0);
+          v.menus().addMenuItem(select,
+                                AM_MenuCommand::encode(AM_MenuCommand::kShowModuleParameters, i),
+                                m->displayName, 0, AM_ViewMenuItem::checkedIf(i == shown), 0);
       const ParameterPort* bound = mClient->getPort(mIndex);
       const std::int32_t parameters = provider ? provider->getNumParameters(false) : 0;
       for (std::int32_t i = 0; i < parameters; ++i) {
         const ParameterInfo* p = provider->getParameterInfo(i, false);
         if (!p || p->moduleID != shown || isPresetOnly(*p) || !port->accepts(p->valueType))
           continue;
-        v.addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, mIndex), p->longName,
-                      0, AM_ViewMenuItem::checkedIf(bound && bound->parameter == p),
-                      editMenusAsData(p));
+        v.menus().addMenuItem(
+            0, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, mIndex), p->longName, 0,
+            AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), editMenusAsData(p));
       }
       break;
     }
     default:
       return;
   }
-  v.showMenu();
+  v.menus().showMenu();
   timer();
 }
 
@@ -607,9 +611,9 @@ bool AM_View_EditMenus::mouseDown(const AM_Point& point, std::uint32_t modifiers
         return false;
       }
       if (hasNames()) {
-        mViewMan->beginMenu(this, point, 0);
+        viewParts()->menus().beginMenu(this, point, 0);
         addValueNameItems();
-        mViewMan->showMenu();
+        viewParts()->menus().showMenu();
         return false;
       }
       return true;
@@ -621,10 +625,11 @@ bool AM_View_EditMenus::mouseDown(const AM_Point& point, std::uint32_t modifiers
     case kColourComponent:
       if (!mColour) return false;
       if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
-        mViewMan->beginMenu(this, point, 0);
-        mViewMan->addMenuItem(0, kCopyColourCommand, "copy", 0, 0, 0);
-        if (gColourCopied) mViewMan->addMenuItem(0, kPasteColourCommand, "paste", 0, 0, 0);
-        mViewMan->showMenu();
+        viewParts()->menus().beginMenu(this, point, 0);
+        viewParts()->menus().addMenuItem(0, kCopyColourCommand, "copy", 0, 0, 0);
+        if (gColourCopied)
+          viewParts()->menus().addMenuItem(0, kPasteColourCommand, "paste", 0, 0, 0);
+        viewParts()->menus().showMenu();
         return false;
       }
       return true;
@@ -705,7 +710,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
     }
     if (mMode == kGraphicSlot && argument == 1 && mClient && mViewMan) {
       const AM_Graphic* graphic = mClient->getGraphic(mIndex);
-      mViewMan->setCopiedGraphicName(graphic ? graphic->getName() : "");
+      viewParts()->drawing().setCopiedGraphicName(graphic ? graphic->getName() : "");
       return true;
     }
   }
@@ -714,7 +719,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
       pushUndo();
       mValue = mMinimum + argument;
       applyValue();
-      if (mViewMan) mViewMan->commitUndo();
+      if (mViewMan) viewParts()->undos().commitUndo();
       if (mClient) mClient->updateDesignRows();
     }
     return true;
@@ -729,9 +734,10 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
 bool AM_View_EditMenus::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, kEditMenusSeparator, 0);
-  mViewMan->addMenuItem(0, kIterateCommand, "iterate", 0, AM_ViewMenuItem::checkedIf(mIterate), 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, kEditMenusSeparator, 0);
+  viewParts()->menus().addMenuItem(0, kIterateCommand, "iterate", 0,
+                                   AM_ViewMenuItem::checkedIf(mIterate), 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 // --- drawing ------------------------------------------------------------------------------------

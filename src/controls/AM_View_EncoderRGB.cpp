@@ -5,7 +5,7 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
@@ -109,7 +109,7 @@ void AM_View_EncoderRGB::timer() {
   if (mReleaseCountdown > 0) {
     if (mReleaseCountdown-- == 1) release();
   }
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   bool changed = false;
   float* components[] = {&mRed, &mGreen, &mBlue};

@@ -4,7 +4,7 @@
 // click latches it until the next click); the ring, or in pad mode the square pad, shows the
 // colour of three meters the engine sets.
 //
-//   AM_ViewControl* e = viewMan->createControl("EncoderRGB", &bounds);   // 64 x 64
+//   AM_ViewControl* e = viewMan->tree().createControl("EncoderRGB", &bounds);   // 64 x 64
 //   e->connectParameterPort(0, position);             // 0..23
 //   e->connectParameterPort(1, red);  ... (3, blue);  // meters 0..1
 //   e->connectParameterPort(4, push);

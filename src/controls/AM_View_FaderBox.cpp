@@ -7,9 +7,9 @@
 #include "AM_Context.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
@@ -82,7 +82,7 @@ void AM_View_FaderBox::setParameterValue(std::int32_t port, void* value) {
 
 void AM_View_FaderBox::timer() {
   const ParameterInfo* parameter = getParamInfo(0);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider) return;
   auto* current = static_cast<float*>(provider->getParameterValuePointer(parameter->ParamID));
   if (!current) return;
@@ -185,10 +185,10 @@ void AM_View_FaderBox::mouseUp(const AM_Point& point, std::uint32_t modifiers) {
 bool AM_View_FaderBox::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, kFaderBoxVerticalCommand, "vertical", 0,
-                        AM_ViewMenuItem::checkedIf(mVertical), 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, kFaderBoxVerticalCommand, "vertical", 0,
+                                   AM_ViewMenuItem::checkedIf(mVertical), 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_FaderBox::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

@@ -8,8 +8,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -22,10 +22,10 @@ constexpr std::int32_t kFirstAlignmentItem = 3;
 
 }  // namespace
 
-AM_View_FontControl::FontPart::FontPart(AM_View_FontControl& owner, AM_ViewMan* viewMan,
+AM_View_FontControl::FontPart::FontPart(AM_View_FontControl& owner, AM_IGraphicsRegistry* graphics,
                                         const AM_Rect& bounds)
     // The control's own instance number: the font part takes none of the editor's.
-    : AM_FontControl(viewMan, bounds, owner.instanceNumber()), mOwner(owner) {}
+    : AM_FontControl(graphics, bounds, owner.instanceNumber()), mOwner(owner) {}
 
 void AM_View_FontControl::FontPart::setFont(AM_Font* font) {
   AM_FontControl::setFont(font);
@@ -43,7 +43,7 @@ void AM_View_FontControl::FontPart::repaint() {
 }
 
 AM_View_FontControl::AM_View_FontControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds), mFontPart(*this, viewMan, bounds) {}
+    : AM_ViewControl(viewMan, bounds), mFontPart(*this, graphicsRegistry(), bounds) {}
 
 std::int32_t AM_View_FontControl::propertyCount() const {
   return kFontPropertyCount + ownPropertyCount();
@@ -116,7 +116,7 @@ void AM_View_FontControl::selectFont(AM_Context* context) const {
 
 void AM_View_FontControl::addFontMenuItems() {
   if (!mViewMan) return;
-  AM_ViewManMenuBuilder builder(*mViewMan);
+  AM_ViewManMenuBuilder builder(viewParts()->menus());
   mFontPart.addContextMenuItems(builder, false);
 }
 
@@ -130,7 +130,7 @@ bool AM_View_FontControl::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   addFontMenuItems();
   if (hasAlignmentMenu()) addAlignmentMenuItems();
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_FontControl::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -146,8 +146,9 @@ void AM_View_FontControl::addAlignmentMenuItems() {
   if (!mViewMan) return;
   static const char* const kNames[3] = {"align left", "align center", "align right"};
   for (std::int32_t k = 0; k < 3; ++k)
-    mViewMan->addMenuItem(0, AM_MenuCommand::encode(kAlignmentKind, kFirstAlignmentItem + k),
-                          kNames[k], 0, AM_ViewMenuItem::checkedIf(alignment() == k), 0);
+    viewParts()->menus().addMenuItem(
+        0, AM_MenuCommand::encode(kAlignmentKind, kFirstAlignmentItem + k), kNames[k], 0,
+        AM_ViewMenuItem::checkedIf(alignment() == k), 0);
 }
 
 bool AM_View_FontControl::performAlignmentMenuCommand(const AM_ViewMenuItem& item) {
@@ -163,7 +164,7 @@ const char AM_View_FontControl::kTruncationNames[2][32] = {"none", "left"};
 
 void AM_View_FontControl::takeBlackWithoutDefault(std::int32_t colourSlot) {
   if (!getColour(colourSlot) && mViewMan)
-    AM_ViewControl::setColour(mViewMan->findColour("black"), colourSlot);
+    AM_ViewControl::setColour(viewParts()->graphics().findColour("black"), colourSlot);
 }
 
 void AM_View_FontControl::paintBackground(AM_Context* context, bool enabled,

@@ -114,7 +114,7 @@ class AM_View_FontControl : public AM_ViewControl {
   // The font part of this control: its redraws and layout changes reach the control.
   class FontPart : public AM_FontControl {
    public:
-    FontPart(AM_View_FontControl& owner, AM_ViewMan* viewMan, const AM_Rect& bounds);
+    FontPart(AM_View_FontControl& owner, AM_IGraphicsRegistry* graphics, const AM_Rect& bounds);
     void setFont(AM_Font* font) override;
     void setFontSize(float size) override;
     void repaint() override;

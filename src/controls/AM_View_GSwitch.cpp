@@ -12,10 +12,11 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewSkinList.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -56,7 +57,7 @@ const AM_ControlTraits AM_View_GSwitch::kTraits{.typeName = "GSwitch",
 AM_View_GSwitch::AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
-  if (AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr) {
+  if (AM_View_Interface* provider = viewInterface()) {
     connectParameterPort(0, provider->findParameter("PCore", "GFile"));
     connectParameterPort(1, provider->findParameter("PCore", "GScale"));
   }
@@ -64,44 +65,45 @@ AM_View_GSwitch::AM_View_GSwitch(AM_ViewMan* viewMan, const AM_Rect& bounds)
 
 bool AM_View_GSwitch::mouseDown(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   std::int32_t skins = 0;
-  for (; const AM_ViewAlternative* skin = v.getAlternative(skins); ++skins)
-    v.addMenuItem(0, AM_MenuCommand::encode(kKindSkin, skins), skin->name.c_str(), 0,
-                  AM_ViewMenuItem::checkedIf(isCurrentSkin(*skin, v.getCurrentSetupPath())), 0);
+  for (; const AM_ViewAlternative* skin = v.skins().getAlternative(skins); ++skins)
+    v.menus().addMenuItem(
+        0, AM_MenuCommand::encode(kKindSkin, skins), skin->name.c_str(), 0,
+        AM_ViewMenuItem::checkedIf(isCurrentSkin(*skin, v.skins().getCurrentSetupPath())), 0);
   if (skins > 0) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    if (v.addMenuItem(0, AM_MenuCommand::encode(kKindSkin, kMakeDefaultIndex), "make default", 0,
-                      AM_ViewMenuItem::kCheckBox, 0))
-      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    if (v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindSkin, kMakeDefaultIndex),
+                              "make default", 0, AM_ViewMenuItem::kCheckBox, 0))
+      v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }
-  const AM_ViewControl* root = v.getRoot();
+  const AM_ViewControl* root = v.tree().getRoot();
   const AM_Rect size = root ? root->bounds() : AM_Rect{};
   // Greyed as in the standard menu: the sizes the screen cannot show (Shift offers them all).
-  const bool shift = modifierHeld(v.getLastModifiers(), AM_Modifier::kShift);
+  const bool shift = modifierHeld(v.input().getLastModifiers(), AM_Modifier::kShift);
   for (std::int32_t k = 1; k <= kSizeCount; ++k) {
     const float factor = sizeFactor(k);
     std::snprintf(sSizeTexts[k - 1], sizeof sSizeTexts[k - 1], "%s - %d x %d",
                   kGSwitchSizeNames[k - 1], int(size.width * factor), int(size.height * factor));
-    std::uint32_t flags = AM_ViewMenuItem::checkedIf(v.getScale() == factor);
-    if (!shift && !v.fitsWorkArea(factor)) flags |= AM_ViewMenuItem::kDisabled;
-    v.addMenuItem(0, AM_MenuCommand::encode(kKindScale, k), sSizeTexts[k - 1], 0, flags, 0);
+    std::uint32_t flags = AM_ViewMenuItem::checkedIf(v.drawing().getScale() == factor);
+    if (!shift && !v.skins().fitsWorkArea(factor)) flags |= AM_ViewMenuItem::kDisabled;
+    v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindScale, k), sSizeTexts[k - 1], 0, flags, 0);
   }
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const char* smoothing = v.getPreference("AllViews", "Text Antialiasing", 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const char* smoothing = v.preferences().getPreference("AllViews", "Text Antialiasing", 0);
   if (!smoothing) {
-    v.setPreference("AllViews", "Text Antialiasing", "YES", 0, 1, true);
+    v.preferences().setPreference("AllViews", "Text Antialiasing", "YES", 0, 1, true);
     smoothing = "YES";
   }
-  v.addMenuItem(0, kKindAntialiasing, "Text Antialiasing", 0,
-                AM_ViewMenuItem::checkedIf(std::strcmp(smoothing, "YES") == 0), 0);
-  const std::int32_t gamma = v.addSubMenu(0, "Gamma", 0, false);
-  const std::int32_t current = v.getGraphicsGamma();
+  v.menus().addMenuItem(0, kKindAntialiasing, "Text Antialiasing", 0,
+                        AM_ViewMenuItem::checkedIf(std::strcmp(smoothing, "YES") == 0), 0);
+  const std::int32_t gamma = v.menus().addSubMenu(0, "Gamma", 0, false);
+  const std::int32_t current = v.drawing().getGraphicsGamma();
   for (std::int32_t i = 0; gamma > 0 && i < 5; ++i)
-    v.addMenuItem(gamma, AM_MenuCommand::encode(kKindGamma, i), kGSwitchGammaNames[i], 0,
-                  AM_ViewMenuItem::checkedIf(i == current), 0);
-  return v.showMenu();
+    v.menus().addMenuItem(gamma, AM_MenuCommand::encode(kKindGamma, i), kGSwitchGammaNames[i], 0,
+                          AM_ViewMenuItem::checkedIf(i == current), 0);
+  return v.menus().showMenu();
 }
 
 bool AM_View_GSwitch::mouseWheel(float /*amount*/, std::uint32_t /*modifiers*/) { return true; }
@@ -128,36 +130,36 @@ bool AM_View_GSwitch::performEditMenuCommand(const AM_Point& point, std::int32_t
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   }
   if (ownerTag != 0 || chosen == 0) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   switch (kind) {
     case kKindScale: {
       if (index < 1 || index > kSizeCount) return false;
       float stored = float(index - 4);
       setValue(1, &stored);
-      v.setScale(sizeFactor(index));
+      v.skins().setScale(sizeFactor(index));
       return false;
     }
     case kKindSkin: {
       if (index == kMakeDefaultIndex) {
-        v.makeCurrentSkinDefault();
+        v.skins().makeCurrentSkinDefault();
         return false;
       }
-      if (const AM_ViewAlternative* skin = v.getAlternative(index)) {
+      if (const AM_ViewAlternative* skin = v.skins().getAlternative(index)) {
         sendSkinName(skin->name.c_str());
         // The reload replaces this control: it runs on the next timer step.
-        v.requestSkin(index);
+        v.skins().requestSkin(index);
       }
       return false;
     }
     case kKindAntialiasing: {
-      const char* now = v.getPreference("AllViews", "Text Antialiasing", 0);
+      const char* now = v.preferences().getPreference("AllViews", "Text Antialiasing", 0);
       const bool on = now && std::strcmp(now, "YES") == 0;
-      v.setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
-      v.redrawAll();
+      v.preferences().setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
+      v.drawing().redrawAll();
       return false;
     }
     case kKindGamma:
-      v.setGraphicsGamma(index);
+      v.drawing().setGraphicsGamma(index);
       return false;
     default:
       return false;
@@ -167,7 +169,7 @@ bool AM_View_GSwitch::performEditMenuCommand(const AM_Point& point, std::int32_t
 bool AM_View_GSwitch::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 void AM_View_GSwitch::draw(AM_Context* context) {

@@ -12,9 +12,9 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -67,7 +67,7 @@ const AM_ControlTraits AM_View_Grid::kTraits{.typeName = "Grid",
                                              .graphicSlots = kGridGraphicNames};
 
 AM_View_Grid::AM_View_Grid(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds), mFont(viewMan, bounds) {
+    : AM_ViewControl(viewMan, bounds), mFont(graphicsRegistry(), bounds) {
   setup(kTraits);
 }
 
@@ -98,7 +98,7 @@ void AM_View_Grid::setParameterValue(std::int32_t port, void* value) {
   mColumns = mBlock.columns;
   mRows = mBlock.rows;
   mDragColumn = mDragRow = -1;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   for (std::int32_t i = 0; i < AM_GridBlock::kCells; ++i) {
     const AM_GridBlock::Cell& cell = mBlock.cells[i];
     if (!cell.name[0]) continue;
@@ -255,7 +255,7 @@ void AM_View_Grid::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modif
 // --- menus ------------------------------------------------------------------------------------
 
 bool AM_View_Grid::showAvailableMenu(const AM_Point& point, std::int32_t column, std::int32_t row) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return false;
   // One item per module id, in ascending id order, for the first cell found of each.
   std::map<std::int32_t, std::int32_t> byModule;
@@ -266,42 +266,42 @@ bool AM_View_Grid::showAvailableMenu(const AM_Point& point, std::int32_t column,
       byModule.emplace(module->moduleId, i);
   }
   const std::int32_t clicked = row * mColumns + column;
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   for (const auto& [id, cell] : byModule)
-    mViewMan->addMenuItem(0, gridCommand(clicked + kAvailableBase), mBlock.cells[cell].name, 0, 0,
-                          std::uint64_t(cell));
-  return mViewMan->showMenu();
+    viewParts()->menus().addMenuItem(0, gridCommand(clicked + kAvailableBase),
+                                     mBlock.cells[cell].name, 0, 0, std::uint64_t(cell));
+  return viewParts()->menus().showMenu();
 }
 
 bool AM_View_Grid::showCellMenu(const AM_Point& point, std::int32_t column, std::int32_t row) {
   const AM_GridBlock::Cell& cell = mBlock.at(column, row);
   const std::uint64_t index = std::uint64_t(row * AM_GridBlock::kMaxColumns + column);
   const bool same = (cell.flags & AM_GridBlock::kSame) != 0;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   char text[32];
   for (std::int32_t c = 0; c < mColumns; ++c) {
     AM_STD::sprintf(text, "Input %d", c + 1);
-    v.addMenuItem(0, gridCommand(c), text, 0,
-                  !same && (cell.flags & AM_GridBlock::inputBit(c)) ? kChecked : 0, index);
+    v.menus().addMenuItem(0, gridCommand(c), text, 0,
+                          !same && (cell.flags & AM_GridBlock::inputBit(c)) ? kChecked : 0, index);
   }
-  v.addMenuItem(0, gridCommand(mColumns), "same", 0, same ? kChecked : 0, index);
+  v.menus().addMenuItem(0, gridCommand(mColumns), "same", 0, same ? kChecked : 0, index);
   if (cell.flags & AM_GridBlock::kHasSideChain) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (std::int32_t c = 0; c < mColumns; ++c) {
       AM_STD::sprintf(text, "SideChain %d", c + 1);
-      v.addMenuItem(0, gridCommand(kSideChainBase + c), text, 0,
-                    (cell.flags & AM_GridBlock::sideChainBit(c)) ? kChecked : 0, index);
+      v.menus().addMenuItem(0, gridCommand(kSideChainBase + c), text, 0,
+                            (cell.flags & AM_GridBlock::sideChainBit(c)) ? kChecked : 0, index);
     }
   }
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, gridCommand(kToggleActive), "active", 0,
-                (cell.flags & AM_GridBlock::kActive) ? kChecked : 0, index);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, gridCommand(kToggleActive), "active", 0,
+                        (cell.flags & AM_GridBlock::kActive) ? kChecked : 0, index);
   if (!(cell.flags & AM_GridBlock::kFixed)) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    v.addMenuItem(0, gridCommand(kRemove), "remove", 0, 0, index);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, gridCommand(kRemove), "remove", 0, 0, index);
   }
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 void AM_View_Grid::placeAvailable(std::int32_t moduleCell, std::int32_t target) {
@@ -371,17 +371,17 @@ bool AM_View_Grid::performEditMenuCommand(const AM_Point& point, std::int32_t ow
 
 bool AM_View_Grid::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   AM_ViewMessage::ControlsOfType query{"Rack", mClientRack};
-  const std::int32_t racks = v.addSubMenu(0, "Attach Rack", 0, false);
+  const std::int32_t racks = v.menus().addSubMenu(0, "Attach Rack", 0, false);
   if (racks > 0)
     send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kListControlsOfType, racks, &query);
-  const std::int32_t panes = v.addSubMenu(0, "Attach Pane", 0, false);
+  const std::int32_t panes = v.menus().addSubMenu(0, "Attach Pane", 0, false);
   if (panes > 0)
     send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kListLayerContainers, panes, mClientPane);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 // --- description lines ------------------------------------------------------------------------
@@ -406,7 +406,7 @@ void AM_View_Grid::setProperty(const char* name, std::int32_t id, const char* va
     return;
   }
   AM_ViewControl* client =
-      mViewMan ? findControlByName(mViewMan->getRoot(), value ? value : "") : nullptr;
+      mViewMan ? findControlByName(viewParts()->tree().getRoot(), value ? value : "") : nullptr;
   if (!client) {
     AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...", getName(),
                         value ? value : "");

@@ -12,16 +12,17 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewPresetList.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
+#include "ProcessDescription.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ class InitPluginStateActionWithConfirm : public InitPluginStateAction {
  public:
   using InitPluginStateAction::InitPluginStateAction;
   void perform(View_ButtonActionClient* /*client*/) override {
-    if (AM_ViewMan* viewMan = mDisplay->getViewMan())
-      viewMan->queueMessageBox(
-          std::make_unique<AM_View_InitPlugiStateMessageBox>(viewMan, mDisplay));
+    if (AM_IViewParts* parts = mDisplay->viewParts())
+      parts->session().queueMessageBox(
+          std::make_unique<AM_View_InitPlugiStateMessageBox>(mDisplay->getViewMan(), mDisplay));
   }
 };
 
@@ -103,7 +104,7 @@ void AM_View_InitPlugiStateMessageBox::onConfirmButtonClicked() {
   mDone = 1;
   if (!mViewMan) return;
   if (auto* display = dynamic_cast<AM_View_InfoDisplay*>(
-          AM_ViewControl::findControlByName(mViewMan->getRoot(), mDisplayName.c_str())))
+          AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), mDisplayName.c_str())))
     display->loadInitState();
 }
 
@@ -135,7 +136,7 @@ AM_View_InfoDisplay::AM_View_InfoDisplay(AM_ViewMan* viewMan, const AM_Rect& bou
   addAction(std::make_unique<InitPluginStateAction>(this, "init plugin state"));
   addAction(std::make_unique<InitPluginStateActionWithConfirm>(this, "init plugin state confirm"));
   if (viewMan) {
-    const ProcessDescription& process = viewMan->getProcessDescription();
+    const ProcessDescription& process = viewParts()->session().getProcessDescription();
     const std::int32_t v = process.versionCode;
     setVersionText(AM_STD::format("%s %d.%d.%d", process.productName, v >> 16 & 0xFF, v >> 8 & 0xFF,
                                   v & 0xFF));
@@ -227,7 +228,7 @@ void AM_View_InfoDisplay::receive(AM_Object* sender, std::int32_t code, std::int
 }
 
 void AM_View_InfoDisplay::connectParameterPort(std::int32_t port, const ParameterInfo* p) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (p && provider && valueKind(p->valueType) == k_int && port >= 0 && port <= 2) {
     std::vector<std::string> names;
     const double count = double(p->maxValue) - double(p->minValue) + 1.0;
@@ -248,7 +249,7 @@ void AM_View_InfoDisplay::connectParameterPort(std::int32_t port, const Paramete
 
 void AM_View_InfoDisplay::visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) {
   AM_View_FontControl::visibilityOwn(visible, layerMask, withSiblings);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!visible || !provider) return;
   if (!getParamInfo(1)) {
     connectParameterPort(1, provider->findParameter("PCore", "MidiL"));
@@ -321,7 +322,7 @@ AM_ViewControl* AM_View_InfoDisplay::controlInPointOwn(const AM_Point& point, bo
 // -----------------------------------------------------------------------------------------
 
 void AM_View_InfoDisplay::setCoreParameter(const char* name, float value) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* p = provider ? provider->findParameter("PCore", name) : nullptr;
   if (!p) return;
   float v = value;
@@ -330,12 +331,14 @@ void AM_View_InfoDisplay::setCoreParameter(const char* name, float value) {
 
 bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if ((getFlags() & kFlagEditable) || !mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  AM_View_Interface* provider = v.getViewInterface();
+  AM_IViewParts& v = *viewParts();
+  AM_View_Interface* provider = v.values();
   const bool ctrl = modifierHeld(modifiers, AM_Modifier::kContextClick);
-  v.beginMenu(this, point, 0);
+  v.menus().beginMenu(this, point, 0);
   bool added = false;
-  const auto separator = [&] { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
+  const auto separator = [&] {
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  };
   const auto addValues = [&](std::int32_t submenu, std::int32_t port) {
     const ParameterInfo* p = getParamInfo(port);
     if (!p || !provider) return;
@@ -344,25 +347,25 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       char text[32] = {};
       const float value = float(i);
       provider->getParameterValueText(p->ParamID, &value, text);
-      v.addMenuItem(submenu, AM_MenuCommand::encode(kKindParameter, i), text, 0,
-                    AM_ViewMenuItem::checkedIf(i == current),
-                    std::uint64_t(reinterpret_cast<std::uintptr_t>(p)));
+      v.menus().addMenuItem(submenu, AM_MenuCommand::encode(kKindParameter, i), text, 0,
+                            AM_ViewMenuItem::checkedIf(i == current),
+                            std::uint64_t(reinterpret_cast<std::uintptr_t>(p)));
     }
   };
-  if (!AM_ViewControl::findControlByName(v.getRoot(), "MidiLearnPane")) {
+  if (!AM_ViewControl::findControlByName(v.tree().getRoot(), "MidiLearnPane")) {
     if (ctrl && getParamInfo(1) && getParamInfo(2)) {
-      const std::int32_t midi = v.addSubMenu(0, "MIDI Controllers", 0, false);
+      const std::int32_t midi = v.menus().addSubMenu(0, "MIDI Controllers", 0, false);
       addValues(midi, 1);
-      v.addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      v.menus().addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
       addValues(midi, 2);
       if (const ParameterInfo* pages = getParamInfo(3)) {
-        v.addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+        v.menus().addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
         const bool on = infoDisplayRoundValue(getValue(3)) == 1;
-        v.addMenuItem(midi,
-                      on ? AM_MenuCommand::encode(kKindParameter, 0)
-                         : AM_MenuCommand::encode(kKindParameter, 1),
-                      "Show Midi pages", 0, AM_ViewMenuItem::checkedIf(on),
-                      std::uint64_t(reinterpret_cast<std::uintptr_t>(pages)));
+        v.menus().addMenuItem(midi,
+                              on ? AM_MenuCommand::encode(kKindParameter, 0)
+                                 : AM_MenuCommand::encode(kKindParameter, 1),
+                              "Show Midi pages", 0, AM_ViewMenuItem::checkedIf(on),
+                              std::uint64_t(reinterpret_cast<std::uintptr_t>(pages)));
       }
       separator();
       added = true;
@@ -380,13 +383,13 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
     const std::int32_t current = list->currentPresetIndex();
     for (std::size_t i = 0; i < presets.size(); ++i) {
       mPresetPaths.push_back(presets[i].path);
-      v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 2), presets[i].name.c_str(), 0,
-                    AM_ViewMenuItem::checkedIf(std::int32_t(i) == current), i);
+      v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 2), presets[i].name.c_str(), 0,
+                            AM_ViewMenuItem::checkedIf(std::int32_t(i) == current), i);
       added = true;
     }
   }
   if (added) separator();
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 400), "init", 0, 0, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 400), "init", 0, 0, 0);
   bool channelItems = false;
   if (mChannel && ctrl && provider) {
     if (const ParameterInfo* layout = provider->findParameter("PCore", "ChLay")) {
@@ -395,8 +398,8 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       const std::int32_t current =
           infoDisplayRoundValue(now ? *static_cast<const float*>(now) : layout->defaultValue);
       for (std::int32_t k = 0; k < 9; ++k)
-        v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 200 + k), kLayoutNames[k], 0,
-                      AM_ViewMenuItem::checkedIf(k == current), 0);
+        v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 200 + k), kLayoutNames[k], 0,
+                              AM_ViewMenuItem::checkedIf(k == current), 0);
       channelItems = true;
       if (const ParameterInfo* surround = provider->findParameter("PCore", "SurrO")) {
         separator();
@@ -404,8 +407,8 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
         const std::int32_t value =
             infoDisplayRoundValue(now ? *static_cast<const float*>(now) : surround->defaultValue);
         for (std::int32_t k = 0; k < 3; ++k)
-          v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 300 + k), kSurroundNames[k], 0,
-                        AM_ViewMenuItem::checkedIf(k == value), 0);
+          v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 300 + k), kSurroundNames[k], 0,
+                                AM_ViewMenuItem::checkedIf(k == value), 0);
       }
     }
   }
@@ -415,11 +418,12 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
     readCurrentMode();
     for (std::int32_t i = 0; i < std::int32_t(mModeNames.size()); ++i) {
       const std::int32_t value = std::int32_t(p->minValue) + i;
-      v.addMenuItem(0, AM_MenuCommand::encode(kKindMode, i), mModeNames[std::size_t(i)].c_str(), 0,
-                    AM_ViewMenuItem::checkedIf(value == mCurrentMode), 0);
+      v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindMode, i),
+                            mModeNames[std::size_t(i)].c_str(), 0,
+                            AM_ViewMenuItem::checkedIf(value == mCurrentMode), 0);
     }
   }
-  v.showMenu();
+  v.menus().showMenu();
   return true;
 }
 
@@ -445,7 +449,7 @@ bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int
   if (ownerTag == 0 && kind == kKindOwn) {
     if (index == 2) {
       // The item's position is checked against the paths of this menu.
-      AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+      AM_View_Interface* provider = viewInterface();
       AM_ViewPresetList* list = provider ? provider->findPresetList("Presets") : nullptr;
       if (list && item->dataA < mPresetPaths.size())
         list->loadPresetFromPath(mPresetPaths[std::size_t(item->dataA)]);
@@ -465,12 +469,12 @@ bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int
   if (ownerTag == 0 && kind == kKindParameter && mViewMan) {
     const auto* p =
         reinterpret_cast<const ParameterInfo*>(static_cast<std::uintptr_t>(item->dataA));
-    AM_View_Interface* provider = mViewMan->getViewInterface();
+    AM_View_Interface* provider = viewParts()->values();
     if (p && provider) {
-      mViewMan->pushParameterUndo(*p);
+      viewParts()->undos().pushParameterUndo(*p);
       float v = float(index);
       provider->view_setParameter(p->ParamID, &v);
-      mViewMan->commitUndo();
+      viewParts()->undos().commitUndo();
     }
     return true;
   }
@@ -481,16 +485,16 @@ bool AM_View_InfoDisplay::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   addFontMenuItems();
-  AM_ViewMan& v = *mViewMan;
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 1), "parameter info", 0,
-                AM_ViewMenuItem::checkedIf(mInfoMask & 1u), 0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 2), "edit info", 0,
-                AM_ViewMenuItem::checkedIf(mInfoMask & 2u), 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 100), "channel info", 0,
-                AM_ViewMenuItem::checkedIf(mChannel), 0);
-  return open ? v.showMenu() : true;
+  AM_IViewParts& v = *viewParts();
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 1), "parameter info", 0,
+                        AM_ViewMenuItem::checkedIf(mInfoMask & 1u), 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 2), "edit info", 0,
+                        AM_ViewMenuItem::checkedIf(mInfoMask & 2u), 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 100), "channel info", 0,
+                        AM_ViewMenuItem::checkedIf(mChannel), 0);
+  return open ? v.menus().showMenu() : true;
 }
 
 // --- the init state
@@ -522,10 +526,10 @@ std::string AM_View_InfoDisplay::initStateText(const char* author) {
 
 void AM_View_InfoDisplay::loadInitState() {
   if (!mViewMan) return;
-  AM_ViewMan& v = *mViewMan;
-  AM_View_Interface* provider = v.getViewInterface();
+  AM_IViewParts& v = *viewParts();
+  AM_View_Interface* provider = v.values();
   if (!provider) return;
-  v.pushUndo(new AM_ViewControl_StateUndo(mViewMan, v.getRoot()));
+  v.undos().pushUndo(new AM_ViewControl_StateUndo(&v, v.tree().getRoot()));
   if (const ParameterInfo* file = provider->findParameter("PCore", "PFile")) {
     provider->setStringParameter(file, AM_STD::format("....%s", "qvp").c_str());
     provider->presentPresetChanged();
@@ -534,12 +538,12 @@ void AM_View_InfoDisplay::loadInitState() {
     provider->setStringParameter(folder, "/");
     provider->presentPresetChanged();
   }
-  const char* author = v.getAuthorName();
+  const char* author = v.session().getAuthorName();
   const std::string state = initStateText(author);
   provider->setStateInfo(state.c_str(), std::int32_t(state.size() + 1), "Presets");
   provider->refreshAllParameters();
   provider->messageToInterCom("AudioMan", "SET_PLUGIN_INIT_STATE", cleanAuthorName(author).c_str());
-  v.commitUndo();
+  v.undos().commitUndo();
 }
 
 // --- drawing
@@ -619,7 +623,7 @@ void AM_View_InfoDisplay::drawIdle(AM_Context* context) {
 
 void AM_View_InfoDisplay::drawHover(AM_Context* context) {
   if (!mViewMan) return;
-  AM_InfoRecord* record = mViewMan->getStateRecord(mShownRecord);
+  AM_InfoRecord* record = viewParts()->tree().getStateRecord(mShownRecord);
   if (!record) return;
   const char* first = nullptr;
   if (mShownRecord == 0 && record->object)
@@ -690,8 +694,8 @@ void AM_View_InfoDisplay::readTextProperty(const char* name, std::int32_t /*id*/
 }
 
 AM_ViewPresetList* AM_View_InfoDisplay::dropList() const {
-  if (!mViewMan || mViewMan->isArchiveOperationRunning()) return nullptr;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
+  if (!mViewMan || viewParts()->session().isArchiveOperationRunning()) return nullptr;
+  AM_View_Interface* provider = viewParts()->values();
   AM_ViewPresetList* list = provider ? provider->findPresetList("Presets") : nullptr;
   return list && list->databaseState() == AM_ViewPresetList::kDatabaseReady ? list : nullptr;
 }

@@ -14,9 +14,9 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
@@ -140,7 +140,7 @@ void AM_View_KeyboardBase::storeMirror(std::int32_t port, const void* value) {
 
 void AM_View_KeyboardBase::timer() {
   if (!isVisible(true) || !mViewMan) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
+  AM_View_Interface* provider = viewParts()->values();
   if (!provider) return;
   bool changed = false;
   float* mirrors[2] = {&mKeyMeter, &mVelMeter};
@@ -301,9 +301,10 @@ void AM_View_Keyboard::mouseUp(const AM_Point& point, std::uint32_t modifiers) {
 bool AM_View_Keyboard::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox, 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox,
+                                   0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_Keyboard::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -480,16 +481,16 @@ bool AM_View_KeyboardV2::mouseDown(const AM_Point& point, std::uint32_t modifier
         break;
       }
   if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mChosenDot >= 0 && mViewMan) {
-    AM_ViewMan& v = *mViewMan;
-    v.beginMenu(this, point, 0);
+    AM_IViewParts& v = *viewParts();
+    v.menus().beginMenu(this, point, 0);
     for (std::int32_t i = 0; i < kKeyboardScaleCount; ++i)
-      v.addMenuItem(0, keyboardCommand(i), keyboardScaleTable[i].name, 0,
-                    AM_ViewMenuItem::kCheckBox, 0);
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    v.addMenuItem(0, keyboardCommand(kClearCommand), "Clear", 0, 0, 0);
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      v.menus().addMenuItem(0, keyboardCommand(i), keyboardScaleTable[i].name, 0,
+                            AM_ViewMenuItem::kCheckBox, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, keyboardCommand(kClearCommand), "Clear", 0, 0, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     buildParameterMenu(0);
-    return v.showMenu();
+    return v.menus().showMenu();
   }
   if (mChosenDot < 0) {
     const std::int32_t note = keyAtPoint(point);
@@ -552,11 +553,12 @@ void AM_View_KeyboardV2::applyScale(const AM_KeyboardScale& scale) {
 bool AM_View_KeyboardV2::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox, 0);
-  mViewMan->addMenuItem(0, keyboardCommand(2), "NoteOffOnMouseUp", 0,
-                        AM_ViewMenuItem::checkedIf(mControlMode == 1), 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox,
+                                   0);
+  viewParts()->menus().addMenuItem(0, keyboardCommand(2), "NoteOffOnMouseUp", 0,
+                                   AM_ViewMenuItem::checkedIf(mControlMode == 1), 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_KeyboardV2::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

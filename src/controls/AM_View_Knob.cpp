@@ -9,9 +9,9 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_ValueToStringObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -157,7 +157,7 @@ void AM_View_Knob::setParameterValue(std::int32_t port, void* value) {
   AM_View_ModClient::setParameterValue(port, value);
   if (port == 0)
     if (const ParameterInfo* p = getParamInfo(0))
-      if (AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr)
+      if (AM_View_Interface* provider = viewInterface())
         mValue = convertValue(0, 1, provider->getParameterValue(p->ParamID, false));
 }
 
@@ -312,8 +312,8 @@ float AM_View_Knob::valueAtAngle(const AM_Point& point) {
 }
 
 bool AM_View_Knob::openMenuList(const AM_Point& point) {
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   // The menu opens at the current Menu value.
   std::int32_t current = 0;
   if (!mMenuNames.empty()) {
@@ -326,17 +326,17 @@ bool AM_View_Knob::openMenuList(const AM_Point& point) {
       if (k >= std::int64_t(mMenuNames.size())) break;
       const bool checked = float(value) == mMenuValue;
       // A full menu refuses further items: stop rather than be refused thousands of times.
-      const std::int32_t item =
-          v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), mMenuNames[std::size_t(k)].data(),
-                        0, AM_ViewMenuItem::checkedIf(checked), 0);
+      const std::int32_t item = v.menus().addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)),
+                                                      mMenuNames[std::size_t(k)].data(), 0,
+                                                      AM_ViewMenuItem::checkedIf(checked), 0);
       if (item == 0) break;
       if (checked) current = item;
     }
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   }
   buildParameterMenu(0);
   addAssignMenu(0);
-  return v.showMenu(current);
+  return v.menus().showMenu(current);
 }
 
 bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
@@ -347,19 +347,19 @@ bool AM_View_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   const bool hasMenu = getParamInfo(1) != nullptr;
   if (context && !hasMenu) {
     if (!getParamInfo(0) || !mViewMan) return false;
-    AM_ViewMan& v = *mViewMan;
-    v.beginMenu(this, point, 0);
+    AM_IViewParts& v = *viewParts();
+    v.menus().beginMenu(this, point, 0);
     buildParameterMenu(0);
     addAssignMenu(0);
     AM_Menu::Menu model;
     if (buildModulationMenu(model, getParamInfo(0))) {
       model.addSeparator();
-      return v.showMenuModel(model, point);
+      return v.menus().showMenuModel(model, point);
     }
-    return v.showMenu();
+    return v.menus().showMenu();
   }
   if (!mMenuActive || (context && hasMenu)) return mViewMan ? openMenuList(point) : false;
-  if (mTouchSelect && hasMenu && mViewMan) mViewMan->announceName(currentMenuName());
+  if (mTouchSelect && hasMenu && mViewMan) viewParts()->tree().announceName(currentMenuName());
   showMatrixSource();
   if (AM_ValueDrag::defaultAsked(modifiers)) {
     changeValue(0, convertValue(0, 1, mDefaultValue));
@@ -406,7 +406,7 @@ void AM_View_Knob::dragTo(const AM_Point& point) {
     c = start + t * std::trunc(dy * mCustomScale / t);
   } else {
     const float dy = mDrag.travel(point);
-    const AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+    const AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
     const float height = root ? root->bounds().height : mBounds.height;
     const float travel = float(mNormedMouseTravel) / 100.0f * height;
     c = travel > 0.0f ? start + r * dy / travel : start;
@@ -485,7 +485,8 @@ bool AM_View_Knob::mouseWheel(float delta, std::uint32_t modifiers) {
 
 void AM_View_Knob::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (resetMatrixDepth(point)) return;
-  if (getParamInfo(0) && mViewMan) mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  if (getParamInfo(0) && mViewMan)
+    viewParts()->undos().pushParameterUndo(this, 0, "Change Parameter");
   float target = mDefaultValue;
   const float m = mQuantiseMod;
   if (mUseModulo && m > 0.0f) {
@@ -501,7 +502,7 @@ void AM_View_Knob::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modif
 
 void AM_View_Knob::showMatrixSource() {
   const ParameterInfo* p = getParamInfo(0);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!p || !provider) return;
   const AM_ModuleDescription* module = provider->getModuleInfo(p->moduleID);
   if (!module || std::strncmp(module->idText, "MM", 2) != 0) return;
@@ -541,7 +542,7 @@ bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ow
   const std::int32_t argument = AM_MenuCommand::decode(word).argument;
   if (ownerTag == 0 && kind == AM_MenuCommand::kOwn) {
     if (argument == 202 || argument == 203) {
-      if (mViewMan) mViewMan->setKeyControlEnabled(argument == 203);
+      if (mViewMan) viewParts()->input().setKeyControlEnabled(argument == 203);
       invalidate();
       return AM_View_ModClient::performEditMenuCommand(point, ownerTag, chosen, item);
     }
@@ -587,19 +588,19 @@ bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ow
 
 bool AM_View_Knob::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, AM_MenuCommand::own(1), "touchSelect", 0,
-                AM_ViewMenuItem::checkedIf(mTouchSelect), 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::own(1), "touchSelect", 0,
+                        AM_ViewMenuItem::checkedIf(mTouchSelect), 0);
   static const char* const kValueTo[] = {"Value To CustomScale",   "Value To CustomSnap",
                                          "Value To Quantise",      "Value To Modulo",
                                          "Value To PointerRadius", "Value To PointerSize"};
   for (std::int32_t i = 0; i < 6; ++i)
-    v.addMenuItem(0, AM_MenuCommand::own(i + 2), kValueTo[i], 0, 0, 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(i + 2), kValueTo[i], 0, 0, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   addValueToStringMenu(*this);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 // --- description lines ------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // pop-up menu and its caption, and the name "none" switches the knob off (it then shows its
 // default). The matrix spot and the modulation ring come from AM_View_ModClient.
 //
-//   AM_ViewControl* knob = viewMan->createControl("Knob", &bounds);   // 48 x 48 by default
+//   AM_ViewControl* knob = viewMan->tree().createControl("Knob", &bounds);   // 48 x 48 by default
 //   knob->connectParameterPort(0, cutoff);
 //
 // Thread: [editor]. angleDragActive is shared by the knobs of every editor of the process, which

@@ -9,10 +9,10 @@
 #include "AM_BlendModes.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewControl.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewProperty.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -54,8 +54,7 @@ std::vector<std::array<char, 32>> valueNameTable(AM_ViewControl& control,
     AM_STD::debugPrintf("%s: value names cut to %d", control.getName(), std::int32_t(kMaxNames));
   const auto count = std::size_t(std::min(span + 1.0, kMaxNames));
   names.assign(count, std::array<char, 32>{});
-  AM_ViewMan* viewMan = control.getViewMan();
-  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = control.viewInterface();
   for (std::size_t k = 0; provider && k < count; ++k) {
     float v = float(first + double(k));
     char text[32] = {};
@@ -79,31 +78,32 @@ BlendScope::~BlendScope() {
 }
 
 void offerLink(AM_ViewControl& control, std::int32_t submenu, void* linked) {
-  AM_ViewMan* viewMan = control.getViewMan();
+  AM_IViewParts* viewMan = control.viewParts();
   if (!viewMan || (control.getFlags() & AM_ViewControl::kFlagDisposed)) return;
-  viewMan->addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, submenu),
-                       control.getName(), 0, AM_ViewMenuItem::checkedIf(linked == &control),
-                       std::uint64_t(reinterpret_cast<std::uintptr_t>(&control)));
+  viewMan->menus().addMenuItem(submenu,
+                               AM_MenuCommand::encode(AM_MenuCommand::kChooseData, submenu),
+                               control.getName(), 0, AM_ViewMenuItem::checkedIf(linked == &control),
+                               std::uint64_t(reinterpret_cast<std::uintptr_t>(&control)));
 }
 
 void addValueToStringMenu(AM_ViewControl& control) {
-  AM_ViewMan* viewMan = control.getViewMan();
+  AM_IViewParts* viewMan = control.viewParts();
   ParameterPort* port = control.getPort(0);
   if (!viewMan || !port) return;
-  if (!port->valueToString) port->valueToString = viewMan->findValueToString("generic");
-  const std::int32_t sub = viewMan->addSubMenu(0, "Value To String", 0, false);
+  if (!port->valueToString) port->valueToString = viewMan->tree().findValueToString("generic");
+  const std::int32_t sub = viewMan->menus().addSubMenu(0, "Value To String", 0, false);
   if (sub < 0) return;
-  AM_View_ControlsRegistrar* registrar = viewMan->getRegistrar();
+  AM_View_ControlsRegistrar* registrar = viewMan->tree().getRegistrar();
   for (AM_ValueToStringObject* f = registrar ? registrar->firstValueToString() : nullptr; f;
        f = dynamic_cast<AM_ValueToStringObject*>(f->nextSibling()))
-    viewMan->addMenuItem(sub, AM_MenuCommand::kChooseData, f->getName(), 0,
-                         AM_ViewMenuItem::checkedIf(port->valueToString == f),
-                         std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
+    viewMan->menus().addMenuItem(sub, AM_MenuCommand::kChooseData, f->getName(), 0,
+                                 AM_ViewMenuItem::checkedIf(port->valueToString == f),
+                                 std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
 }
 
 bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item) {
-  AM_ViewMan* viewMan = control.getViewMan();
-  AM_View_ControlsRegistrar* registrar = viewMan ? viewMan->getRegistrar() : nullptr;
+  AM_IViewParts* viewMan = control.viewParts();
+  AM_View_ControlsRegistrar* registrar = viewMan ? viewMan->tree().getRegistrar() : nullptr;
   ParameterPort* port = control.getPort(0);
   if (!registrar || !port) return false;
   // Only a formatter the registrar keeps is taken: the item's data is checked against the list.

@@ -9,9 +9,9 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_ValueToStringObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_ITextControl.h"
@@ -115,7 +115,7 @@ void AM_View_KnobInt::setParameterValue(std::int32_t port, void* value) {
   if (port != 0) return;
   AM_ViewControl::setParameterValue(port, value);
   const ParameterInfo* p = getParamInfo(0);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (p && provider)
     mValue = clampInt(
         std::floor(convertValue(0, 1, provider->getParameterValue(p->ParamID, false)) + 0.5),
@@ -129,7 +129,7 @@ std::string AM_View_KnobInt::valueText() {
     if (const char* name = valueName(std::int64_t(std::floor(mValue - minimum + 0.5)))) return name;
   }
   if (p && valueKind(p->valueType) == k_target && mViewMan) {
-    if (AM_ValueToStringObject* generic = mViewMan->findValueToString("generic")) {
+    if (AM_ValueToStringObject* generic = viewParts()->tree().findValueToString("generic")) {
       char text[AM_ValueToStringObject::kTextSize] = {};
       float v = float(mValue);
       generic->formatValue(mViewMan, p, &v, text);
@@ -167,23 +167,24 @@ float AM_View_KnobInt::dragDistance() const {
 }
 
 void AM_View_KnobInt::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
-  if (getParamInfo(0) && mViewMan) mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  if (getParamInfo(0) && mViewMan)
+    viewParts()->undos().pushParameterUndo(this, 0, "Change Parameter");
   changeValue(0, convertValue(0, 1, float(mDefaultValue)));
 }
 
 bool AM_View_KnobInt::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (modifiers & kModContext) {
     if (!mViewMan) return false;
-    AM_ViewMan& v = *mViewMan;
-    v.beginMenu(this, point, 0);
+    AM_IViewParts& v = *viewParts();
+    v.menus().beginMenu(this, point, 0);
     // Fewer than 40 values are listed (39 are, 40 are not); the menu opens at the current one.
     std::int32_t current = 0;
     if (getParamInfo(0) && std::int64_t(mMaxValue) - mMinValue + 1 < kMenuListLimit) {
       current = addValueListItems();
-      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     }
     buildParameterMenu(0);
-    return v.showMenu(current);
+    return v.menus().showMenu(current);
   }
   mDrag.press(point);
   mDragStartValue = mValue;
@@ -233,7 +234,7 @@ std::int32_t AM_View_KnobInt::addValueListItems() {
     if (!name) break;
     if (std::strcmp(name, "#hidden") == 0) continue;
     const bool checked = value == current && !isAction(*p);
-    const std::int32_t index = mViewMan->addMenuItem(
+    const std::int32_t index = viewParts()->menus().addMenuItem(
         0, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, std::int32_t(k)), name, 0,
         AM_ViewMenuItem::checkedIf(checked), 0);
     if (index == 0) break;  // the menu is full
@@ -251,8 +252,8 @@ bool AM_View_KnobInt::performEditMenuCommand(const AM_Point& point, std::int32_t
   const std::int32_t argument = AM_MenuCommand::decode(word).argument;
   const ParameterInfo* p = getParamInfo(0);
   if (kind == AM_MenuCommand::kOwn && mViewMan && p) {
-    if (argument == 200) mViewMan->midiLearnParameter(p);
-    if (argument == 201) mViewMan->midiUnlearnParameter(p);
+    if (argument == 200) viewParts()->midiLearn().midiLearnParameter(p);
+    if (argument == 201) viewParts()->midiLearn().midiUnlearnParameter(p);
   }
   if (kind != AM_MenuCommand::kChooseIndex)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);

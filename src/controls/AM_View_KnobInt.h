@@ -6,7 +6,7 @@
 // text in the value-info display, and offers its second port "Mod Target" as the target of a
 // dropped modulation source.
 //
-//   AM_ViewControl* sw = viewMan->createControl("Rotary Switch", &bounds);   // 28 x 28
+//   AM_ViewControl* sw = viewMan->tree().createControl("Rotary Switch", &bounds);   // 28 x 28
 //   sw->connectParameterPort(0, waveform);
 //
 // Thread: [editor].

@@ -9,11 +9,11 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MemoryRecord.h"
 #include "AM_Menu.h"
 #include "AM_MenuCommand.h"
 #include "AM_TextUtils.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -74,8 +74,9 @@ void AM_View_Label::addCreators() {
   registerControlRows(row);
 }
 
-AM_View_Label::FontPart::FontPart(AM_View_Label& label, AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_FontControl(viewMan, bounds, label.instanceNumber()), mLabel(label) {}
+AM_View_Label::FontPart::FontPart(AM_View_Label& label, AM_IGraphicsRegistry* graphics,
+                                  const AM_Rect& bounds)
+    : AM_FontControl(graphics, bounds, label.instanceNumber()), mLabel(label) {}
 
 void AM_View_Label::FontPart::repaint() {
   AM_FontControl::repaint();
@@ -91,9 +92,9 @@ const AM_ControlTraits AM_View_Label::kTraits{.typeName = "Label",
                                               .graphicSlots = kLabelGraphicNames};
 
 AM_View_Label::AM_View_Label(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds), mFont(*this, viewMan, bounds) {
+    : AM_ViewControl(viewMan, bounds), mFont(*this, graphicsRegistry(), bounds) {
   setup(kTraits);
-  if (!mColourSlots[1] && mViewMan) mColourSlots[1] = mViewMan->findColour("black");
+  if (!mColourSlots[1] && mViewMan) mColourSlots[1] = viewParts()->graphics().findColour("black");
   copyBounded(mText, sizeof mText, getName(), kMaxTextLength);
   mProperties[0] = AM_View_Property::makeBool("clickThrough", &mClickThrough, false);
   mProperties[1] = AM_View_Property::makeInt("text truncation", &mTruncation, 0, 1, 0,
@@ -106,7 +107,8 @@ AM_View_Label::~AM_View_Label() {
   // An entry still open on one of the label's buffers ends before they go.
   // Its end (message 67) then touches nothing: the tree around may be going too.
   mClosing = true;
-  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
+  if (mViewMan && viewParts()->textEntry().textEntryOwner() == this)
+    viewParts()->textEntry().abortTextInput(false);
   if (mLongText) AM_TRACKED_FREE(mLongText);
 }
 
@@ -205,7 +207,7 @@ void AM_View_Label::updateMetaDisplay() {
   std::memset(mLongText, 0, std::size_t(mLongTextSize));
   mShortened.clear();
   mLines.clear();
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   const ParameterInfo* author = provider->findParameter("PCore", "MetaA");
   const ParameterInfo* categories = provider->findParameter("PCore", "MetaCat");
@@ -269,7 +271,7 @@ bool AM_View_Label::beginTextEdit() {
   // The entry holds at most 1024 bytes, whatever the parameter's capacity.
   const std::int32_t length = longText ? std::min(mCapacity, kMaxEntryLength) : kShortCapacity;
   mTextBeforeEntry = buffer;
-  return mViewMan->beginTextInput(this, buffer, length, this, longText);
+  return viewParts()->textEntry().beginTextInput(this, buffer, length, this, longText);
 }
 
 void AM_View_Label::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
@@ -279,7 +281,7 @@ void AM_View_Label::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*
 std::uint8_t* AM_View_Label::menuBlock(std::int32_t& size) {
   size = 0;
   const ParameterInfo* parameter = getParamInfo(1);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider || !(parameter->valueType & kMenuChunkType)) return nullptr;
   auto* block = static_cast<std::uint8_t*>(provider->getParameterValuePointer(parameter->ParamID));
   size = block ? capacityOf(parameter) : 0;
@@ -332,8 +334,8 @@ bool AM_View_Label::showParameterMenu(const AM_Point& point) {
     if (menu.size() > 0) menu.addSeparator();
     menu.addAction("Edit Label...", [this] { beginTextEdit(); });
   }
-  mViewMan->beginMenu(this, point, 0);
-  return mViewMan->showMenuModel(menu, point);
+  viewParts()->menus().beginMenu(this, point, 0);
+  return viewParts()->menus().showMenuModel(menu, point);
 }
 
 bool AM_View_Label::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
@@ -549,21 +551,21 @@ void AM_View_Label::draw(AM_Context* context) {
 
 bool AM_View_Label::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  AM_ViewManMenuBuilder builder(v);
+  AM_ViewManMenuBuilder builder(v.menus());
   mFont.addContextMenuItems(builder, false);
   const auto item = [&](std::int32_t id, const char* text, bool ticked) {
-    v.addMenuItem(0, std::uint32_t(id), text, 0, AM_ViewMenuItem::checkedIf(ticked), 0);
+    v.menus().addMenuItem(0, std::uint32_t(id), text, 0, AM_ViewMenuItem::checkedIf(ticked), 0);
   };
   item(kParentClickThrough, "parentClickThrough", mMouseForwarded != 0);
   item(kMetaDisplay, "metaDisplay", mMetaDisplay);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   item(kAlignLeft, "align left", mFont.alignment() == 0);
   item(kAlignCenter, "align center", mFont.alignment() == 1);
   item(kAlignRight, "align right", mFont.alignment() == 2);
   item(kHasShadow, "hasShadow", mHasShadow);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_Label::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

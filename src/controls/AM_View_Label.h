@@ -142,7 +142,7 @@ class AM_View_Label : public AM_ViewControl,
   // The font part: its repaint redraws the label.
   class FontPart : public AM_FontControl {
    public:
-    FontPart(AM_View_Label& label, AM_ViewMan* viewMan, const AM_Rect& bounds);
+    FontPart(AM_View_Label& label, AM_IGraphicsRegistry* graphics, const AM_Rect& bounds);
     void repaint() override;
 
    private:

@@ -12,9 +12,9 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -102,14 +102,14 @@ bool AM_View_LayerSelector::setLayerByName(const char* name) {
 }
 
 const char* AM_View_LayerSelector::storedDefaultPage() {
-  return mViewMan ? mViewMan->getPreference(getName(), kDefaultKey, 0) : nullptr;
+  return mViewMan ? viewParts()->preferences().getPreference(getName(), kDefaultKey, 0) : nullptr;
 }
 
 void AM_View_LayerSelector::storeDefaultPage() {
   AM_ViewControl* first = mPanes.first();
   if (!first || !mViewMan) return;
   if (const char* name = first->getLayerName(first->getCurrentLayer()))
-    mViewMan->setPreference(getName(), kDefaultKey, name, 0, 1, true);
+    viewParts()->preferences().setPreference(getName(), kDefaultKey, name, 0, 1, true);
 }
 
 void AM_View_LayerSelector::selectOnAllPanes(std::int32_t layer) {
@@ -154,7 +154,7 @@ void AM_View_LayerSelector::connectParameterPort(std::int32_t port,
       mMaximum = parameter->maxValue;
       mDefault = parameter->defaultValue;
       mDefaultViewMode = mMinimum == -1.0f && mDefault == -1.0f;
-      if (AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr)
+      if (AM_View_Interface* provider = viewInterface())
         mValueNames = provider->buildValueNameList(parameter);
       // In default-view mode -1 stands for the stored page: the segments start at 0.
       if (mDefaultViewMode) {
@@ -208,9 +208,9 @@ bool AM_View_LayerSelector::mouseDown(const AM_Point& point, std::uint32_t modif
     if (modifierHeld(modifiers, AM_Modifier::kContextClick) &&
         (!getParamInfo(0) || mDefaultViewMode) && !mAlwaysSyncToPrefs) {
       if (mViewMan) {
-        mViewMan->beginMenu(this, point, 0);
-        mViewMan->addMenuItem(0, kSkipCommand, "Set as Default View", 0, 0, 0);
-        mViewMan->showMenu();
+        viewParts()->menus().beginMenu(this, point, 0);
+        viewParts()->menus().addMenuItem(0, kSkipCommand, "Set as Default View", 0, 0, 0);
+        viewParts()->menus().showMenu();
       }
       return false;
     }
@@ -249,17 +249,19 @@ bool AM_View_LayerSelector::mouseWheel(float amount, std::uint32_t modifiers) {
 
 bool AM_View_LayerSelector::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t attach = v.addSubMenu(0, "Attach Pane", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t attach = v.menus().addSubMenu(0, "Attach Pane", 0, false);
   if (attach > 0) mPanes.addAttachItems(v, attach, kLayerSelectorAttachCommand);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, kScrollingCommand, "scrolling", 0, AM_ViewMenuItem::checkedIf(mScrolling), 0);
-  v.addMenuItem(0, kLayerSelectorVerticalCommand, "vertical", 0,
-                AM_ViewMenuItem::checkedIf(mVertical), 0);
-  v.addMenuItem(0, kSkipCommand, "skip selected", 0, AM_ViewMenuItem::checkedIf(mSkipSelected), 0);
-  return open ? v.showMenu() : true;
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, kScrollingCommand, "scrolling", 0,
+                        AM_ViewMenuItem::checkedIf(mScrolling), 0);
+  v.menus().addMenuItem(0, kLayerSelectorVerticalCommand, "vertical", 0,
+                        AM_ViewMenuItem::checkedIf(mVertical), 0);
+  v.menus().addMenuItem(0, kSkipCommand, "skip selected", 0,
+                        AM_ViewMenuItem::checkedIf(mSkipSelected), 0);
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_LayerSelector::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -388,7 +390,7 @@ void AM_View_LayerSelector::setProperty(const char* name, std::int32_t id, const
   if (std::strcmp(name, "clientpane") == 0) {
     if (id < 0 || id >= LayerSelectionExtension::kSlots) return;
     AM_ViewControl* pane =
-        value && mViewMan ? findControlByName(mViewMan->getRoot(), value) : nullptr;
+        value && mViewMan ? findControlByName(viewParts()->tree().getRoot(), value) : nullptr;
     if (pane)
       attachPane(pane, id);
     else

@@ -10,10 +10,10 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ValueToStringObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
@@ -115,7 +115,7 @@ void AM_View_MetaXY::assignFromSelection(std::int32_t axis) {
   for (std::int32_t p = first; p < first + 4; ++p) connectParameterPort(p, nullptr);
   gAssignmentAxis = axis;
   // Every selected control answers with its port-0 parameter (message 87).
-  for (AM_ViewControl* s = mViewMan ? mViewMan->getSelection() : nullptr; s;
+  for (AM_ViewControl* s = mViewMan ? viewParts()->tree().getSelection() : nullptr; s;
        s = s->getNextSelected())
     if (s != this) receive(s, kAnswerSelected, 0, nullptr);
   gAssignmentAxis = 0;
@@ -124,7 +124,7 @@ void AM_View_MetaXY::assignFromSelection(std::int32_t axis) {
 // --- values -----------------------------------------------------------------------------------
 
 float AM_View_MetaXY::currentValue(std::int32_t port) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* parameter = mPorts[port].parameter;
   if (!provider || !parameter) return 0.0f;
   return convertValue(port, 1, provider->getParameterValue(parameter->ParamID, false));
@@ -134,7 +134,7 @@ void AM_View_MetaXY::publish(std::int32_t port, float value) {
   const ParameterPort& p = mPorts[port];
   AM_ValueToStringObject* formatter = mPorts[port < 4 ? 0 : 4].valueToString;
   if (!p.parameter || !formatter || !mViewMan) return;
-  if (!mViewMan->getViewInterface()) return;
+  if (!viewParts()->values()) return;
   char text[AM_ValueToStringObject::kTextSize] = {};
   formatter->formatValue(mViewMan, p.parameter, &value, text);
   showParameterInfo(*p.parameter, text);
@@ -244,33 +244,33 @@ void AM_View_MetaXY::timer() {
 
 bool AM_View_MetaXY::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t modes = v.addSubMenu(0, "Display Mode", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t modes = v.menus().addSubMenu(0, "Display Mode", 0, false);
   for (std::int32_t m = 0; modes > 0 && m < 3; ++m)
-    v.addMenuItem(modes, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 3 + m), kModeNames[m],
-                  0, AM_ViewMenuItem::checkedIf(mDisplayMode == m), 0);
-  v.addMenuItem(0, AM_MenuCommand::own(1), "Selection 2 X", 0, 0, 0);
-  v.addMenuItem(0, AM_MenuCommand::own(2), "Selection 2 Y", 0, 0, 0);
+    v.menus().addMenuItem(modes, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 3 + m),
+                          kModeNames[m], 0, AM_ViewMenuItem::checkedIf(mDisplayMode == m), 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::own(1), "Selection 2 X", 0, 0, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::own(2), "Selection 2 Y", 0, 0, 0);
   const AM_ValueToStringObject* first =
       AM_View_ControlsRegistrar::exists()
           ? AM_View_ControlsRegistrar::getInstance()->firstValueToString()
           : nullptr;
   for (const auto& [title, port, index] :
        {std::tuple{"Value To String X", 0, 7}, std::tuple{"Value To String Y", 4, 11}}) {
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-    const std::int32_t sub = v.addSubMenu(0, title, 0, false);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    const std::int32_t sub = v.menus().addSubMenu(0, title, 0, false);
     const AM_ValueToStringObject* current = mPorts[port].valueToString;
     for (auto* f = first; sub > 0 && f;
          f = static_cast<const AM_ValueToStringObject*>(f->nextSibling()))
-      v.addMenuItem(
+      v.menus().addMenuItem(
           sub, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, index), f->getName(), 0,
           AM_ViewMenuItem::checkedIf(current && std::strcmp(current->getName(), f->getName()) == 0),
           std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
   }
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_MetaXY::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -281,7 +281,7 @@ bool AM_View_MetaXY::performEditMenuCommand(const AM_Point& point, std::int32_t 
                      index = AM_MenuCommand::decode(word).argument;
   if (ownerTag == 0) {
     if (kind == AM_MenuCommand::kOwn && index == 200 && mViewMan)
-      mViewMan->midiLearnParameter(getParamInfo(0));
+      viewParts()->midiLearn().midiLearnParameter(getParamInfo(0));
     return true;
   }
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {

@@ -11,8 +11,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
@@ -54,7 +54,7 @@ void* AM_View_Meter::getCurrentValuePtr(std::int32_t /*port*/) { return &mValue;
 
 const void* AM_View_Meter::livePointer(std::int32_t port) const {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter || !mViewMan) return nullptr;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
+  AM_View_Interface* provider = viewParts()->values();
   return provider ? provider->getParameterValuePointer(mPorts[port].parameter->ParamID) : nullptr;
 }
 
@@ -113,7 +113,7 @@ std::int32_t AM_View_Meter::frameCount() const {
 }
 
 void AM_View_Meter::refreshModule() {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* own = mPorts[kValuePort].parameter;
   if (!provider || !own) return;
   const std::int32_t module = own->moduleID;
@@ -270,17 +270,17 @@ void AM_View_Meter::drawSurround(AM_Context* context) {
 
 bool AM_View_Meter::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::pair<bool, const char*> items[] = {{mVertical, "vertical"},
                                                 {mModuleUpdate, "ModuleUpdate"},
                                                 {mDimming, "Dimming"},
                                                 {mRunningLight, "RunningLight"}};
   for (std::int32_t i = 0; i < 4; ++i)
-    v.addMenuItem(0, AM_MenuCommand::own(i + 1), items[i].second, 0,
-                  AM_ViewMenuItem::checkedIf(items[i].first), 0);
-  return open ? v.showMenu() : true;
+    v.menus().addMenuItem(0, AM_MenuCommand::own(i + 1), items[i].second, 0,
+                          AM_ViewMenuItem::checkedIf(items[i].first), 0);
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_Meter::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

@@ -8,8 +8,8 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MidiAssignNews.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Button.h"
 #include "AM_View_ControlLink.h"
 #include "AM_View_LayerSelector.h"
@@ -101,7 +101,7 @@ bool AM_View_MidiLearnPane::isVisible(bool testHidden) const {
 // --- what lies below --------------------------------------------------------------------------
 
 AM_ViewControl* AM_View_MidiLearnPane::controlBelow(const AM_Point& point) {
-  AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+  AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
   if (!root) return nullptr;
   mLookingBelow = true;
   AM_ViewControl* below = root->getControlInPoint(point, false, nullptr);
@@ -117,7 +117,7 @@ AM_ViewControl* AM_View_MidiLearnPane::passThroughTarget(const AM_Point& point) 
 
 void AM_View_MidiLearnPane::rebuildLearnCandidates() {
   mCandidates.clear();
-  AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+  AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
   if (!root) return;
   mLookingBelow = true;
   root->collectUncoveredControls(mCandidates, getPriority() - 1);
@@ -147,15 +147,15 @@ void AM_View_MidiLearnPane::visibilityOwn(bool visible, std::uint32_t layerMask,
     mTarget = nullptr;
   }
   // Nothing to stop while nothing is learnt (a pane hidden at start-up writes no command).
-  if (mViewMan->midiLearnCount() > 0) stopLearning();
+  if (viewParts()->midiLearn().midiLearnCount() > 0) stopLearning();
 }
 
 void AM_View_MidiLearnPane::stopLearning() {
-  if (mViewMan) mViewMan->cancelMidiLearn();
+  if (mViewMan) viewParts()->midiLearn().cancelMidiLearn();
 }
 
 void AM_View_MidiLearnPane::reloadAssigns(std::int32_t changeCount) {
-  if (mViewMan) mViewMan->loadMidiAssignFile();
+  if (mViewMan) viewParts()->midiLearn().loadMidiAssignFile();
   mLastChangeCount = changeCount;
   invalidate();
 }
@@ -199,20 +199,20 @@ void AM_View_MidiLearnPane::timer() {
 bool AM_View_MidiLearnPane::learnFrom(AM_ViewControl* control, const AM_Point& point) {
   const std::vector<const ParameterInfo*> parameters = learnableParameters(control);
   if (parameters.size() == 1) {
-    mViewMan->midiLearnParameter(parameters[0]);
+    viewParts()->midiLearn().midiLearnParameter(parameters[0]);
   } else if (parameters.empty()) {
     AM_STD::debugPrintf("weird control has no learnable params connected?");
   } else if (learnsAsOne(control)) {
     AM_STD::debugPrintf("weird control with many learnable params is AM_View_ControlLink...");
-    mViewMan->midiLearnParameter(parameters[0]);
+    viewParts()->midiLearn().midiLearnParameter(parameters[0]);
     for (std::size_t i = 1; i < parameters.size(); ++i)
-      mViewMan->addMidiLearnParameter(parameters[i]);
+      viewParts()->midiLearn().addMidiLearnParameter(parameters[i]);
   } else {
     // The user picks the parameter from the control's own MIDI-learn menu.
     AM_STD::debugPrintf("weird control has many learnable params...");
-    mViewMan->beginMenu(control, point, 0);
+    viewParts()->menus().beginMenu(control, point, 0);
     control->buildMidiLearnMenu(0);
-    mViewMan->showMenu();
+    viewParts()->menus().showMenu();
     invalidate();
     return false;
   }
@@ -265,12 +265,13 @@ void AM_View_MidiLearnPane::mouseDoubleClick(const AM_Point& point, std::uint32_
   const std::vector<const ParameterInfo*> parameters = learnableParameters(below);
   if (parameters.empty()) return;
   if (parameters.size() == 1) {
-    mViewMan->midiUnlearnParameter(parameters[0]);
+    viewParts()->midiLearn().midiUnlearnParameter(parameters[0]);
   } else if (learnsAsOne(below)) {
     AM_STD::debugPrintf(
         "weird control is AM_View_ControlLink, will unlearn all midi assigns of connected "
         "controls");
-    for (const ParameterInfo* parameter : parameters) mViewMan->midiUnlearnParameter(parameter);
+    for (const ParameterInfo* parameter : parameters)
+      viewParts()->midiLearn().midiUnlearnParameter(parameter);
   } else {
     AM_STD::debugPrintf("weird control has many learnable params...don't know what to do..");
   }
@@ -286,7 +287,7 @@ bool AM_View_MidiLearnPane::mouseWheel(float amount, std::uint32_t modifiers) {
   AM_ViewControl* rack = isType(below, "Rack") ? below : AM_ViewControl::getEnclosingRack(below);
   if (!rack) return false;
   rack->mouseWheel(amount, modifiers);
-  mViewMan->captureScrollWheel(this);
+  viewParts()->input().captureScrollWheel(this);
   invalidate();
   mRebuildCountdown = kRebuildTicks;
   return true;
@@ -343,7 +344,7 @@ void AM_View_MidiLearnPane::prepareOverlay(AM_Context* context) {
   // than the drawing into them.
   for (AM_Context** c : {&mOverlay, &mMask}) {
     if (!*c)
-      *c = mViewMan->createOffscreenContext(w, h);
+      *c = viewParts()->graphics().createOffscreenContext(w, h);
     else if ((*c)->width() != w || (*c)->height() != h)
       (*c)->resize(w, h);
   }

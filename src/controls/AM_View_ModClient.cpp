@@ -7,9 +7,9 @@
 
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "ModMatrixSlots.h"
@@ -142,8 +142,7 @@ bool AM_View_ModClient::beginMatrixDrag(const AM_Point& point, std::uint32_t mod
   mSpotDragging = true;
   mDragRecorded = false;
   // The host hears the whole drag as one edit of the depth; the control's release lets go.
-  if (AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
-      provider && isAutomatable(*mDepth))
+  if (AM_View_Interface* provider = viewInterface(); provider && isAutomatable(*mDepth))
     provider->holdParameterEdit(this, AM_View_Interface::kPressGesture, mDepth->ParamID);
   mSpotDrag.press(point);
   mSpotDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
@@ -160,8 +159,8 @@ void AM_View_ModClient::matrixDragTo(const AM_Point& point) {
 }
 
 float AM_View_ModClient::currentDepth() const {
-  if (!mDepth || !mViewMan || !mViewMan->getViewInterface()) return 0.0f;
-  return mViewMan->getViewInterface()->getParameterValue(mDepth->ParamID, false);
+  if (!mDepth || !mViewMan || !viewParts()->values()) return 0.0f;
+  return viewParts()->values()->getParameterValue(mDepth->ParamID, false);
 }
 
 void AM_View_ModClient::setDepthValue(float value, const char* undoLabel) {
@@ -169,9 +168,10 @@ void AM_View_ModClient::setDepthValue(float value, const char* undoLabel) {
     // Records of one parameter in one group undo in the order they came, so a drag keeps only
     // its first (the value before the drag).
     if (!mSpotDragging || !mDragRecorded)
-      mViewMan->pushUndo(new AM_ViewControl_ParameterUndo(mViewMan, undoLabel, mDepth, this));
+      viewParts()->undos().pushUndo(
+          new AM_ViewControl_ParameterUndo(mViewMan, undoLabel, mDepth, this));
     mDragRecorded = mSpotDragging;
-    if (AM_View_Interface* provider = mViewMan->getViewInterface())
+    if (AM_View_Interface* provider = viewParts()->values())
       provider->view_setParameter(mDepth->ParamID, &value);
   }
   invalidate();
@@ -189,7 +189,7 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
 
 bool AM_View_ModClient::wheelMatrixDepth(float delta, std::uint32_t modifiers) {
   if (!spotActive() || !mViewMan) return false;
-  if (!isInMatrixSpot(mViewMan->getMousePosition())) return false;
+  if (!isInMatrixSpot(viewParts()->input().getMousePosition())) return false;
   mSpotDrag.begin(0.0f, AM_ValueDrag::fineAsked(modifiers));
   MC_adjustMatrixParameter(delta);
   return true;
@@ -214,7 +214,7 @@ AM_Colour* AM_View_ModClient::assignerColour(const char* slot) const {
 }
 
 AM_Colour* AM_View_ModClient::namedBeamColour() {
-  AM_Colour* named = mViewMan ? mViewMan->findColour("ModMatrixBeamOver") : nullptr;
+  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
   return named ? named : &mOrange;
 }
 
@@ -226,7 +226,7 @@ AM_Colour* AM_View_ModClient::ringOuterColour() {
 AM_Colour* AM_View_ModClient::ringInnerColour() {
   if (AM_Colour* own = assignerColour("BeamHighlight")) return own;
   if (AM_Colour* own = assignerColour("ModColour")) return own;
-  AM_Colour* named = mViewMan ? mViewMan->findColour("ModMatrixBeamOver") : nullptr;
+  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
   if (named) return named;
   // Without an assigner both colours are the beam colour.
   return mAssigner ? &mWhite : &mOrange;
@@ -294,12 +294,12 @@ class EditorParameters : public AM_IParameterProvider {
 
 }  // namespace
 
-void AM_View_ModClient::resetMatrixSlot(AM_ViewMan* viewMan, const char* matrixName,
+void AM_View_ModClient::resetMatrixSlot(AM_IViewParts* viewMan, const char* matrixName,
                                         std::int32_t slot, bool reveal) {
-  AM_View_Interface* iface = viewMan ? viewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewMan ? viewMan->values() : nullptr;
   if (!iface) return;
   EditorParameters parameters(*iface);
-  ModMatrixSlots slots(&parameters, matrixName, viewMan);
+  ModMatrixSlots slots(&parameters, matrixName, &viewMan->undos());
   if (!slots.isValid()) return;
   slots.resetSlot(slot);
   if (!reveal) return;
@@ -307,9 +307,9 @@ void AM_View_ModClient::resetMatrixSlot(AM_ViewMan* viewMan, const char* matrixN
     revealControlsBoundTo(viewMan, dest->ParamID);
 }
 
-void AM_View_ModClient::revealControlsBoundTo(AM_ViewMan* viewMan, std::int32_t parameterIndex) {
+void AM_View_ModClient::revealControlsBoundTo(AM_IViewParts* viewMan, std::int32_t parameterIndex) {
   std::vector<AM_ViewControl*> stack;
-  if (AM_ViewControl* root = viewMan ? viewMan->getRoot() : nullptr) stack.push_back(root);
+  if (AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr) stack.push_back(root);
   while (!stack.empty()) {
     AM_ViewControl* c = stack.back();
     stack.pop_back();
@@ -324,9 +324,9 @@ void AM_View_ModClient::revealControlsBoundTo(AM_ViewMan* viewMan, std::int32_t 
 }
 
 bool AM_View_ModClient::buildModulationMenu(AM_Menu::Menu& menu, const ParameterInfo* parameter) {
-  if (!parameter || !mViewMan || !mViewMan->getViewInterface()) return false;
-  AM_ViewMan* viewMan = mViewMan;
-  AM_View_Interface* provider = viewMan->getViewInterface();
+  if (!parameter || !mViewMan || !viewParts()->values()) return false;
+  AM_IViewParts* viewMan = viewParts();
+  AM_View_Interface* provider = viewMan->values();
   const auto assignments =
       ModMatrixSlots::findAssignmentsToTarget(provider->getModuleList(), parameter->ParamID);
   if (assignments.empty()) return false;

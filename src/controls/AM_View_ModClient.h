@@ -31,6 +31,7 @@
 #include "AM_ViewControl.h"
 #include "AM_ViewProperty.h"
 
+class AM_IViewParts;
 class AM_View_ModClient;
 
 // What a modulation assigner offers its clients: its table of clients that show a depth.
@@ -102,10 +103,10 @@ class AM_View_ModClient : public AM_ViewControl {
   // Resets the slot's fields of the matrix module to their defaults, one "Change Parameter"
   // undo record each, as a user change; then, with reveal, shows the controls bound to the
   // slot's "Dest" parameter.
-  static void resetMatrixSlot(AM_ViewMan* viewMan, const char* matrixName, std::int32_t slot,
+  static void resetMatrixSlot(AM_IViewParts* viewMan, const char* matrixName, std::int32_t slot,
                               bool reveal);
   // Every control of the tree with a port bound to the parameter reveals itself in its panes.
-  static void revealControlsBoundTo(AM_ViewMan* viewMan, std::int32_t parameterIndex);
+  static void revealControlsBoundTo(AM_IViewParts* viewMan, std::int32_t parameterIndex);
 
   const ParameterInfo* shownDepth() const { return mDepth; }
   AM_Object* assigner() const { return mAssigner; }

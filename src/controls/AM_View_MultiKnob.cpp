@@ -9,8 +9,8 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
@@ -69,7 +69,7 @@ void AM_View_MultiKnob::connectParameterPort(std::int32_t port, const ParameterI
     mMin[port] = parameter->minValue;
     mMax[port] = parameter->maxValue;
     mDefault[port] = parameter->defaultValue;
-    AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+    AM_View_Interface* provider = viewInterface();
     if (const auto* now = provider ? static_cast<const float*>(
                                          provider->getParameterValuePointer(parameter->ParamID))
                                    : nullptr;
@@ -139,18 +139,18 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
     return true;
   }
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   const std::int32_t menuPort = mActive + 1;
   if (!getParamInfo(menuPort)) {
     if (!getParamInfo(mActive)) return false;
-    v.beginMenu(this, point, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
-    v.addMenuItem(0, AM_MenuCommand::own(kUnlearn), "MidiUnLearn", 0, 0, 0);
+    v.menus().beginMenu(this, point, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kUnlearn), "MidiUnLearn", 0, 0, 0);
     // The menu took the press: no drag follows.
-    v.showMenu();
+    v.menus().showMenu();
     return false;
   }
-  v.beginMenu(this, point, 0);
+  v.menus().beginMenu(this, point, 0);
   const auto& names = mNames[menuPort / 2];
   const auto current = std::int64_t(std::trunc(double(mValue[menuPort]) - mMin[menuPort]));
   // The menu opens at the current entry.
@@ -159,14 +159,14 @@ bool AM_View_MultiKnob::mouseDown(const AM_Point& point, std::uint32_t modifiers
     if (std::int32_t(k) == kLearn || std::int32_t(k) == kUnlearn) continue;
     const bool isCurrent = std::int64_t(k) == current;
     const std::int32_t item =
-        v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), names[k].data(), 0,
-                      AM_ViewMenuItem::checkedIf(isCurrent), 0);
+        v.menus().addMenuItem(0, AM_MenuCommand::own(std::int32_t(k)), names[k].data(), 0,
+                              AM_ViewMenuItem::checkedIf(isCurrent), 0);
     if (item == 0) break;  // the menu is full
     if (isCurrent) currentItem = item;
   }
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
-  v.showMenu(currentItem);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::own(kLearn), "MidiLearn", 0, 0, 0);
+  v.menus().showMenu(currentItem);
   return false;
 }
 
@@ -199,13 +199,13 @@ bool AM_View_MultiKnob::mouseWheel(float delta, std::uint32_t /*modifiers*/) {
 
 bool AM_View_MultiKnob::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
   AM_ViewControl::buildEditMenu(point, false);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, AM_MenuCommand::own(kTouchSelectItem), "touchSelect", 0,
-                AM_ViewMenuItem::checkedIf(mTouchSelect), 0);
-  return open ? v.showMenu() : true;
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::own(kTouchSelectItem), "touchSelect", 0,
+                        AM_ViewMenuItem::checkedIf(mTouchSelect), 0);
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_MultiKnob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -224,9 +224,9 @@ bool AM_View_MultiKnob::performEditMenuCommand(const AM_Point& point, std::int32
   if (argument == kLearn || argument == kUnlearn) {
     if (const ParameterInfo* p = getParamInfo(mActive); p && mViewMan) {
       if (argument == kLearn)
-        mViewMan->midiLearnParameter(p);
+        viewParts()->midiLearn().midiLearnParameter(p);
       else
-        mViewMan->midiUnlearnParameter(p);
+        viewParts()->midiLearn().midiUnlearnParameter(p);
     }
     return true;
   }

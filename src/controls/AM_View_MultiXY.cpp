@@ -13,9 +13,9 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_IViewParts.h"
 #include "AM_Menu.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -113,7 +113,7 @@ void AM_View_MultiXY::setParameterValue(std::int32_t port, void* value) {
 bool AM_View_MultiXY::portValue(std::int32_t port, float& out) {
   const ParameterInfo* parameter =
       port >= 0 && port < mPortCount ? mPorts[port].parameter : nullptr;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider || isChunk(parameter)) return false;
   const auto* value =
       static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID));
@@ -189,10 +189,10 @@ void AM_View_MultiXY::setHandleValues(std::int32_t i, float x, float y) {
   setValue(xPort(i), &x);
   setValue(yPort(i), &y);
   if (!mViewMan) return;
-  if (AM_InfoRecord* record = mViewMan->getStateRecord(0)) {
+  if (AM_InfoRecord* record = viewParts()->tree().getStateRecord(0)) {
     AM_STD::copyTextToField(record->tag, sizeof record->tag, fmt::format("X/Y{}", i + 1).c_str());
     AM_STD::copyTextToField(record->text, sizeof record->text, valueText(x, y).c_str());
-    mViewMan->setStateRecordFlag(0, 1);
+    viewParts()->tree().setStateRecordFlag(0, 1);
   }
 }
 
@@ -376,7 +376,7 @@ bool AM_View_MultiXY::contextMenu(const AM_Point& point) {
   }
   if (isChunk(mPorts[kMenuPort].parameter)) {
     const ParameterInfo* parameter = mPorts[kMenuPort].parameter;
-    AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+    AM_View_Interface* provider = viewInterface();
     const auto* live = provider ? static_cast<const unsigned char*>(
                                       provider->getParameterValuePointer(parameter->ParamID))
                                 : nullptr;
@@ -385,5 +385,5 @@ bool AM_View_MultiXY::contextMenu(const AM_Point& point) {
     else
       addBlockEntries(menu, mMenuBlock.data(), mMenuBlock.size());
   }
-  return mViewMan ? mViewMan->popupMenuAt(point, 0, menu) : false;
+  return mViewMan ? viewParts()->menus().popupMenuAt(point, 0, menu) : false;
 }

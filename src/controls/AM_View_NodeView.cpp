@@ -10,8 +10,8 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -159,8 +159,8 @@ void AM_View_NodeView::mouseDoubleClick(const AM_Point& point, std::uint32_t /*m
   // Names longer than the buffer are cut where no UTF-8 character is split.
   copyNameCut(mRenameBuffer, sizeof mRenameBuffer, n->getName());
   mRenamed = n;
-  mRenamePending = mViewMan->beginTextInput(this, mRenameBuffer, kRenameBytes, mRenameBuffer,
-                                            false);
+  mRenamePending = viewParts()->textEntry().beginTextInput(this, mRenameBuffer, kRenameBytes,
+                                                           mRenameBuffer, false);
   if (!mRenamePending) mRenamed = nullptr;
 }
 
@@ -351,7 +351,7 @@ void AM_View_NodeView::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*
 void AM_View_NodeView::setPaintText(AM_Context* context) {
   if (mColourSlots[kColourText])
     context->setPaintColour(mColourSlots[kColourText]);
-  else if (AM_Colour* black = mViewMan ? mViewMan->findColour("black") : nullptr)
+  else if (AM_Colour* black = mViewMan ? viewParts()->graphics().findColour("black") : nullptr)
     context->setPaintColour(black);
   else
     context->setPaintRGBA32(0x000000FF);
@@ -363,7 +363,7 @@ void AM_View_NodeView::drawRow(AM_Context* context, AM_ViewNode* n, std::int32_t
   drawTreeRowCell(context, mColourSlots[n->isSelected() ? kColourCellSelected : kColourCellBack],
                   mColourSlots[kColourBorder], row);
   AM_Rect r{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
-  if (AM_Graphic* eye = mViewMan->findGraphic(n->isHidden() ? "empty" : "eye")) {
+  if (AM_Graphic* eye = viewParts()->graphics().findGraphic(n->isHidden() ? "empty" : "eye")) {
     const float gh = eye->getHeight();
     eye->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, eye->getWidth(), gh}, 0.0f);
   } else {
@@ -383,7 +383,7 @@ void AM_View_NodeView::drawRow(AM_Context* context, AM_ViewNode* n, std::int32_t
     r.x += 12.0f;
   }
   AM_Graphic* icon = n->icon();
-  if (!icon) icon = mViewMan->findGraphic("GUI_ItemIcon");
+  if (!icon) icon = viewParts()->graphics().findGraphic("GUI_ItemIcon");
   if (icon) {
     const float gw = icon->getWidth(), gh = icon->getHeight();
     icon->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, gw, gh}, 0.0f);

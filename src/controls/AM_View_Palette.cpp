@@ -11,8 +11,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 
@@ -158,22 +158,22 @@ void AM_View_Palette::draw(AM_Context* context) {
 
 bool AM_View_Palette::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  const std::int32_t clients = v.addSubMenu(0, "Palette Clients", 0, false);
+  const std::int32_t clients = v.menus().addSubMenu(0, "Palette Clients", 0, false);
   std::int32_t visited = 0, found = 0;
-  forEachControlFrom(v.getRoot(), [&](AM_ViewControl* control) {
+  forEachControlFrom(v.tree().getRoot(), [&](AM_ViewControl* control) {
     ++visited;
     if (control->getFlags() & kFlagDisposed) return;
     iPaletteClient* client = dynamic_cast<iPaletteClient*>(control);
     if (!client || clients < 0) return;
     ++found;
     const std::uint32_t checked = isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0;
-    v.addMenuItem(clients, kPaletteClientCommand, control->getName(), 0, checked,
-                  std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+    v.menus().addMenuItem(clients, kPaletteClientCommand, control->getName(), 0, checked,
+                          std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
   });
   AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_Palette::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -195,7 +195,8 @@ void AM_View_Palette::outputProperties(std::string* out) {
 
 void AM_View_Palette::setProperty(const char* name, std::int32_t id, const char* value) {
   const bool clientLine = name && value && mViewMan && std::strcmp(name, "client") == 0;
-  AM_ViewControl* named = clientLine ? findControlByName(mViewMan->getRoot(), value) : nullptr;
+  AM_ViewControl* named =
+      clientLine ? findControlByName(viewParts()->tree().getRoot(), value) : nullptr;
   if (!named) {
     AM_ViewControl::setProperty(name, id, value);
     return;

@@ -12,12 +12,13 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_PreferencesView.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_ViewPresetList.h"
+#include "AM_ViewSkinList.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Label.h"
@@ -302,7 +303,7 @@ void AM_View_PreferencesMenu::buildGroups() {
   }
   for (const char* key : kBuiltInIgnored) addIgnored(mPreferenceIgnoreList, key);
   // The preset browser's preferences come from its list; its menu edits them.
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (AM_ViewPresetList* presets = provider ? provider->findPresetList("Presets") : nullptr) {
     std::vector<const AM_ViewPreferenceDescription*> browser;
     presets->appendPresetBrowserPreferences(browser);
@@ -311,7 +312,7 @@ void AM_View_PreferencesMenu::buildGroups() {
   } else {
     for (const char* key : kBrowserKeys) addIgnored(mPreferenceIgnoreList, key);
   }
-  AM_PreferencesView* store = mViewMan ? mViewMan->getPreferencesView() : nullptr;
+  AM_PreferencesView* store = mViewMan ? viewParts()->preferences().getPreferencesView() : nullptr;
   if (!store) return;
   const std::size_t defined = mShownGroups.size();
   for (PreferenceRecord* r = store->persistedList(); r; r = r->next) {
@@ -347,7 +348,7 @@ void AM_View_PreferencesMenu::buildGroups() {
 }
 
 PreferenceRecord* AM_View_PreferencesMenu::findRecord(const Row& row) const {
-  AM_PreferencesView* store = mViewMan ? mViewMan->getPreferencesView() : nullptr;
+  AM_PreferencesView* store = mViewMan ? viewParts()->preferences().getPreferencesView() : nullptr;
   for (PreferenceRecord* r = store ? store->persistedList() : nullptr; r; r = r->next)
     if (r->id == row.id && row.section == r->section && row.key == r->key) return r;
   return nullptr;
@@ -481,17 +482,18 @@ void AM_View_PreferencesMenu::openValueMenu(const AM_Point& relative, const Row&
   std::int32_t checked = 0;
   for (std::int32_t i = 0; i < record.valueNameCount; ++i)
     if (const char* n = record.valueName(i); n && std::strcmp(n, record.value) == 0) checked = i;
-  mViewMan->beginMenu(this, relative, 0);
+  viewParts()->menus().beginMenu(this, relative, 0);
   for (std::int32_t i = 0; i < record.valueNameCount; ++i) {
     const char* valueName = record.valueName(i);
     if (!valueName) continue;
     const char* shown = valueDisplayName(record.key, valueName);
     // The item carries the value's position; the record is looked up again when it is chosen.
-    mViewMan->addMenuItem(0, kValueCommand, shown ? shown : valueName, 0,
-                          i == checked ? AM_ViewMenuItem::kCheckedItem : AM_ViewMenuItem::kCheckBox,
-                          std::uint64_t(i));
+    viewParts()->menus().addMenuItem(
+        0, kValueCommand, shown ? shown : valueName, 0,
+        i == checked ? AM_ViewMenuItem::kCheckedItem : AM_ViewMenuItem::kCheckBox,
+        std::uint64_t(i));
   }
-  mViewMan->showMenu();
+  viewParts()->menus().showMenu();
 }
 
 bool AM_View_PreferencesMenu::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -521,7 +523,7 @@ bool AM_View_PreferencesMenu::performEditMenuCommand(const AM_Point& point, std:
 }
 
 void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
-  AM_ViewMan* v = mViewMan;
+  AM_IViewParts* v = viewParts();
   if (!v) return;
   const char* section = row.section.c_str();
   const char* key = row.key.c_str();
@@ -529,16 +531,17 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
   const std::int32_t kind = record ? record->kind : 1;
   if (row.key == "Graphics Gamma") {
     for (std::int32_t i = 0; i < 5; ++i)
-      if (std::strcmp(kPreferencesMenuGammaNames[i], value) == 0) v->setGraphicsGamma(i);
+      if (std::strcmp(kPreferencesMenuGammaNames[i], value) == 0) v->drawing().setGraphicsGamma(i);
     return;
   }
   if (row.key == "DefaultUISize") {
     for (std::int32_t i = 0; i < 14; ++i)
-      if (std::strcmp(kPreferencesMenuSizeNames[i], value) == 0) v->setScale(float(7 + i) / 10.0f);
+      if (std::strcmp(kPreferencesMenuSizeNames[i], value) == 0)
+        v->skins().setScale(float(7 + i) / 10.0f);
   } else if (row.key == "DefaultSkin") {
-    for (std::int32_t i = 0; const AM_ViewAlternative* skin = v->getAlternative(i); ++i) {
+    for (std::int32_t i = 0; const AM_ViewAlternative* skin = v->skins().getAlternative(i); ++i) {
       if (skin->name != value) continue;
-      AM_View_Interface* provider = v->getViewInterface();
+      AM_View_Interface* provider = v->values();
       if (const ParameterInfo* file =
               provider ? provider->findParameter("PCore", "GFile") : nullptr;
           file && file->maxValue >= 1.0f) {
@@ -548,15 +551,16 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
             file, std::string(name.substr(0, AM_STD::utf8CutLength(name, room - 1))).c_str());
       }
       // The reload replaces this control: it runs on the next timer step.
-      v->requestSkin(i);
-      v->setPreferenceQuietly(section, key, value, row.id, kind, true);
+      v->skins().requestSkin(i);
+      v->preferences().setPreferenceQuietly(section, key, value, row.id, kind, true);
       return;
     }
   }
-  v->setPreference(section, key, value, row.id, kind, true);
+  v->preferences().setPreference(section, key, value, row.id, kind, true);
   if (row.key == "WireTransparency" || row.key == "WireWeight")
-    if (AM_ObjectHost* host = v->objectHost()) host->broadcast(this, 0x800, 101, 0, nullptr);
-  v->redrawAll();
+    if (AM_ObjectHost* host = v->graphics().objectHost())
+      host->broadcast(this, 0x800, 101, 0, nullptr);
+  v->drawing().redrawAll();
 }
 
 // --- drawing ------------------------------------------------------------------------------------
@@ -564,12 +568,14 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
 void AM_View_PreferencesMenu::drawGroupHeader(AM_Context* c, PreferencesMenuGroup& g, float y) {
   const AM_Rect& b = mBounds;
   const float left = b.x + float(mPadding);
-  AM_Colour* border = getColour(kPreferencesMenuBorder) ? getColour(kPreferencesMenuBorder)
-                                                        : mViewMan->findColour("black");
+  AM_Colour* border = getColour(kPreferencesMenuBorder)
+                          ? getColour(kPreferencesMenuBorder)
+                          : viewParts()->graphics().findColour("black");
   AM_Colour* headerText = getColour(kPreferencesMenuHeaderText)
                               ? getColour(kPreferencesMenuHeaderText)
-                              : mViewMan->findColour("black");
-  AM_Colour* header = getColour(kHeader) ? getColour(kHeader) : mViewMan->findColour("white");
+                              : viewParts()->graphics().findColour("black");
+  AM_Colour* header =
+      getColour(kHeader) ? getColour(kHeader) : viewParts()->graphics().findColour("white");
   const AM_Rect box{left + 0.5f, b.y + y + 0.5f, mHeaderWidth - 1.0f, sHeaderHeight - 1.0f};
   if (header) {
     c->setPaintColour(header);
@@ -605,8 +611,9 @@ void AM_View_PreferencesMenu::drawScrollbar(AM_Context* c) {
   const AM_Rect& b = mBounds;
   const float sx = mHeaderWidth + mScrollbarOffsetX + 2.0f * float(mPadding);
   const float w = mScrollbarWidth, h = b.height;
-  AM_Colour* border = getColour(kPreferencesMenuBorder) ? getColour(kPreferencesMenuBorder)
-                                                        : mViewMan->findColour("black");
+  AM_Colour* border = getColour(kPreferencesMenuBorder)
+                          ? getColour(kPreferencesMenuBorder)
+                          : viewParts()->graphics().findColour("black");
   const auto outline = [&](const AM_Rect& r) {
     if (!border) return;
     c->setPaintColour(border);
@@ -646,7 +653,7 @@ void AM_View_PreferencesMenu::drawScrollbar(AM_Context* c) {
 
 void AM_View_PreferencesMenu::draw(AM_Context* c) {
   if (!c || !mViewMan) return;
-  AM_ViewControl* root = mViewMan->getRoot();
+  AM_ViewControl* root = viewParts()->tree().getRoot();
   auto* info = dynamic_cast<AM_View_Label*>(findControlByName(root, kInfoControlName));
   if (info) info->setText("");
   if (mGroupsStale) buildGroups();
@@ -668,19 +675,20 @@ void AM_View_PreferencesMenu::draw(AM_Context* c) {
     c->strokeRect(pane, 1.0f);
   }
   c->intersectClip({list.x, list.y + 6.0f, list.width, list.height - 8.0f});
-  AM_Colour* border = getColour(kPreferencesMenuBorder) ? getColour(kPreferencesMenuBorder)
-                                                        : mViewMan->findColour("black");
+  AM_Colour* border = getColour(kPreferencesMenuBorder)
+                          ? getColour(kPreferencesMenuBorder)
+                          : viewParts()->graphics().findColour("black");
   AM_Colour* text = getColour(kPreferencesMenuText) ? getColour(kPreferencesMenuText)
-                                                    : mViewMan->findColour("red");
-  AM_Colour* nameColour =
-      getColour(kPropertyName) ? getColour(kPropertyName) : mViewMan->findColour("white");
+                                                    : viewParts()->graphics().findColour("red");
+  AM_Colour* nameColour = getColour(kPropertyName) ? getColour(kPropertyName)
+                                                   : viewParts()->graphics().findColour("white");
   const float fontSize = getFontSize();
   const float cellHeight = mRowHeightFactor * fontSize;
   const bool design = (getFlags() & kFlagEditable) != 0;
   // One pass over the store finds every row's record (the store may have changed since the
   // rows were built).
   std::unordered_map<std::string, PreferenceRecord*> records;
-  AM_PreferencesView* store = mViewMan->getPreferencesView();
+  AM_PreferencesView* store = viewParts()->preferences().getPreferencesView();
   for (PreferenceRecord* r = store ? store->persistedList() : nullptr; r; r = r->next)
     records.emplace(rowKey(r->section, r->key, r->id), r);
   float y = std::trunc(sGapYRow + mScrollOffset);
@@ -699,7 +707,7 @@ void AM_View_PreferencesMenu::draw(AM_Context* c) {
         name = "* " + name;
       }
       if (design) {
-        if (AM_Colour* red = mViewMan->findColour("red")) c->setPaintColour(red);
+        if (AM_Colour* red = viewParts()->graphics().findColour("red")) c->setPaintColour(red);
         c->strokeRect({b.x + mPropertyNameOffsetX + float(mPadding) + 0.5f, b.y + y + 0.5f,
                        mPropertyNameWidth - 1.0f, cellHeight - 1.0f},
                       0.5f);

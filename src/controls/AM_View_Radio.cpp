@@ -8,8 +8,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Button.h"
 #include "ParameterInfo.h"
 
@@ -128,10 +128,10 @@ bool AM_View_Radio::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     mMenuPort = hit.port;
     if (!mViewMan) return false;
-    mViewMan->beginMenu(this, point, 0);
+    viewParts()->menus().beginMenu(this, point, 0);
     // The parameter menu lists the ports' parameters; the clicked one's port is remembered.
     buildParameterMenu(0);
-    return mViewMan->showMenu();
+    return viewParts()->menus().showMenu();
   }
   float value = getValue(hit.port);
   const std::int64_t v = radioTruncated(value);
@@ -147,7 +147,7 @@ bool AM_View_Radio::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
 bool AM_View_Radio::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_Radio::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

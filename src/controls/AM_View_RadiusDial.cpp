@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "AM_Graphic.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
@@ -80,7 +80,7 @@ void AM_View_RadiusDial::setParameterValue(std::int32_t port, void* value) {
 }
 
 void AM_View_RadiusDial::timer() {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   const struct {
     std::int32_t port;
@@ -124,10 +124,10 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
   mDrag.press(point);
   if (modifiers & kModContext) {
     if (!mViewMan) return false;
-    mViewMan->beginMenu(this, point, 0);
+    viewParts()->menus().beginMenu(this, point, 0);
     buildParameterMenu(0);
     addAssignMenu(0);
-    mViewMan->showMenu();
+    viewParts()->menus().showMenu();
     return false;
   }
   AM_Graphic* ball = getGraphic(kBall);

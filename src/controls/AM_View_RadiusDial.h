@@ -7,7 +7,7 @@
 // An angle a is drawn at theta = (a - min) / (max - min) x 2 pi - pi / 4, clockwise from straight
 // up: the minimum sits at the upper left of the centre.
 //
-//   AM_ViewControl* dial = viewMan->createControl("RadiusDial", &bounds);   // 64 x 64
+//   AM_ViewControl* dial = viewMan->tree().createControl("RadiusDial", &bounds);   // 64 x 64
 //   dial->connectParameterPort(0, panAngle);
 //   dial->connectParameterPort(1, panWidth);
 //

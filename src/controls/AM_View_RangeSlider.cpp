@@ -14,8 +14,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "ParameterInfo.h"
@@ -377,22 +377,22 @@ void AM_View_RangeSlider::autoSlideStep() {
 
 bool AM_View_RangeSlider::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  const std::int32_t submenu = v.addSubMenu(0, "Range Slider Clients", 0, false);
+  const std::int32_t submenu = v.menus().addSubMenu(0, "Range Slider Clients", 0, false);
   std::int32_t visited = 0, found = 0;
-  forEachControlFrom(v.getRoot(), [&](AM_ViewControl* control) {
+  forEachControlFrom(v.tree().getRoot(), [&](AM_ViewControl* control) {
     ++visited;
     auto* client = dynamic_cast<iRangeSliderClient*>(control);
     if (!client || (control->getFlags() & kFlagDisposed) || submenu < 0) return;
     ++found;
-    v.addMenuItem(submenu, kClientCommand, control->getName(), 0,
-                  isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0,
-                  std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+    v.menus().addMenuItem(submenu, kClientCommand, control->getName(), 0,
+                          isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0,
+                          std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
   });
   AM_STD::debugPrintf("RangeSlider_MenuMaker visitied %d controls, found %d sliders", visited,
                       found);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_RangeSlider::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -415,7 +415,7 @@ void AM_View_RangeSlider::outputProperties(std::string* out) {
 
 void AM_View_RangeSlider::setProperty(const char* name, std::int32_t id, const char* value) {
   if (name && value && std::strcmp(name, "client") == 0 && mViewMan) {
-    if (AM_ViewControl* control = findControlByName(mViewMan->getRoot(), value)) {
+    if (AM_ViewControl* control = findControlByName(viewParts()->tree().getRoot(), value)) {
       if (auto* client = dynamic_cast<iRangeSliderClient*>(control))
         connectClient(client, true);
       else

@@ -8,8 +8,8 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_ITextControl.h"
@@ -140,17 +140,17 @@ bool AM_View_Rec_Knob::mouseDown(const AM_Point& point, std::uint32_t modifiers)
   if (modifiers & kModContext) {
     if (!getParamInfo(1) || !mViewMan || mNames.empty()) return false;
     // The name menu: choosing an entry sets "Menu" to it.
-    AM_ViewMan& v = *mViewMan;
-    v.beginMenu(this, point, 0);
+    AM_IViewParts& v = *viewParts();
+    v.menus().beginMenu(this, point, 0);
     const auto current = std::int64_t(std::trunc(double(mMenuValue) - mMenuMin));
     for (std::size_t i = 0; i < mNames.size() && std::int64_t(i) < 0xFFFF; ++i) {
       if (std::int32_t(i) == kReservedItem) continue;
-      if (v.addMenuItem(0, AM_MenuCommand::own(std::int32_t(i)), mNames[i].data(), 0,
-                        AM_ViewMenuItem::checkedIf(std::int64_t(i) == current), 0) == 0)
+      if (v.menus().addMenuItem(0, AM_MenuCommand::own(std::int32_t(i)), mNames[i].data(), 0,
+                                AM_ViewMenuItem::checkedIf(std::int64_t(i) == current), 0) == 0)
         break;  // the menu is full
     }
     // The menu took the press: no drag follows.
-    v.showMenu();
+    v.menus().showMenu();
     return false;
   }
   if (modifiers & kModAlt) {
@@ -195,7 +195,7 @@ void AM_View_Rec_Knob::timer() {
   if (!isVisible(true) || mRecordingState <= kIdle) return;
   mRecordingState = kRecording;
   const ParameterInfo* meter = getParamInfo(3);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (meter && provider) {
     const auto* now = static_cast<const float*>(provider->getParameterValuePointer(meter->ParamID));
     if (!now) return;
@@ -212,7 +212,7 @@ void AM_View_Rec_Knob::writeRecordedValue() {
   if (mRecordingStep == mLastWrittenStep && mRecordingValue == mLastWrittenValue) return;
   mLastWrittenStep = mRecordingStep;
   mLastWrittenValue = mRecordingValue;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
+  AM_View_Interface* provider = viewParts()->values();
   if (!provider) return;
   const std::int64_t target =
       std::int64_t(first->ParamID) + std::int64_t(mRecParamOffset) * mRecordingStep;
@@ -231,18 +231,18 @@ void AM_View_Rec_Knob::writeRecordedValue() {
 
 bool AM_View_Rec_Knob::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
   AM_ViewControl::buildEditMenu(point, false);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t offsets = v.addSubMenu(0, "Rec Param Offset", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t offsets = v.menus().addSubMenu(0, "Rec Param Offset", 0, false);
   for (std::int32_t n = 1; offsets > 0 && n <= kMaxOffsetItem; ++n) {
     char text[32];
     std::snprintf(text, sizeof text, "Param +%d", n);
-    v.addMenuItem(offsets, AM_MenuCommand::own(kOffsetItem), text, 0,
-                  AM_ViewMenuItem::checkedIf(n == mRecParamOffset), std::uint64_t(n));
+    v.menus().addMenuItem(offsets, AM_MenuCommand::own(kOffsetItem), text, 0,
+                          AM_ViewMenuItem::checkedIf(n == mRecParamOffset), std::uint64_t(n));
   }
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_Rec_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

@@ -5,7 +5,7 @@
 // reports, so the value lands in every step as the sequence passes. Its second port names the
 // entries its child label shows.
 //
-//   AM_ViewControl* k = viewMan->createControl("Rec_Knob", &bounds);   // 28 x 28
+//   AM_ViewControl* k = viewMan->tree().createControl("Rec_Knob", &bounds);   // 28 x 28
 //   k->connectParameterPort(0, cutoff);        // "Value"
 //   k->connectParameterPort(1, shapeSelector); // "Menu": names shown by the child label
 //   k->connectParameterPort(2, firstStep);     // "RecParam": step i is id + recParamOffset * i

@@ -12,9 +12,9 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MemoryRecord.h"
 #include "AM_Vec4.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -316,7 +316,7 @@ void AM_View_Shadow::blurMask(float coefficient, float gain) {
 void AM_View_Shadow::paintRelief(AM_Context* target, float strength, bool highlight) {
   const std::int32_t k = reliefFactor(strength);
   AM_Colour* colour = getColour(0);
-  if (!colour && mViewMan) colour = mViewMan->findColour("white");
+  if (!colour && mViewMan) colour = viewParts()->graphics().findColour("white");
   const std::size_t stride = std::size_t(target->stride()) * 4;
   // The highlight colour depends on the amount alone: worked out once per amount and call, kept
   // as a pixel word whose alpha byte is 0 (the alpha is only rounded, whatever the colour).

@@ -8,10 +8,10 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Shape.h"
 #include "AM_ShapeClasses.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ColourView.h"
@@ -72,7 +72,7 @@ AM_View_ShapeView::~AM_View_ShapeView() { delete mOffscreen; }
 
 AM_Shape* AM_View_ShapeView::selectedShape() const {
   if (!mShape || !mViewMan) return nullptr;
-  AM_Graphic* first = mViewMan->getGraphics();
+  AM_Graphic* first = viewParts()->drawing().getGraphics();
   return first && first->listsGraphic(mShape) ? mShape : nullptr;
 }
 
@@ -89,14 +89,14 @@ void AM_View_ShapeView::layOut() {
 void AM_View_ShapeView::boundsChanged() {
   layOut();
   if (!mViewMan) return;
-  const float scale = mViewMan->getScale();
+  const float scale = viewParts()->drawing().getScale();
   const std::int32_t w = shapeViewPixels(mBounds.width, scale);
   const std::int32_t h = shapeViewPixels(mBounds.height, scale);
   if (w == 0 || h == 0 || !AM_Context::acceptsSize(w, h)) return;
   if (mOffscreen)
     mOffscreen->resize(w, h);
   else
-    mOffscreen = mViewMan->createOffscreenContext(w, h);
+    mOffscreen = viewParts()->graphics().createOffscreenContext(w, h);
 }
 
 float AM_View_ShapeView::previewSize(float fraction) const {
@@ -156,7 +156,7 @@ void AM_View_ShapeView::refreshColourViews() {
   for (std::int32_t n = 0; n < kColourViews; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "*i*Col_Co%d", int(n + 1));
-    AM_ViewControl* view = findControlByName(mViewMan->getRoot(), name);
+    AM_ViewControl* view = findControlByName(viewParts()->tree().getRoot(), name);
     if (!view) {
       AM_STD::debugPrintf("no colour view %s", name);
       continue;
@@ -178,18 +178,18 @@ void AM_View_ShapeView::receive(AM_Object* sender, std::int32_t code, std::int32
       break;
     case kShapeGraphicAnswer:
       if (auto* shape = dynamic_cast<AM_Shape*>(sender))
-        if (mViewMan && mViewMan->isMenuOpen() && shape->getKind() == AM_Graphic::kShape)
-          mViewMan->addMenuItem(mSelectMenu, kShapeChooseShape, shape->getName(), 0, 0,
-                                AM_ViewMenuItem::dataOf(shape));
+        if (mViewMan && viewParts()->menus().isMenuOpen() && shape->getKind() == AM_Graphic::kShape)
+          viewParts()->menus().addMenuItem(mSelectMenu, kShapeChooseShape, shape->getName(), 0, 0,
+                                           AM_ViewMenuItem::dataOf(shape));
       return;
     case kShapeColourAnswer:
       if (auto* colour = dynamic_cast<AM_Colour*>(sender)) {
         AM_STD::debugPrintf("reply from %s", colour->getName());
-        if (mViewMan && mViewMan->isMenuOpen())
+        if (mViewMan && viewParts()->menus().isMenuOpen())
           for (std::int32_t n = 0; n < mColourMenuCount; ++n)
-            mViewMan->addMenuItem(mColourMenus[n],
-                                  AM_MenuCommand::encode(AM_MenuCommand::kSetColour, n),
-                                  colour->getName(), 0, 0, AM_ViewMenuItem::dataOf(colour));
+            viewParts()->menus().addMenuItem(
+                mColourMenus[n], AM_MenuCommand::encode(AM_MenuCommand::kSetColour, n),
+                colour->getName(), 0, 0, AM_ViewMenuItem::dataOf(colour));
       }
       return;
     case AM_ViewMessage::kColourEdited:
@@ -218,30 +218,30 @@ bool AM_View_ShapeView::mouseDown(const AM_Point& point, std::uint32_t /*modifie
   }
   mActiveParam = -1;
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
-  const std::int32_t create = v.addSubMenu(0, "create new", 0, false);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
+  const std::int32_t create = v.menus().addSubMenu(0, "create new", 0, false);
   for (std::int32_t i = 0; i < kShapeCreateCount; ++i)
-    v.addMenuItem(create, AM_MenuCommand::own(kShapeCreateBase + i), kShapeViewCreateNames[i], 0,
-                  0, 0);
-  mSelectMenu = v.addSubMenu(0, "select shape", 0, false);
-  v.addMenuItem(mSelectMenu, kShapeChooseShape, "none", 0, 0, 0);
+    v.menus().addMenuItem(create, AM_MenuCommand::own(kShapeCreateBase + i),
+                          kShapeViewCreateNames[i], 0, 0, 0);
+  mSelectMenu = v.menus().addSubMenu(0, "select shape", 0, false);
+  v.menus().addMenuItem(mSelectMenu, kShapeChooseShape, "none", 0, 0, 0);
   send(kShapeGraphicGroup, AM_ViewMessage::kReply, kShapeGraphicAnswer, nullptr);
   mColourMenuCount = 0;
   if (shape && shape->getNumColours() > 0) {
-    const std::int32_t colours = v.addSubMenu(0, shape->getName(), 0, true);
+    const std::int32_t colours = v.menus().addSubMenu(0, shape->getName(), 0, true);
     mColourMenuCount = std::min<std::int32_t>(shape->getNumColours(), 12);
     for (std::int32_t n = 0; n < mColourMenuCount; ++n) {
-      mColourMenus[n] = v.addSubMenu(colours, kShapeColourSlotNames[n], 0, false);
-      v.addMenuItem(mColourMenus[n], AM_MenuCommand::encode(AM_MenuCommand::kSetColour, n),
-                    "no colour", 0, 0, 0);
+      mColourMenus[n] = v.menus().addSubMenu(colours, kShapeColourSlotNames[n], 0, false);
+      v.menus().addMenuItem(mColourMenus[n], AM_MenuCommand::encode(AM_MenuCommand::kSetColour, n),
+                            "no colour", 0, 0, 0);
     }
     send(AM_ViewMessage::kGroupColours, AM_ViewMessage::kReply, kShapeColourAnswer, nullptr);
   }
-  v.addMenuItem(0, AM_MenuCommand::own(kShapeTogglePreferNative), "prefer native drawing", 0,
-                AM_ViewMenuItem::checkedIf(mPreferNative), 0);
+  v.menus().addMenuItem(0, AM_MenuCommand::own(kShapeTogglePreferNative), "prefer native drawing",
+                        0, AM_ViewMenuItem::checkedIf(mPreferNative), 0);
   mColourMenuCount = 0;
-  v.showMenu();
+  v.menus().showMenu();
   return false;
 }
 
@@ -256,24 +256,40 @@ void AM_View_ShapeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
 
 void AM_View_ShapeView::createShape(std::int32_t kind) {
   if (!mViewMan) return;
-  const std::int32_t theme = mViewMan->currentThemeId();
+  const std::int32_t theme = viewParts()->graphics().currentThemeId();
   AM_Shape* shape = nullptr;
   switch (kind) {
-    case 0: shape = new AM_ShapeCirc(mViewMan, theme); break;
-    case 1: shape = new AM_ShapeTickRing(mViewMan, theme); break;
-    case 2: shape = new AM_ShapeRotateTri(mViewMan, 0); break;
-    case 3: shape = new AM_ShapeStar(mViewMan, 0); break;
-    case 4: shape = new AM_RoundRect(mViewMan, 0); break;
-    case 5: shape = new AM_LolliRect(mViewMan, 0); break;
-    case 6: shape = new AM_CaptionRect(mViewMan, 0); break;
-    case 7: shape = new AM_ShapeHexaRect(mViewMan, 0); break;
+    case 0:
+      shape = new AM_ShapeCirc(graphicsRegistry(), theme);
+      break;
+    case 1:
+      shape = new AM_ShapeTickRing(graphicsRegistry(), theme);
+      break;
+    case 2:
+      shape = new AM_ShapeRotateTri(graphicsRegistry(), 0);
+      break;
+    case 3:
+      shape = new AM_ShapeStar(graphicsRegistry(), 0);
+      break;
+    case 4:
+      shape = new AM_RoundRect(graphicsRegistry(), 0);
+      break;
+    case 5:
+      shape = new AM_LolliRect(graphicsRegistry(), 0);
+      break;
+    case 6:
+      shape = new AM_CaptionRect(graphicsRegistry(), 0);
+      break;
+    case 7:
+      shape = new AM_ShapeHexaRect(graphicsRegistry(), 0);
+      break;
     default: return;
   }
   shape->setPathIndex(1);
   // A designer's new shape is written with the GUI description.
   shape->addFlags(AM_GuiObject::kFlagSelected);
   shape->clearFlags(AM_GuiObject::kFlagExcluded);
-  mViewMan->addGraphic(shape);
+  viewParts()->graphics().addGraphic(shape);
   selectShape(shape);
 }
 
@@ -292,7 +308,7 @@ bool AM_View_ShapeView::performEditMenuCommand(const AM_Point& point, std::int32
       break;
     case AM_MenuCommand::kChooseData: {
       auto* shape = item->dataPointer<AM_Shape>();
-      AM_Graphic* first = mViewMan ? mViewMan->getGraphics() : nullptr;
+      AM_Graphic* first = mViewMan ? viewParts()->drawing().getGraphics() : nullptr;
       // The shape may have gone with a skin switch while the menu was open.
       if (shape && !(first && first->listsGraphic(shape))) break;
       selectShape(shape);
@@ -316,7 +332,7 @@ bool AM_View_ShapeView::performEditMenuCommand(const AM_Point& point, std::int32
 
 void AM_View_ShapeView::draw(AM_Context* context) {
   AM_Context* c = context;
-  const float scale = mViewMan ? mViewMan->getScale() : 1.0f;
+  const float scale = mViewMan ? viewParts()->drawing().getScale() : 1.0f;
   if (!mPreferNative) {
     if (!mOffscreen) boundsChanged();
     c = mOffscreen;

@@ -11,9 +11,9 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -139,7 +139,7 @@ void AM_View_Slider::connectParameterPort(std::int32_t port, const ParameterInfo
     mIsInteger = valueKind(parameter->valueType) == k_int;
     mValueNames.clear();
     if (mIsInteger)
-      if (AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr)
+      if (AM_View_Interface* provider = viewInterface())
         mValueNames = provider->buildValueNameList(parameter);
   }
   if (port == kFeedbackPort && parameter) setInTimerChain(true);
@@ -202,7 +202,7 @@ void AM_View_Slider::publishIntegerValueInfo(float v) {
 
 void AM_View_Slider::timer() {
   const ParameterInfo* feedback = mPorts[kFeedbackPort].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!isVisible(false) || !feedback || !provider) return;
   const auto* current =
       static_cast<const float*>(provider->getParameterValuePointer(feedback->ParamID));
@@ -306,7 +306,7 @@ float AM_View_Slider::snapped(float v) const {
 
 void AM_View_Slider::refreshSnapPoints() {
   const ParameterInfo* snapping = mPorts[kSnappingPort].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!snapping || !provider) {
     mSnapPoints.clear();
     return;
@@ -324,21 +324,22 @@ bool AM_View_Slider::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   mSnapMode = (modifiers & kAlt) && !mVertical;
   const ParameterInfo* parameter = getParamInfo(kValuePort);
   if ((modifiers & kContextClick) && parameter && mViewMan) {
-    AM_ViewMan& v = *mViewMan;
-    v.beginMenu(this, point, 0);
+    AM_IViewParts& v = *viewParts();
+    v.menus().beginMenu(this, point, 0);
     buildParameterMenu(0);
     addAssignMenu(0);
     if (mSnapPoints.count() > 0) {
-      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
       for (std::int32_t k = mSnapPoints.count() - 1; k >= 0; --k) {
         const std::string text = std::string("set to ") + mSnapPoints.at(k)->name;
-        v.addMenuItem(0, AM_MenuCommand::own(k + 2), text.c_str(), 0, AM_ViewMenuItem::kCopiedText,
-                      0);
+        v.menus().addMenuItem(0, AM_MenuCommand::own(k + 2), text.c_str(), 0,
+                              AM_ViewMenuItem::kCopiedText, 0);
       }
     }
     AM_Menu::Menu modulation;
-    if (buildModulationMenu(modulation, parameter)) return v.showMenuModel(modulation, point);
-    return v.showMenu();
+    if (buildModulationMenu(modulation, parameter))
+      return v.menus().showMenuModel(modulation, point);
+    return v.menus().showMenu();
   }
   if (isIterative()) {
     if (mFeedbackIsValue && feedbackBound()) setValueTo(mFeedbackValue);
@@ -414,7 +415,7 @@ void AM_View_Slider::mouseDoubleClick(const AM_Point& point, std::uint32_t modif
     return;
   }
   if (getParamInfo(kValuePort) && mViewMan)
-    mViewMan->pushParameterUndo(this, kValuePort, "Change Parameter");
+    viewParts()->undos().pushParameterUndo(this, kValuePort, "Change Parameter");
   setValueTo(mDefaultValue);
 }
 
@@ -454,17 +455,19 @@ void AM_View_Slider::receive(AM_Object* sender, std::int32_t code, std::int32_t 
 
 bool AM_View_Slider::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  v.addMenuItem(0, kSliderVerticalCommand, "vertical", 0, AM_ViewMenuItem::checkedIf(mVertical), 0);
-  v.addMenuItem(0, kUpsideDownCommand, "upsideDown", 0, AM_ViewMenuItem::checkedIf(mUpsideDown), 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, kSliderVerticalCommand, "vertical", 0,
+                        AM_ViewMenuItem::checkedIf(mVertical), 0);
+  v.menus().addMenuItem(0, kUpsideDownCommand, "upsideDown", 0,
+                        AM_ViewMenuItem::checkedIf(mUpsideDown), 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   knob_common::addValueToStringMenu(*this);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t attach = v.addSubMenu(0, "Attach Pane", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t attach = v.menus().addSubMenu(0, "Attach Pane", 0, false);
   if (attach > 0) mPaneSwitch.addAttachItems(v, attach, kSliderAttachCommand);
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -496,9 +499,9 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
     const auto argument = AM_MenuCommand::decode(word).argument;
     const ParameterInfo* parameter = getParamInfo(kValuePort);
     if (argument == kLearnArgument && mViewMan) {
-      mViewMan->midiLearnParameter(parameter);
+      viewParts()->midiLearn().midiLearnParameter(parameter);
     } else if (argument == kUnlearnArgument && mViewMan) {
-      mViewMan->midiUnlearnParameter(parameter);
+      viewParts()->midiLearn().midiUnlearnParameter(parameter);
     } else if (const SliderSnapPoint* point = mSnapPoints.at(argument - 2)) {
       setValueTo(mMinValue + range() * point->position);
     }
@@ -602,7 +605,7 @@ void AM_View_Slider::setProperty(const char* name, std::int32_t id, const char* 
     invalidate();
   } else if (name && std::strcmp(name, "clientpane") == 0) {
     if (id >= 0 && id < LayerSelectionExtension::kSlots && mViewMan)
-      if (AM_ViewControl* pane = findControlByName(mViewMan->getRoot(), text))
+      if (AM_ViewControl* pane = findControlByName(viewParts()->tree().getRoot(), text))
         mPaneSwitch.attachPane(pane, id);
   }
   AM_View_ModClient::setProperty(name, id, value);

@@ -12,10 +12,10 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -76,7 +76,7 @@ AM_View_SnapshotDial::AM_View_SnapshotDial(AM_ViewMan* viewMan, const AM_Rect& b
 // --- parameters -------------------------------------------------------------------------------
 
 const ParameterInfo* AM_View_SnapshotDial::parameterInfo(std::int32_t index) const {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider || index < 0 || index >= provider->getNumAllParameters()) return nullptr;
   return provider->getParameterInfo(index, false);
 }
@@ -150,24 +150,24 @@ void AM_View_SnapshotDial::turnTo(float p) {
 // --- mouse ------------------------------------------------------------------------------------
 
 bool AM_View_SnapshotDial::showDialMenu(const AM_Point& point, bool onRing, std::int32_t snapshot) {
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   if (onRing) {
     mCopySnapshot = snapshot;
-    v.addMenuItem(0, snapshotDialCommand(kCopy), "Copy", 0, 0, 0);
-    if (mScrapFilled) v.addMenuItem(0, snapshotDialCommand(kPaste), "Paste", 0, 0, 0);
+    v.menus().addMenuItem(0, snapshotDialCommand(kCopy), "Copy", 0, 0, 0);
+    if (mScrapFilled) v.menus().addMenuItem(0, snapshotDialCommand(kPaste), "Paste", 0, 0, 0);
     if (snapshot != mCurrent) {
       mTarget = snapshot;
-      v.addMenuItem(0, snapshotDialCommand(kInterpolateBack), "Interpolate <-", 0, 0, 0);
-      v.addMenuItem(0, snapshotDialCommand(kInterpolateForward), "Interpolate ->", 0, 0, 0);
+      v.menus().addMenuItem(0, snapshotDialCommand(kInterpolateBack), "Interpolate <-", 0, 0, 0);
+      v.menus().addMenuItem(0, snapshotDialCommand(kInterpolateForward), "Interpolate ->", 0, 0, 0);
     }
   } else {
-    v.addMenuItem(0, snapshotDialCommand(kAutoSelect), "AutoSelect", 0,
-                  AM_ViewMenuItem::checkedIf(mAutoSelect != 0), 0);
+    v.menus().addMenuItem(0, snapshotDialCommand(kAutoSelect), "AutoSelect", 0,
+                          AM_ViewMenuItem::checkedIf(mAutoSelect != 0), 0);
     buildParameterMenu(0);
     addAssignMenu(0);
   }
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_SnapshotDial::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
@@ -208,7 +208,7 @@ bool AM_View_SnapshotDial::mouseWheel(float amount, std::uint32_t modifiers) {
 
 void AM_View_SnapshotDial::mouseDoubleClick(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mPorts[0].parameter || !mViewMan) return;
-  mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  viewParts()->undos().pushParameterUndo(this, 0, "Change Parameter");
   const std::int32_t snapshot = snapshotAt(point);
   if (snapshot < 0) return;
   float position = float(snapshot);
@@ -219,7 +219,7 @@ void AM_View_SnapshotDial::timer() {
   mTicked = true;
   if (mActivity > 0) --mActivity;
   const ParameterInfo* meter = mPorts[1].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!meter || !provider) return;
   const auto* live = static_cast<const float*>(provider->getParameterValuePointer(meter->ParamID));
   if (!live || std::fabs(*live - mMeter) <= 0.01f) return;
@@ -230,16 +230,16 @@ void AM_View_SnapshotDial::timer() {
 // --- copy, paste, interpolate -----------------------------------------------------------------
 
 void AM_View_SnapshotDial::setParameterWithUndo(std::int32_t index, float value) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* record = parameterInfo(index);
   if (!provider || !record) return;
-  mViewMan->pushParameterUndo(*record);
+  viewParts()->undos().pushParameterUndo(*record);
   provider->view_setParameter(index, &value);
 }
 
 void AM_View_SnapshotDial::copySnapshot() {
   AM_STD::debugPrintf("copy Snapshotdial");
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   for (std::int32_t i = 0; provider && i < kMaxEntries && mBase[i] >= 0; ++i) {
     const std::int32_t index = getSnapshotParameter(i, mCopySnapshot);
     const ParameterInfo* record = index ? parameterInfo(index) : nullptr;
@@ -262,7 +262,7 @@ void AM_View_SnapshotDial::pasteSnapshot() {
 }
 
 void AM_View_SnapshotDial::interpolate(std::int32_t a, std::int32_t b) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const std::int32_t n = std::max(roundToInt(mCount), 1);
   if (b < a) b += n;
   if (b - a <= 1) {
@@ -289,11 +289,11 @@ void AM_View_SnapshotDial::interpolate(std::int32_t a, std::int32_t b) {
 
 bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  AM_View_Interface* provider = v.getViewInterface();
+  AM_IViewParts& v = *viewParts();
+  AM_View_Interface* provider = v.values();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t add = v.addSubMenu(0, "Add SnapShotParam", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t add = v.menus().addSubMenu(0, "Add SnapShotParam", 0, false);
   const std::int32_t parameters = provider ? provider->getNumAllParameters() : 0;
   for (std::int32_t m = 0; provider && add > 0 && m < provider->getNumModuleInfos(); ++m) {
     const AM_ModuleDescription* module = provider->getModuleInfo(m);
@@ -304,30 +304,31 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
       const ParameterInfo* record = provider->getParameterInfo(i, false);
       if (!record || record->moduleID != module->moduleId) break;
       if (isInternal(*record)) continue;
-      if (submenu < 0) submenu = v.addSubMenu(add, module->displayName, 0, false);
+      if (submenu < 0) submenu = v.menus().addSubMenu(add, module->displayName, 0, false);
       if (submenu < 0) break;
-      v.addMenuItem(submenu, snapshotDialCommand(kAddEntry), record->longName, 0, 0,
-                    std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
+      v.menus().addMenuItem(submenu, snapshotDialCommand(kAddEntry), record->longName, 0, 0,
+                            std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
     }
   }
   if (mEntryCount > 0) {
-    const std::int32_t remove = v.addSubMenu(0, "Remove SnapShotParam", 0, false);
-    const std::int32_t alias = v.addSubMenu(0, "Set AliasParam", 0, false);
+    const std::int32_t remove = v.menus().addSubMenu(0, "Remove SnapShotParam", 0, false);
+    const std::int32_t alias = v.menus().addSubMenu(0, "Set AliasParam", 0, false);
     for (std::int32_t e = 0; e < mEntryCount; ++e) {
       const ParameterInfo* base = parameterInfo(mBase[e]);
       if (!base) continue;
       if (remove > 0)
-        v.addMenuItem(remove, snapshotDialCommand(kRemoveEntry), base->longName, 0, 0,
-                      std::uint64_t(reinterpret_cast<std::uintptr_t>(base)));
-      const std::int32_t sub = alias > 0 ? v.addSubMenu(alias, base->longName, 0, false) : -1;
+        v.menus().addMenuItem(remove, snapshotDialCommand(kRemoveEntry), base->longName, 0, 0,
+                              std::uint64_t(reinterpret_cast<std::uintptr_t>(base)));
+      const std::int32_t sub =
+          alias > 0 ? v.menus().addSubMenu(alias, base->longName, 0, false) : -1;
       for (std::int32_t i = mBase[e]; sub > 0 && i < std::min(mBase[e] + 32, parameters); ++i)
         if (const ParameterInfo* record = parameterInfo(i))
-          v.addMenuItem(sub, snapshotDialCommand(kSetAliasBase + e), record->longName, 0,
-                        AM_ViewMenuItem::checkedIf(mAlias[e] == i),
-                        std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
+          v.menus().addMenuItem(sub, snapshotDialCommand(kSetAliasBase + e), record->longName, 0,
+                                AM_ViewMenuItem::checkedIf(mAlias[e] == i),
+                                std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
     }
   }
-  return open ? v.showMenu() : true;
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_SnapshotDial::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -389,7 +390,7 @@ bool AM_View_SnapshotDial::performEditMenuCommand(const AM_Point& point, std::in
 // --- description lines ------------------------------------------------------------------------
 
 std::int32_t AM_View_SnapshotDial::resolve(const char* text) const {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const char* colon = text ? std::strchr(text, ':') : nullptr;
   if (!provider || !colon) return -1;
   const std::string module(text, std::min<std::size_t>(std::size_t(colon - text), kNamePart));
@@ -414,7 +415,7 @@ void AM_View_SnapshotDial::setProperty(const char* name, std::int32_t id, const 
 
 void AM_View_SnapshotDial::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!out || !provider) return;
   auto pair = [&](std::int32_t index, std::string& text) {
     const ParameterInfo* record = parameterInfo(index);

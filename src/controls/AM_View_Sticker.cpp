@@ -12,12 +12,13 @@
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PngGraphic.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_ViewPathTable.h"
 #include "AM_View_Interface.h"
 #include "AM_View_Pane.h"
 #include "ParameterInfo.h"
@@ -193,7 +194,7 @@ AM_ViewControl* AM_View_Sticker::parentPane() const {
 void AM_View_Sticker::timer() {
   if (mViewMan) {
     const AM_Rect around{mBounds.x - 20, mBounds.y - 20, mBounds.width + 40, mBounds.height + 40};
-    mViewMan->invalidateRect(around);
+    viewParts()->drawing().invalidateRect(around);
   }
   if (!mMovable) {
     setInTimerChain(false);
@@ -209,7 +210,7 @@ void AM_View_Sticker::timer() {
     return;
   }
   // The parameters' current values (a restored preset's position), not the ports' last ones.
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const auto read = [provider](const ParameterInfo* p) {
     const auto* v = provider
                         ? static_cast<const float*>(provider->getParameterValuePointer(p->ParamID))
@@ -258,8 +259,8 @@ void AM_View_Sticker::setVisible(bool visible, std::uint32_t layerMask, bool wit
 bool AM_View_Sticker::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (!mViewMan) return false;
-    AM_ViewMan& v = *mViewMan;
-    v.beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
+    AM_IViewParts& v = *viewParts();
+    v.menus().beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
     if (AM_MultiFrameGraphic* all = frames()) {
       char current[256] = {}, name[256];
       if (mPictureIndex >= 0) all->frameName(mPictureIndex, current, sizeof current);
@@ -274,15 +275,16 @@ bool AM_View_Sticker::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
         std::string text = menuName(name);
         if (frameFailed(frame)) text += " (Format Error)";
         text = text.substr(0, AM_STD::utf8CutLength(text, 94));
-        v.addMenuItem(0, pictureCommand(i), text.c_str(), 0,
-                      AM_ViewMenuItem::checkedIf(std::strcmp(name, current) == 0), 0);
+        v.menus().addMenuItem(0, pictureCommand(i), text.c_str(), 0,
+                              AM_ViewMenuItem::checkedIf(std::strcmp(name, current) == 0), 0);
       }
     }
     if (mImageCustomizable) {
-      v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-      v.addMenuItem(0, kOpenFolder, "Open custom folder.. ", 0, AM_ViewMenuItem::kCheckBox, 0);
+      v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+      v.menus().addMenuItem(0, kOpenFolder, "Open custom folder.. ", 0, AM_ViewMenuItem::kCheckBox,
+                            0);
     }
-    return v.showMenu();
+    return v.menus().showMenu();
   }
   if (mMovable) {
     sDragStart = point;
@@ -307,9 +309,9 @@ void AM_View_Sticker::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
   }
   moveBy(x - mBounds.x, y - mBounds.y, false, false);
   if (mViewMan) {
-    const float grow = 50.0f * mViewMan->getScale();
-    mViewMan->invalidateRect(AM_Rect{mBounds.x - grow, mBounds.y - grow, mBounds.width + 2 * grow,
-                                     mBounds.height + 2 * grow});
+    const float grow = 50.0f * viewParts()->drawing().getScale();
+    viewParts()->drawing().invalidateRect(AM_Rect{
+        mBounds.x - grow, mBounds.y - grow, mBounds.width + 2 * grow, mBounds.height + 2 * grow});
   }
   float sentX = mBounds.x, sentY = mBounds.y;
   if (pane) {
@@ -367,18 +369,19 @@ bool AM_View_Sticker::handleKey(std::int32_t key, std::uint32_t modifiers) {
 void AM_View_Sticker::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t modifiers) {
   if (!mViewMan) return;
   if (getFlags() & kFlagEditable) {
-    mViewMan->beginTextInput(this, mShortText, 32, nullptr, false);
+    viewParts()->textEntry().beginTextInput(this, mShortText, 32, nullptr, false);
     return;
   }
   if (modifierHeld(modifiers, AM_Modifier::kContextClick) || !mTextEditable ||
       !getParamInfo(kPortText))
     return;
   if (usesLongText() && !mLongText.empty()) {
-    mViewMan->beginTextInput(this, mLongText.data(), std::min(mCapacity, 1024), nullptr, true);
+    viewParts()->textEntry().beginTextInput(this, mLongText.data(), std::min(mCapacity, 1024),
+                                            nullptr, true);
   } else {
     std::memcpy(mEditCopy, mShortText, sizeof mEditCopy);
-    mViewMan->beginTextInput(this, mEditCopy, std::clamp(mCapacity, 1, kShortTextSize), nullptr,
-                             false);
+    viewParts()->textEntry().beginTextInput(
+        this, mEditCopy, std::clamp(mCapacity, 1, kShortTextSize), nullptr, false);
   }
 }
 
@@ -417,10 +420,11 @@ std::string AM_View_Sticker::menuName(const char* frameName) {
 
 std::string AM_View_Sticker::customFolder() const {
   AM_MultiFrameGraphic* all = frames();
-  const auto images = mViewMan ? mViewMan->getPath(AM_ViewMan::kPathImages) : std::nullopt;
+  const auto images =
+      mViewMan ? viewParts()->session().getPath(AM_ViewPathTable::kImages) : std::nullopt;
   if (!all || !images) return {};
   const std::string name = all->getName() ? all->getName() : "";
-  const char* kind = mViewMan->getPathName(all->getPathIndex());
+  const char* kind = viewParts()->session().getPathName(all->getPathIndex());
   // One plain folder name each: no separators, no "." or "..", nothing absolute.
   const auto plain = [](const std::string& n) {
     return !n.empty() && n != "." && n != ".." && n.find_first_of("/\\") == std::string::npos;
@@ -443,20 +447,20 @@ std::string AM_View_Sticker::customFolder() const {
 bool AM_View_Sticker::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   if (!open) return true;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, true);
   addFontMenuItems();
-  v.addMenuItem(0, kToggleMovable, "movable", 0, AM_ViewMenuItem::checkedIf(mMovable), 0);
-  v.addMenuItem(0, kToggleTextEditable, "text editable", 0,
-                AM_ViewMenuItem::checkedIf(mTextEditable), 0);
-  v.addMenuItem(0, kToggleCustomizable, "show open folder", 0,
-                AM_ViewMenuItem::checkedIf(mImageCustomizable), 0);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  v.menus().addMenuItem(0, kToggleMovable, "movable", 0, AM_ViewMenuItem::checkedIf(mMovable), 0);
+  v.menus().addMenuItem(0, kToggleTextEditable, "text editable", 0,
+                        AM_ViewMenuItem::checkedIf(mTextEditable), 0);
+  v.menus().addMenuItem(0, kToggleCustomizable, "show open folder", 0,
+                        AM_ViewMenuItem::checkedIf(mImageCustomizable), 0);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const char* names[3] = {"align left", "align center", "align right"};
   for (std::int32_t i = 0; i < 3; ++i)
-    v.addMenuItem(0, AM_MenuCommand::own(kFirstAlignmentNumber + i), names[i], 0,
-                  AM_ViewMenuItem::checkedIf(alignment() == i), 0);
-  return v.showMenu();
+    v.menus().addMenuItem(0, AM_MenuCommand::own(kFirstAlignmentNumber + i), names[i], 0,
+                          AM_ViewMenuItem::checkedIf(alignment() == i), 0);
+  return v.menus().showMenu();
 }
 
 bool AM_View_Sticker::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -485,7 +489,7 @@ bool AM_View_Sticker::performEditMenuCommand(const AM_Point& point, std::int32_t
     case kOpenFolder: {
       const std::string folder = customFolder();
       if (!folder.empty() && mViewMan)
-        mViewMan->dispatchCommand(kOpenFolderCommand, folder.c_str(), nullptr);
+        viewParts()->session().dispatchCommand(kOpenFolderCommand, folder.c_str(), nullptr);
       return false;
     }
     default:

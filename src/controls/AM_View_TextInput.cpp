@@ -8,7 +8,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 
@@ -94,7 +94,7 @@ void AM_View_TextInput::receive(AM_Object* sender, std::int32_t code, std::int32
 }
 
 bool AM_View_TextInput::mouseDown(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
-  if (mViewMan && !mViewMan->requestTextInput(this, mText, kTextRoom, nullptr))
+  if (mViewMan && !viewParts()->textEntry().requestTextInput(this, mText, kTextRoom, nullptr))
     AM_STD::debugPrintf(
         "not starting new text input, because there seems to be one other open input window");
   return false;

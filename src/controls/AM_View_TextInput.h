@@ -5,7 +5,7 @@
 // buffer to the view manager's text entry. It binds no parameter: the owner learns the result
 // through an AM_TextInputDelegate.
 //
-//   auto* field = static_cast<AM_View_TextInput*>(viewMan->createControl("TextInput", &r));
+//   auto* field = static_cast<AM_View_TextInput*>(viewMan->tree().createControl("TextInput", &r));
 //   field->setEmptyReplacement("Search");
 //   field->setDelegate(this);   // textInputFinished(field, text, cancelled) after the entry
 //

@@ -8,8 +8,8 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -75,7 +75,7 @@ void AM_View_TreeGraph::clientGone(const AM_ViewControl* control) {
 }
 
 AM_ViewControl* AM_View_TreeGraph::listedContainer() {
-  if (!mListed && mViewMan) mListed = mViewMan->getRoot();
+  if (!mListed && mViewMan) mListed = viewParts()->tree().getRoot();
   return mListed;
 }
 
@@ -131,7 +131,7 @@ bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
   const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
   if (c->isSelected()) {
     if (shift) {
-      mViewMan->selectControl(c, false);
+      viewParts()->tree().selectControl(c, false);
       mPaintMode = k_TreeViewPaintMode_Deselect;
     } else {
       mPaintMode = k_TreeViewPaintMode_Move;
@@ -142,12 +142,12 @@ bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
   }
   mPaintMode = k_TreeViewPaintMode_Select;
   if (!shift) {
-    mViewMan->selectControl(nullptr, false);
+    viewParts()->tree().selectControl(nullptr, false);
     mPaintMode = k_TreeViewPaintMode_Move;
     mDropY = point.y;
     mDragged = c;
   }
-  mViewMan->selectControl(c, true);
+  viewParts()->tree().selectControl(c, true);
   // The inspector rows follow the control picked here.
   c->updateDesignRows();
   return true;
@@ -176,14 +176,14 @@ void AM_View_TreeGraph::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
       AM_STD::debugPrintf("k_TreeViewPaintMode_Select");
       if (!c->isSelected()) {
         AM_STD::debugPrintf("yep");
-        mViewMan->selectControl(c, true);
+        viewParts()->tree().selectControl(c, true);
         c->invalidate();
         c->updateDesignRows();
       }
       break;
     case k_TreeViewPaintMode_Deselect:
       if (c->isSelected()) {
-        mViewMan->selectControl(c, false);
+        viewParts()->tree().selectControl(c, false);
         c->invalidate();
       }
       break;
@@ -246,7 +246,7 @@ void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM
   drawTreeRowCell(context, mColourSlots[c->isSelected() ? kColourCellSelected : kColourCellBack],
                   mColourSlots[kColourBorder], row);
   AM_Rect r{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
-  AM_Graphic* eye = mViewMan->findGraphic(treeRowHidden(c) ? "empty" : "eye");
+  AM_Graphic* eye = viewParts()->graphics().findGraphic(treeRowHidden(c) ? "empty" : "eye");
   if (eye) {
     const float gh = eye->getHeight();
     eye->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, eye->getWidth(), gh}, 0.0f);
@@ -259,8 +259,8 @@ void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM
   char iconName[64];
   std::snprintf(iconName, sizeof iconName, "GUI_ItemIcon%s",
                 c->getTypeName() ? c->getTypeName() : "");
-  AM_Graphic* icon = mViewMan->findGraphic(iconName);
-  if (!icon) icon = mViewMan->findGraphic("GUI_ItemIcon");
+  AM_Graphic* icon = viewParts()->graphics().findGraphic(iconName);
+  if (!icon) icon = viewParts()->graphics().findGraphic("GUI_ItemIcon");
   if (icon) {
     const float gw = icon->getWidth(), gh = icon->getHeight();
     icon->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, gw, gh}, 0.0f);
@@ -298,7 +298,7 @@ void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM
   else if (mColourSlots[kColourText])
     context->setPaintColour(mColourSlots[kColourText]);
   else
-    context->setPaintColour(mViewMan->findColour("black"));
+    context->setPaintColour(viewParts()->graphics().findColour("black"));
   const AM_Rect names{r.x, r.y, std::max(0.0f, r.width - rh), r.height};
   const char* caption = treeRowCaption(c);
   if (caption && caption[0]) {

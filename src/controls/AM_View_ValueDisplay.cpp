@@ -11,8 +11,8 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_ValueToStringObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -31,13 +31,9 @@ enum : std::int32_t { kValueDisplayGraphicBackground = 0, kValueDisplayGraphicVa
 
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-AM_View_Interface* readoutProvider(AM_ViewMan* viewMan) {
-  return viewMan ? viewMan->getViewInterface() : nullptr;
-}
-
 // The value the format layer holds for the parameter; null when the editor holds none.
-const float* heldValue(AM_ViewMan* viewMan, std::int32_t index) {
-  AM_View_Interface* provider = readoutProvider(viewMan);
+const float* heldValue(const AM_ViewControl& control, std::int32_t index) {
+  AM_View_Interface* provider = control.viewInterface();
   return provider ? static_cast<const float*>(provider->getParameterValuePointer(index)) : nullptr;
 }
 
@@ -51,8 +47,8 @@ bool hearsValues(AM_View_Interface* provider, const ParameterPort* port,
   return false;
 }
 
-const float* heldValue(AM_ViewMan* viewMan, const ParameterInfo* parameter) {
-  return heldValue(viewMan, parameter->ParamID);
+const float* heldValue(const AM_ViewControl& control, const ParameterInfo* parameter) {
+  return heldValue(control, parameter->ParamID);
 }
 
 }  // namespace
@@ -78,7 +74,8 @@ AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& b
 AM_View_ValueDisplay::~AM_View_ValueDisplay() {
   // An entry still open on the buffer ends before it goes, and sets nothing: the editor closes.
   mClosing = true;
-  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
+  if (mViewMan && viewParts()->textEntry().textEntryOwner() == this)
+    viewParts()->textEntry().abortTextInput(false);
 }
 
 AM_View_Property* AM_View_ValueDisplay::ownPropertyAt(std::int32_t index) {
@@ -93,7 +90,7 @@ void AM_View_ValueDisplay::readTextProperty(const char* name, std::int32_t /*id*
 void AM_View_ValueDisplay::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
   AM_ViewControl::connectParameterPort(port, parameter);
   if (port != 0) return;
-  AM_View_Interface* provider = readoutProvider(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!getParamInfo(0)) {
     setInTimerChain(false);
     if (provider) provider->watchParameter(this, -1);
@@ -104,7 +101,7 @@ void AM_View_ValueDisplay::connectParameterPort(std::int32_t port, const Paramet
   mMaximum = parameter->maxValue;
   mDefault = parameter->defaultValue;
   // The first frame shows the value a state or preset set, not the default until the first poll.
-  const float* held = heldValue(mViewMan, parameter);
+  const float* held = heldValue(*this, parameter);
   mValue = held ? *held : mDefault;
   // Only a value no port brings is polled: at rest the editor's steps pass the others by.
   setInTimerChain(!hearsValues(provider, getPort(0), *parameter));
@@ -117,14 +114,14 @@ void AM_View_ValueDisplay::setParameterValue(std::int32_t port, void* value) {
   const ParameterInfo* parameter = getParamInfo(0);
   if (port != 0 || !parameter || !value) return;
   // What the engine holds: it may have limited the value it was sent.
-  const float* held = heldValue(mViewMan, parameter);
+  const float* held = heldValue(*this, parameter);
   mValue = held ? *held : *static_cast<const float*>(value);
 }
 
 void AM_View_ValueDisplay::timer() {
   const ParameterInfo* parameter = getParamInfo(0);
   if (!parameter || !isVisible(true) || !mViewMan) return;
-  const float* value = heldValue(mViewMan, parameter);
+  const float* value = heldValue(*this, parameter);
   if (value && !sameValue(*value, mValue)) {
     mValue = *value;
     invalidate();
@@ -145,7 +142,7 @@ void AM_View_ValueDisplay::findFollowedParameter(AM_ValueToStringObject& formatt
   mFollowedFor = &parameter;
   mFollowedIndex = followed ? followed->ParamID : -1;
   mFollowedSeen.reset();
-  if (AM_View_Interface* provider = readoutProvider(mViewMan))
+  if (AM_View_Interface* provider = viewInterface())
     provider->watchParameter(this, mFollowedIndex);
 }
 
@@ -158,7 +155,7 @@ void AM_View_ValueDisplay::compareModeText() {
   if (!parameter || mTextFormat != kFormatParameter || !formatter) return;
   findFollowedParameter(*formatter, *parameter);
   if (mFollowedIndex < 0) return;
-  const float* mode = heldValue(mViewMan, mFollowedIndex);
+  const float* mode = heldValue(*this, mFollowedIndex);
   const float seen = mode ? *mode : std::numeric_limits<float>::quiet_NaN();
   if (mFollowedSeen && sameValue(*mFollowedSeen, seen)) return;
   mFollowedSeen = seen;
@@ -172,8 +169,9 @@ std::string AM_View_ValueDisplay::valueText() const {
   if (mTextFormat == kFormatParameter) {
     const ParameterPort* port = self->getPort(0);
     AM_ValueToStringObject* formatter =
-        port && port->valueToString ? port->valueToString
-                                    : (mViewMan ? mViewMan->findValueToString("generic") : nullptr);
+        port && port->valueToString
+            ? port->valueToString
+            : (mViewMan ? viewParts()->tree().findValueToString("generic") : nullptr);
     char text[AM_ValueToStringObject::kTextSize] = {};
     if (formatter) formatter->formatValue(mViewMan, parameter, &mValue, text);
     return text;
@@ -246,9 +244,9 @@ bool AM_View_ValueDisplay::beginTypedValue() {
   const ParameterInfo* parameter = getParamInfo(0);
   if (!mViewMan || !takesTypedValue(parameter)) return false;
   // The entry starts from what the display shows now, selected for typing over.
-  if (const float* held = heldValue(mViewMan, parameter)) mValue = *held;
+  if (const float* held = heldValue(*this, parameter)) mValue = *held;
   AM_STD::copyTextToField(mEntry, sizeof mEntry, valueText().c_str());
-  return mViewMan->requestTextInput(this, mEntry, kEntryRoom, this);
+  return viewParts()->textEntry().requestTextInput(this, mEntry, kEntryRoom, this);
 }
 
 void AM_View_ValueDisplay::mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) {
@@ -265,8 +263,9 @@ void AM_View_ValueDisplay::receive(AM_Object* sender, std::int32_t code, std::in
   if (mClosing || argument == 0 || !parameter || !takesTypedValue(parameter)) return;
   mEntry[kEntryRoom - 1] = 0;
   const ParameterPort* port = getPort(0);
-  AM_ValueToStringObject* formatter =
-      port && port->valueToString ? port->valueToString : mViewMan->findValueToString("generic");
+  AM_ValueToStringObject* formatter = port && port->valueToString
+                                          ? port->valueToString
+                                          : viewParts()->tree().findValueToString("generic");
   float typed = 0.0f;
   if (!formatter || !formatter->parseValue(mViewMan, parameter, mEntry, typed)) {
     // Nothing changes; the information line says why.
@@ -276,9 +275,9 @@ void AM_View_ValueDisplay::receive(AM_Object* sender, std::int32_t code, std::in
   typed = std::clamp(typed, parameter->minValue, parameter->maxValue);
   // One change and one undo step; the view interface gives a value no gesture holds an edit of
   // its own.
-  mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  viewParts()->undos().pushParameterUndo(this, 0, "Change Parameter");
   changeValue(0, nearestWithSameText(*formatter, *parameter, typed));
-  mViewMan->commitUndo();
-  if (const float* held = heldValue(mViewMan, parameter)) mValue = *held;
+  viewParts()->undos().commitUndo();
+  if (const float* held = heldValue(*this, parameter)) mValue = *held;
   invalidate();
 }

@@ -12,8 +12,8 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -83,9 +83,9 @@ void AM_View_XY::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*mod
 
 bool AM_View_XY::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (modifierHeld(modifiers, AM_Modifier::kContextClick) && mViewMan) {
-    mViewMan->beginMenu(this, point, 0);
+    viewParts()->menus().beginMenu(this, point, 0);
     buildParameterMenu(0);
-    return mViewMan->showMenu();
+    return viewParts()->menus().showMenu();
   }
   mouseDrag(point, modifiers);
   return true;
@@ -181,7 +181,7 @@ void AM_View_MetaRange::connectParameterPort(std::int32_t port, const ParameterI
     std::int32_t number = 0;
     if (std::sscanf(parameter->shortName, "ML%d", &number) == 1 && number / 10 >= 1 &&
         number / 10 <= 8 && mViewMan)
-      if (AM_View_Interface* provider = mViewMan->getViewInterface())
+      if (AM_View_Interface* provider = viewParts()->values())
         mAxis = provider->findParameter("PCore", kAxisNames[number / 10 - 1]);
   } else if (parameter && port == kLower) {
     mLower[0] = parameter->minValue;
@@ -210,7 +210,7 @@ void AM_View_MetaRange::setParameterValue(std::int32_t port, void* value) {
     }
     return;
   }
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* target =
       provider ? provider->getParameterInfo(std::int32_t(std::trunc(v)), false) : nullptr;
   if (!target) return;
@@ -237,12 +237,12 @@ void AM_View_MetaRange::setParameterValue(std::int32_t port, void* value) {
 }
 
 float AM_View_MetaRange::targetValue() const {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   return provider && mTarget ? provider->getParameterValue(mTarget->ParamID, false) : 0.0f;
 }
 
 void AM_View_MetaRange::setTargetValue(float value) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider || !mTarget) return;
   mTargetValue = value;
   provider->view_setParameter(mTarget->ParamID, &value);
@@ -330,7 +330,7 @@ void AM_View_MetaRange::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
 void AM_View_MetaRange::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
   if (mEditFlags & kFlagEditable) {
     gCodeText[0] = 0;
-    if (mViewMan) mViewMan->beginTextInput(this, gCodeText, 32, nullptr, false);
+    if (mViewMan) viewParts()->textEntry().beginTextInput(this, gCodeText, 32, nullptr, false);
     return;
   }
   if (!mTarget) gDoubleClickStep = 0;
@@ -363,7 +363,7 @@ void AM_View_MetaRange::mouseHover(const AM_Point& point) {
 
 void AM_View_MetaRange::timer() {
   if (!isVisible(true) || !mTarget || !mViewMan) return;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
+  AM_View_Interface* provider = viewParts()->values();
   if (!provider) return;
   bool changed = false;
   const float target = provider->getParameterValue(mTarget->ParamID, false);

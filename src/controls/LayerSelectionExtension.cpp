@@ -7,8 +7,8 @@
 #include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_ViewControl.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 
 namespace {
@@ -88,14 +88,14 @@ void LayerSelectionExtension::writeClientPaneLines(const char* owner, std::strin
                              i, panes[i]->getName());
 }
 
-void LayerSelectionExtension::addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu,
+void LayerSelectionExtension::addAttachItems(AM_IViewParts& viewMan, std::int32_t submenu,
                                              std::uint32_t command) const {
-  forEachControlFrom(viewMan.getRoot(), [&](AM_ViewControl* control) {
+  forEachControlFrom(viewMan.tree().getRoot(), [&](AM_ViewControl* control) {
     if (!control->isContainer() || control->getLayerCount() < 2 ||
         (control->getFlags() & AM_ViewControl::kFlagDisposed))
       return;
-    viewMan.addMenuItem(submenu, command, control->getName(), 0,
-                        isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
-                        std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+    viewMan.menus().addMenuItem(submenu, command, control->getName(), 0,
+                                isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
+                                std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
   });
 }

@@ -16,7 +16,7 @@
 #include <string>
 
 class AM_ViewControl;
-class AM_ViewMan;
+class AM_IViewParts;
 
 struct LayerSelectionExtension {
   static constexpr std::int32_t kSlots = 8;
@@ -43,5 +43,5 @@ struct LayerSelectionExtension {
   // The "Attach Pane" submenu's entries: every container of the tree (not disposed) with at
   // least two layers, the command word given (AM_MenuCommand::kChooseData), checked when attached,
   // the container as the item's data.
-  void addAttachItems(AM_ViewMan& viewMan, std::int32_t submenu, std::uint32_t command) const;
+  void addAttachItems(AM_IViewParts& viewMan, std::int32_t submenu, std::uint32_t command) const;
 };

@@ -7,9 +7,9 @@
 #include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_ViewControl.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 
 namespace {
@@ -87,7 +87,7 @@ void View_ButtonActionClient::performActions() {
     if (isAttached(action)) action->perform(this);
 }
 
-void View_ButtonActionClient::setButtonActionProperty(AM_ViewMan* viewMan, const char* value) {
+void View_ButtonActionClient::setButtonActionProperty(AM_IViewParts* viewMan, const char* value) {
   const char* text = value ? value : "";
   const char* delimiter = std::strstr(text, kDelimiter);
   if (!delimiter) {
@@ -101,7 +101,8 @@ void View_ButtonActionClient::setButtonActionProperty(AM_ViewMan* viewMan, const
   std::memcpy(providerName, text, std::min<std::size_t>(std::size_t(delimiter - text), 31));
   std::strncpy(actionName, delimiter + 2, sizeof actionName - 1);
   AM_ViewControl* control =
-      viewMan ? AM_ViewControl::findControlByName(viewMan->getRoot(), providerName) : nullptr;
+      viewMan ? AM_ViewControl::findControlByName(viewMan->tree().getRoot(), providerName)
+              : nullptr;
   if (!control) {
     AM_STD::debugPrintf("Okay.. provider control with name %s totally not found..", providerName);
     return;
@@ -136,11 +137,11 @@ void View_ButtonActionClient::writeButtonActionProperties(std::string* out) cons
   }
 }
 
-void View_ButtonActionClient::addButtonActionItems(AM_ViewMan& viewMan, std::int32_t submenu,
+void View_ButtonActionClient::addButtonActionItems(AM_IViewParts& viewMan, std::int32_t submenu,
                                                    const AM_ViewControl* owner) const {
   std::vector<const View_ButtonAction*> listed;
   std::vector<View_ButtonAction*> offered;
-  forEachControlFrom(viewMan.getRoot(), [&](AM_ViewControl* control) {
+  forEachControlFrom(viewMan.tree().getRoot(), [&](AM_ViewControl* control) {
     if (control == owner) return;
     View_AbstractButtonActionProvider* provider = control->getButtonActionProvider();
     if (!provider) return;
@@ -152,9 +153,9 @@ void View_ButtonActionClient::addButtonActionItems(AM_ViewMan& viewMan, std::int
       });
       if (seen) continue;
       listed.push_back(action);
-      viewMan.addMenuItem(submenu, AM_MenuCommand::own(2), action->name().c_str(), 0,
-                          AM_ViewMenuItem::checkedIf(isAttached(action)),
-                          std::uint64_t(reinterpret_cast<std::uintptr_t>(action)));
+      viewMan.menus().addMenuItem(submenu, AM_MenuCommand::own(2), action->name().c_str(), 0,
+                                  AM_ViewMenuItem::checkedIf(isAttached(action)),
+                                  std::uint64_t(reinterpret_cast<std::uintptr_t>(action)));
     }
   });
 }

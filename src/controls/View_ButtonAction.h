@@ -25,7 +25,7 @@
 #include <vector>
 
 class AM_ViewControl;
-class AM_ViewMan;
+class AM_IViewParts;
 class View_AbstractButtonActionProvider;
 class View_ButtonActionClient;
 
@@ -95,14 +95,14 @@ class View_ButtonActionClient {
   // The PROPERTY "buttonAction": "<provider control>-><action>"; the provider is looked up below
   // the view manager's root and every offered action of that name is attached. Anything that
   // does not resolve is logged and ignored.
-  void setButtonActionProperty(AM_ViewMan* viewMan, const char* value);
+  void setButtonActionProperty(AM_IViewParts* viewMan, const char* value);
   // One PROPERTY line per attached action (an action or provider whose name holds "->" could not
   // be read back: logged and left out).
   void writeButtonActionProperties(std::string* out) const;
   // The "Button Actions" submenu: every action that the controls of the tree offer (the owner's
   // own excepted), each once, checked when attached; item AM_MenuCommand::own(2) with the action as
   // data.
-  void addButtonActionItems(AM_ViewMan& viewMan, std::int32_t submenu,
+  void addButtonActionItems(AM_IViewParts& viewMan, std::int32_t submenu,
                             const AM_ViewControl* owner) const;
 
  private:

@@ -10,7 +10,7 @@
 #include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
-class AM_ViewMan;
+class AM_IViewParts;
 
 namespace AM_CurveParts {
 
@@ -40,7 +40,7 @@ inline std::int32_t ownCommand(std::int32_t ownerTag, const AM_ViewMenuItem* ite
 
 // Fills the editor's info record 0 (the info display's line) with the parameter's module, the
 // tag and the text, and posts it; nothing without a view manager or a parameter.
-void publishInfo(AM_ViewMan* viewMan, const ParameterInfo* parameter, const char* tag,
+void publishInfo(AM_IViewParts* viewMan, const ParameterInfo* parameter, const char* tag,
                  const char* text);
 
 }  // namespace AM_CurveParts

@@ -2,9 +2,9 @@
 // The context menu the EQ views share: "Copy", "Paste", a separator and "Clear" as the view's
 // own commands (owner tag 0), to which a view adds its EQ modes before showing it.
 //
-//   beginEQSettingsMenu(mViewMan, this, point);
-//   mViewMan->addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + m), "Peaks", 0, 0, 0);
-//   return mViewMan->showMenu();
+//   beginEQSettingsMenu(viewParts(), this, point);
+//   viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + m), "Peaks", 0, 0, 0);
+//   return viewParts()->menus().showMenu();
 //
 // Thread: [editor].
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "AM_GraphicsTypes.h"
 
 class AM_ViewControl;
-class AM_ViewMan;
+class AM_IViewParts;
 
 // The own commands of the menu; a mode item is kEQModeCommand + its place.
 enum AM_EQMenuCommand : std::int32_t {
@@ -23,4 +23,4 @@ enum AM_EQMenuCommand : std::int32_t {
 };
 
 // Starts the owner's menu at the point with the three settings items.
-void beginEQSettingsMenu(AM_ViewMan* viewMan, AM_ViewControl* owner, const AM_Point& point);
+void beginEQSettingsMenu(AM_IViewParts* viewMan, AM_ViewControl* owner, const AM_Point& point);

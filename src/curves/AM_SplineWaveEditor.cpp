@@ -10,9 +10,9 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "SplineDrawing.h"
 
@@ -138,10 +138,11 @@ std::int32_t AM_SplineWaveEditor::hitTest(const AM_Point& point) {
 bool AM_SplineWaveEditor::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (!mViewMan) return false;
-    mViewMan->beginMenu(this, point, 0);
+    viewParts()->menus().beginMenu(this, point, 0);
     if (mWork->anySelected(mCurve))
-      mViewMan->addMenuItem(0, AM_MenuCommand::own(kDeleteSelected), "delete selected", 0, 0, 0);
-    return mViewMan->showMenu();
+      viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kDeleteSelected), "delete selected",
+                                       0, 0, 0);
+    return viewParts()->menus().showMenu();
   }
   const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
   mDragMode = hitTest(point);
@@ -242,7 +243,7 @@ bool AM_SplineWaveEditor::performEditMenuCommand(const AM_Point& point, std::int
 bool AM_SplineWaveEditor::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 // --- drawing ------------------------------------------------------------------------------------
@@ -296,9 +297,9 @@ void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
   const AM_Rect area = curveArea();
   const float length = mWork->getCurveLength(mCurve);
   AM_Colour* selectedDot = getColour(kDotSelect);
-  if (!selectedDot) selectedDot = mViewMan->findColour("orange");
+  if (!selectedDot) selectedDot = viewParts()->graphics().findColour("orange");
   AM_Colour* dot = getColour(kDot);
-  if (!dot) dot = mViewMan->findColour("green");
+  if (!dot) dot = viewParts()->graphics().findColour("green");
   const bool crowded =
       SplineDrawing::crowded(visiblePoints(first, count, length, area), area, mDotRadius);
   // A free segment's handles take the paint colour in effect: the previous point's.

@@ -10,12 +10,12 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PathGeometry.h"
 #include "AM_PluginDefinition.h"
 #include "AM_SplineWaveEditor.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "SplineDrawing.h"
 
@@ -268,13 +268,13 @@ bool AM_UnorderedSplineEditor::mouseDown(const AM_Point& point, std::uint32_t mo
   mDownCurve = screenToCurve(point, 0);
   if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     if (!mViewMan) return false;
-    AM_ViewMan& v = *mViewMan;
+    AM_IViewParts& v = *viewParts();
     const auto item = [&v](std::int32_t n, const char* text) {
-      v.addMenuItem(0, AM_MenuCommand::own(n), text, 0, 0, 0);
+      v.menus().addMenuItem(0, AM_MenuCommand::own(n), text, 0, 0, 0);
     };
-    v.beginMenu(this, point, 0);
+    v.menus().beginMenu(this, point, 0);
     item(kNewPoint, "new Point");
-    v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     // "delete selected" is left out: knots are not deleted.
     item(kCut, "cut curve");
     item(kVertical, "edit Vertical");
@@ -283,7 +283,7 @@ bool AM_UnorderedSplineEditor::mouseDown(const AM_Point& point, std::uint32_t mo
     item(kQuadric, "edit Quadric");
     item(kCubic, "edit Cubic");
     item(kHandles, "edit Handles");
-    return v.showMenu();
+    return v.menus().showMenu();
   }
   const bool shift = modifierHeld(modifiers, AM_Modifier::kShift);
   const bool control = modifierHeld(modifiers, AM_Modifier::kControl);
@@ -381,7 +381,7 @@ bool AM_UnorderedSplineEditor::mouseWheel(float amount, std::uint32_t) {
     mZoomEnd = std::min(mZoomEnd + h, 1.0f);
     mZoomStart = std::max(mZoomStart - h, 0.0f);
   } else {
-    const AM_Point mouse = mViewMan ? mViewMan->getMousePosition() : mMouse;
+    const AM_Point mouse = mViewMan ? viewParts()->input().getMousePosition() : mMouse;
     float p = mBounds.width > 0 ? (mouse.x - mBounds.x) / mBounds.width : 0.5f;
     if (p < 0.1f) p = 0.0f;
     if (p > 0.9f) p = 1.0f;
@@ -547,7 +547,7 @@ bool AM_UnorderedSplineEditor::performEditMenuCommand(const AM_Point& point, std
 bool AM_UnorderedSplineEditor::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 void AM_UnorderedSplineEditor::updatePaletteStates() {
@@ -581,7 +581,7 @@ void AM_UnorderedSplineEditor::paletteEntryClicked(std::int32_t identifier, bool
 
 AM_Colour* AM_UnorderedSplineEditor::colourOr(std::int32_t slot, const char* fallback) {
   if (AM_Colour* c = getColour(slot)) return c;
-  return mViewMan ? mViewMan->findColour(fallback) : nullptr;
+  return mViewMan ? viewParts()->graphics().findColour(fallback) : nullptr;
 }
 
 void AM_UnorderedSplineEditor::draw(AM_Context* context) {

@@ -7,8 +7,8 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_SceneControl.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 
 namespace {
@@ -112,7 +112,7 @@ bool AM_ViewPrimitive::performEditMenuCommand(const AM_Point& point, std::int32_
 
 void AM_ViewPrimitive::prepare(AM_Context& /*context*/) {
   const AM_Colour* diffuse = getColour(kDiffuse);
-  if (!diffuse && mViewMan) diffuse = mViewMan->findColour("white");
+  if (!diffuse && mViewMan) diffuse = viewParts()->graphics().findColour("white");
   if (diffuse) {
     diffuse->getRGBAf(mColours[kDiffuse]);
   } else {

@@ -11,7 +11,7 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_FastLog2.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 #include "ProductIdentity.h"
@@ -76,14 +76,14 @@ AM_View_DataGraph::AM_View_DataGraph(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[11] = P::makeInt("Label Position", &mLabelPosition, 0, 2, 0, kLabelPositionNames, 3);
   mProperties[12] = P::makeFloat("hexagonClip", &mHexagonClip, 0, 50, 0, 0.1f);
   if (viewMan) {
-    const std::string product = viewMan->productIdentity().name;
+    const std::string product = viewParts()->session().productIdentity().name;
     mProductLook = product == "Trommelux" || product == "Vendrak" || product == "VendrakLite";
   }
   boundsChanged();
 }
 
 AM_View_DataGraph::~AM_View_DataGraph() {
-  if (isQueued() && mViewMan) mViewMan->frameBatch().drop(this);
+  if (isQueued() && mViewMan) viewParts()->drawing().frameBatch().drop(this);
   releaseModes();
 }
 
@@ -102,7 +102,7 @@ void AM_View_DataGraph::connectParameterPort(std::int32_t port, const ParameterI
   }
   if (port >= kScopeSource1Port && port <= kScopeSource4Port && parameter &&
       mScopeSourceNames.empty() && mViewMan)
-    if (AM_View_Interface* provider = mViewMan->getViewInterface())
+    if (AM_View_Interface* provider = viewParts()->values())
       for (const auto& name : provider->buildValueNameList(parameter))
         mScopeSourceNames.emplace_back(name.data(), strnlen(name.data(), name.size()));
   AM_View_FontControl::connectParameterPort(port, parameter);
@@ -113,12 +113,12 @@ void* AM_View_DataGraph::getCurrentValuePtr(std::int32_t port) {
 }
 
 const unsigned char* AM_View_DataGraph::liveBlock(std::int32_t port, std::size_t& size) const {
-  return liveDataBlock(mViewMan, mPorts[port].parameter, size);
+  return liveDataBlock(viewParts(), mPorts[port].parameter, size);
 }
 
 float AM_View_DataGraph::normalisedMeter(std::int32_t port) const {
   const ParameterInfo* parameter = mPorts[port].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider || parameter->maxValue == parameter->minValue) return 0.0f;
   const auto* live =
       static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID));
@@ -130,11 +130,11 @@ float AM_View_DataGraph::normalisedMeter(std::int32_t port) const {
 // --- update rhythm ----------------------------------------------------------------------------
 
 void AM_View_DataGraph::boundsChanged() {
-  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  if (isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
   AM_View_FontControl::boundsChanged();
   rebuildLevelRows();
   mIdle = true;
-  if (mImage.image()) mImage.prepare(mViewMan, width(), height());
+  if (mImage.image()) mImage.prepare(viewParts(), width(), height());
   invalidate();
 }
 

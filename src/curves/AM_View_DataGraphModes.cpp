@@ -7,8 +7,8 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_View_Interface.h"
@@ -16,10 +16,10 @@
 
 const char AM_GraphModes::kNames[kModeCount + 1][32] = {"eco", "fast", "glow", "fire", "wind", ""};
 
-unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
+unsigned char* liveDataBlock(AM_IViewParts* viewMan, const ParameterInfo* parameter,
                              std::size_t& size) {
   size = 0;
-  AM_View_Interface* provider = viewMan ? viewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewMan ? viewMan->values() : nullptr;
   if (!parameter || !provider) return nullptr;
   auto* block = static_cast<unsigned char*>(provider->getParameterValuePointer(parameter->ParamID));
   if (block) size = AM_CurveParts::blockSize(parameter);
@@ -59,8 +59,8 @@ void AM_GraphModes::release(bool& holds) {
   mShared = nullptr;
 }
 
-void AM_GraphModes::read(AM_ViewMan* viewMan) {
-  const char* value = viewMan ? viewMan->getPreference(mSection, kKey, 0) : nullptr;
+void AM_GraphModes::read(AM_IViewParts* viewMan) {
+  const char* value = viewMan ? viewMan->preferences().getPreference(mSection, kKey, 0) : nullptr;
   if (!value) return;
   for (std::int32_t i = 0; i < 10 && kNames[i][0]; ++i)
     if (std::strcmp(value, kNames[i]) == 0) {
@@ -69,23 +69,23 @@ void AM_GraphModes::read(AM_ViewMan* viewMan) {
     }
 }
 
-void AM_GraphModes::showMenu(AM_ViewControl* owner, AM_ViewMan* viewMan, const AM_Point& point,
+void AM_GraphModes::showMenu(AM_ViewControl* owner, AM_IViewParts* viewMan, const AM_Point& point,
                              bool allModes) const {
   if (!viewMan) return;
-  viewMan->beginMenu(owner, point, 0);
+  viewMan->menus().beginMenu(owner, point, 0);
   const std::int32_t offered = allModes ? kModeCount : 3;
   // The menu opens at the current mode.
   std::int32_t current = 0;
   for (std::int32_t i = 0; i < offered; ++i) {
     const std::int32_t item =
-        viewMan->addMenuItem(0, AM_MenuCommand::own(kCommandFirst + i), kNames[i], 0,
-                             AM_ViewMenuItem::checkedIf(i == mMode), 0);
+        viewMan->menus().addMenuItem(0, AM_MenuCommand::own(kCommandFirst + i), kNames[i], 0,
+                                     AM_ViewMenuItem::checkedIf(i == mMode), 0);
     if (i == mMode) current = item;
   }
-  viewMan->showMenu(current);
+  viewMan->menus().showMenu(current);
 }
 
-bool AM_GraphModes::perform(AM_ViewMan* viewMan, std::int32_t ownerTag,
+bool AM_GraphModes::perform(AM_IViewParts* viewMan, std::int32_t ownerTag,
                             const AM_ViewMenuItem* item) {
   if (!item || ownerTag != 0) return false;
   const AM_MenuCommand c = AM_MenuCommand::decode(std::uint32_t(item->value));
@@ -94,7 +94,8 @@ bool AM_GraphModes::perform(AM_ViewMan* viewMan, std::int32_t ownerTag,
   if (mode < 0 || mode >= kModeCount) return true;
   mMode = mode;
   // Stored with notification: every display of the class follows.
-  if (viewMan) viewMan->setPreference(mSection, kKey, kNames[mode], 0, 1, std::int32_t(0));
+  if (viewMan)
+    viewMan->preferences().setPreference(mSection, kKey, kNames[mode], 0, 1, std::int32_t(0));
   return true;
 }
 
@@ -105,13 +106,13 @@ AM_GlowImage::~AM_GlowImage() {
   delete mMask;
 }
 
-AM_Context* AM_GlowImage::prepare(AM_ViewMan* viewMan, float width, float height) {
+AM_Context* AM_GlowImage::prepare(AM_IViewParts* viewMan, float width, float height) {
   if (!viewMan) return mImage;
-  const float s = viewMan->getScale();
+  const float s = viewMan->drawing().getScale();
   const std::int32_t w = std::int32_t(std::max(width, 0.0f) * s);
   const std::int32_t h = std::int32_t(std::max(height, 0.0f) * s);
   if (!mImage) {
-    mImage = viewMan->createOffscreenContext(w, h);
+    mImage = viewMan->graphics().createOffscreenContext(w, h);
     if (!mImage) return nullptr;
     mImage->setScale(s);
     mImage->clear();
@@ -125,11 +126,12 @@ AM_Context* AM_GlowImage::prepare(AM_ViewMan* viewMan, float width, float height
   return mImage;
 }
 
-void AM_GlowImage::applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height) {
+void AM_GlowImage::applyMask(AM_IViewParts* viewMan, AM_Graphic* graphic, float width,
+                             float height) {
   if (prepareMask(viewMan, graphic, width, height)) applyPreparedMask();
 }
 
-bool AM_GlowImage::prepareMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width,
+bool AM_GlowImage::prepareMask(AM_IViewParts* viewMan, AM_Graphic* graphic, float width,
                                float height) {
   mMaskPrepared = false;
   if (!graphic || !mImage || !viewMan) return false;
@@ -137,7 +139,7 @@ bool AM_GlowImage::prepareMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float w
   if (graphic != mMaskGraphic || !mMask || mMask->width() != w || mMask->height() != h) {
     AM_STD::debugPrintf("setting up alphaMask");
     delete mMask;
-    mMask = viewMan->createOffscreenContext(w, h);
+    mMask = viewMan->graphics().createOffscreenContext(w, h);
     mMaskGraphic = graphic;
     if (!mMask) return false;
     mMask->setScale(mImage->getScale());

@@ -27,7 +27,7 @@
 class AM_Context;
 class AM_Graphic;
 class AM_ViewControl;
-class AM_ViewMan;
+class AM_IViewParts;
 struct AM_ViewMenuItem;
 struct AM_ViewPreferenceDescription;
 struct ParameterInfo;
@@ -42,7 +42,7 @@ inline constexpr std::array<std::uint32_t, 256> kAnyDataBlockTypes = [] {
 // The engine's block behind a connected parameter, read in place, and its size (the parameter's
 // maximum); null without a parameter, a view interface or a block. The displays only read it;
 // the scene plotter also takes back the block's changed byte.
-unsigned char* liveDataBlock(AM_ViewMan* viewMan, const ParameterInfo* parameter,
+unsigned char* liveDataBlock(AM_IViewParts* viewMan, const ParameterInfo* parameter,
                              std::size_t& size);
 
 // A little-endian field of a live block, read without alignment.
@@ -73,13 +73,13 @@ class AM_GraphModes {
   const AM_ViewPreferenceDescription* acquire(bool& holds, bool allModes);
   void release(bool& holds);
   // The stored name's mode; a name that matches none leaves the mode.
-  void read(AM_ViewMan* viewMan);
+  void read(AM_IViewParts* viewMan);
   // The menu at the point (5 modes with allModes, else 3), the current one checked.
-  void showMenu(AM_ViewControl* owner, AM_ViewMan* viewMan, const AM_Point& point,
+  void showMenu(AM_ViewControl* owner, AM_IViewParts* viewMan, const AM_Point& point,
                 bool allModes) const;
   // A command of that menu (own kind): sets and stores the mode and answers true; commands
   // 55..59 are handled and ignored. False for every other item.
-  bool perform(AM_ViewMan* viewMan, std::int32_t ownerTag, const AM_ViewMenuItem* item);
+  bool perform(AM_IViewParts* viewMan, std::int32_t ownerTag, const AM_ViewMenuItem* item);
 
  private:
   struct Shared;
@@ -98,13 +98,13 @@ class AM_GlowImage {
   AM_Context* image() const { return mImage; }
   // The image of width x height editor units at the view manager's scale, made (cleared) on
   // first use and made again (cleared) when the size or scale changed; clipped to its size.
-  AM_Context* prepare(AM_ViewMan* viewMan, float width, float height);
+  AM_Context* prepare(AM_IViewParts* viewMan, float width, float height);
   // Multiplies the image by the graphic's alpha, its mask made again when the graphic or the
   // image's size changed ("setting up alphaMask"). Nothing without a graphic.
-  void applyMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height);
+  void applyMask(AM_IViewParts* viewMan, AM_Graphic* graphic, float width, float height);
   // applyMask in two halves: the mask made (the editor thread), and whether the image will be
   // masked; then the multiplication alone, which touches only the two images (any thread).
-  bool prepareMask(AM_ViewMan* viewMan, AM_Graphic* graphic, float width, float height);
+  bool prepareMask(AM_IViewParts* viewMan, AM_Graphic* graphic, float width, float height);
   void applyPreparedMask();
   // The graded smear of a glowing mode (kGlow, kFire, kWind).
   void smearFor(std::int32_t mode);

@@ -5,9 +5,9 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_View_DataGraph.h"
 #include "AM_View_Interface.h"
@@ -45,7 +45,7 @@ void AM_View_DataGraph::preferenceChanged(const char* key, const char* /*value*/
   if (wantsPreference(key)) readGraphModePreference();
 }
 
-void AM_View_DataGraph::readGraphModePreference() { graphModes().read(mViewMan); }
+void AM_View_DataGraph::readGraphModePreference() { graphModes().read(viewParts()); }
 
 // --- menu and wheel ---------------------------------------------------------------------------
 
@@ -54,13 +54,13 @@ bool AM_View_DataGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
     invalidate();
     return false;
   }
-  graphModes().showMenu(this, mViewMan, point, connected(kOscilloscopePort));
+  graphModes().showMenu(this, viewParts(), point, connected(kOscilloscopePort));
   return true;
 }
 
 bool AM_View_DataGraph::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (graphModes().perform(mViewMan, ownerTag, item)) {
+  if (graphModes().perform(viewParts(), ownerTag, item)) {
     invalidate();
     return true;
   }
@@ -87,7 +87,7 @@ bool AM_View_DataGraph::acceptsModulationSource(std::int32_t kind, const char* /
   if (!anySource) return false;
   if (kind == 0) return true;
   if (kind != 4 || !mViewMan) return false;
-  AM_View_Interface* provider = mViewMan->getViewInterface();
+  AM_View_Interface* provider = viewParts()->values();
   const ParameterInfo* parameter = provider ? provider->getParameterInfo(hint, false) : nullptr;
   // The lowest bit of its source-kind field marks a source the scope can show.
   return parameter && (sourceKindOf(parameter->flags) & k_sourceKindGate) != 0;
@@ -99,7 +99,7 @@ bool AM_View_DataGraph::dropModulationSource(std::int32_t kind, const char* name
     AM_STD::debugPrintf("AM_View_DataGraph figure out assigning %s", name ? name : "");
     assignScopeSource(modulationSourceIndex(name, hint));
   } else if (kind == 4 && !mScopeSourceNames.empty() && mViewMan) {
-    AM_View_Interface* provider = mViewMan->getViewInterface();
+    AM_View_Interface* provider = viewParts()->values();
     const ParameterInfo* parameter = provider ? provider->getParameterInfo(hint, false) : nullptr;
     const AM_ModuleDescription* module =
         parameter ? provider->getModuleInfo(parameter->moduleID) : nullptr;

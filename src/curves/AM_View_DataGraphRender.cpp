@@ -11,7 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_View_DataGraph.h"
 
 namespace {
@@ -78,7 +78,7 @@ AM_Colour* AM_View_DataGraph::curveColour(std::int32_t curve) const {
 void AM_View_DataGraph::renderFrame(bool compute) {
   if (!compute) return;
   // A frame still queued is painted before its points change.
-  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  if (isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
   for (std::int32_t l = 0; l < kMaxCurves; ++l) mPointCount[l] = mCurveStart[l] = 0;
   computePoints();
   bool any = false;
@@ -92,13 +92,13 @@ void AM_View_DataGraph::renderFrame(bool compute) {
 }
 
 void AM_View_DataGraph::paintFrame() {
-  AM_Context* image = mImage.prepare(mViewMan, width(), height());
+  AM_Context* image = mImage.prepare(viewParts(), width(), height());
   if (!image) return;
   readGraphModePreference();
   mFrameMode = graphMode();
-  mImage.prepareMask(mViewMan, getGraphic(kAlphaMaskGraphic), width(), height());
+  mImage.prepareMask(viewParts(), getGraphic(kAlphaMaskGraphic), width(), height());
   ++mFramesRendered;
-  if (mViewMan && mViewMan->frameBatch().queue(this)) return;
+  if (mViewMan && viewParts()->drawing().frameBatch().queue(this)) return;
   paintQueuedFrame();
 }
 
@@ -286,8 +286,9 @@ void AM_View_DataGraph::draw(AM_Context* context) {
   // The border into the image and the composite may wait for the frame on a draw worker when
   // nothing is drawn over the display after it (the hexagon outline of the design mode is).
   const bool later = mViewMan && mImage.image() && !(mEditFlags & kFlagEditable) &&
-                     mViewMan->frameBatch().canDefer(this, context) && drawsNoOverlay();
-  if (!later && isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+                     viewParts()->drawing().frameBatch().canDefer(this, context) &&
+                     drawsNoOverlay();
+  if (!later && isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
   context->pushClip();
   context->intersectClip(mBounds);
   selectFont(context);
@@ -307,7 +308,7 @@ void AM_View_DataGraph::draw(AM_Context* context) {
   }
   drawScaleAndLabels(context);
   if (later) {
-    AM_FrameBatch& batch = mViewMan->frameBatch();
+    AM_FrameBatch& batch = viewParts()->drawing().frameBatch();
     batch.prepareDefer(this);
     batch.deferDraw(this, static_cast<const AM_ViewControl*>(this),
                     mImage.deferDraw(context, mBounds, border, width(), height()));

@@ -11,9 +11,9 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
@@ -252,14 +252,14 @@ void AM_View_FixedEQ::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/
 
 bool AM_View_FixedEQ::showContextMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  beginEQSettingsMenu(mViewMan, this, point);
+  beginEQSettingsMenu(viewParts(), this, point);
   if (mPorts[modePort()].parameter) {
-    mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (std::int32_t m = 0; m < mModeCount; ++m)
-      mViewMan->addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + m), mModeNames[m], 0,
-                            AM_ViewMenuItem::checkedIf(m == mMode), 0);
+      viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + m), mModeNames[m], 0,
+                                       AM_ViewMenuItem::checkedIf(m == mMode), 0);
   }
-  return mViewMan->showMenu();
+  return viewParts()->menus().showMenu();
 }
 
 bool AM_View_FixedEQ::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

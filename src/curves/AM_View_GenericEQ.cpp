@@ -8,7 +8,7 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
@@ -234,7 +234,7 @@ std::int32_t AM_View_GenericEQ_View::modeValueCount() const {
 
 std::string AM_View_GenericEQ_View::modeValueText(std::int32_t k) const {
   const ParameterInfo* parameter = mPorts[kModePort].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider) return {};
   const float v = parameter->minValue + float(k);
   char text[32] = {};

@@ -4,9 +4,9 @@
 
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_GenericEQ.h"
 #include "ParameterInfo.h"
@@ -117,9 +117,10 @@ void AM_View_GenericEQ_View::mouseDoubleClick(const AM_Point& point, std::uint32
   const std::int32_t band = bandAt(point);
   if (band < 0) return;
   if (const ParameterInfo* parameter = mPorts[kGainPort + band].parameter) {
-    if (mViewMan) mViewMan->pushParameterUndo(this, kGainPort + band, "Change Parameter");
+    if (mViewMan)
+      viewParts()->undos().pushParameterUndo(this, kGainPort + band, "Change Parameter");
     sendValue(kGainPort + band, parameter->defaultValue);
-    if (mViewMan) mViewMan->commitUndo();
+    if (mViewMan) viewParts()->undos().commitUndo();
   }
   invalidate();
   mDragTarget = -1;
@@ -129,14 +130,14 @@ void AM_View_GenericEQ_View::mouseDoubleClick(const AM_Point& point, std::uint32
 
 bool AM_View_GenericEQ_View::showContextMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  beginEQSettingsMenu(mViewMan, this, point);
+  beginEQSettingsMenu(viewParts(), this, point);
   if (const std::int32_t modes = modeValueCount(); modes > 1) {
-    mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
     for (std::int32_t k = 0; k < modes; ++k)
-      mViewMan->addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + k), modeValueText(k).c_str(), 0,
-                            0, 0);
+      viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kEQModeCommand + k),
+                                       modeValueText(k).c_str(), 0, 0, 0);
   }
-  return mViewMan->showMenu();
+  return viewParts()->menus().showMenu();
 }
 
 bool AM_View_GenericEQ_View::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

@@ -7,9 +7,9 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -128,7 +128,7 @@ void AM_View_GenericStep::sendParameterValue(std::int32_t port, void* value) {
     return;
   }
   const ParameterInfo* parameter = mPorts[kSteps].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider) return;
   provider->view_setParameter(parameter->ParamID, value);
   publishStep(mAnchorStep);
@@ -138,12 +138,12 @@ void AM_View_GenericStep::publishStep(std::int32_t step) {
   step = heldStep(step);
   char text[40];
   AM_STD::sprintf(text, "#%d=%.2f", step + 1, double(mSteps[step] * 100.0f));
-  AM_CurveParts::publishInfo(mViewMan, mPorts[kSteps].parameter, "Step Value", text);
+  AM_CurveParts::publishInfo(viewParts(), mPorts[kSteps].parameter, "Step Value", text);
 }
 
 float AM_View_GenericStep::liveValue(std::int32_t port) const {
   const ParameterInfo* parameter = mPorts[port].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const auto* live =
       parameter && provider
           ? static_cast<const float*>(provider->getParameterValuePointer(parameter->ParamID))
@@ -288,55 +288,57 @@ void AM_View_GenericStep::restoreUnselectedSteps() {
 
 bool AM_View_GenericStep::showContextMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   const bool counts = mPorts[kNumSteps].parameter && mCountFromTable;
-  const auto separator = [&v] { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
-  v.beginMenu(this, point, 0);
-  v.addMenuItem(0, command(kCopy), "Copy", 0, 0, 0);
-  if (gClipboardHasData) v.addMenuItem(0, command(kPaste), "Paste", 0, 0, 0);
+  const auto separator = [&v] {
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  };
+  v.menus().beginMenu(this, point, 0);
+  v.menus().addMenuItem(0, command(kCopy), "Copy", 0, 0, 0);
+  if (gClipboardHasData) v.menus().addMenuItem(0, command(kPaste), "Paste", 0, 0, 0);
   separator();
   static const char* const kShapes[] = {"Ramp", "Triangle", "Sine", "Cosine", "Root", "Quadric"};
-  const std::int32_t shapes = v.addSubMenu(0, "Shapes", 0, false);
+  const std::int32_t shapes = v.menus().addSubMenu(0, "Shapes", 0, false);
   for (std::int32_t i = 0; i < 6; ++i)
-    v.addMenuItem(shapes, command(kShapeFirst + i), kShapes[i], 0, 0, 0);
-  if (counts) v.addMenuItem(shapes, command(kSpectralize), "Spectralize", 0, 0, 0);
+    v.menus().addMenuItem(shapes, command(kShapeFirst + i), kShapes[i], 0, 0, 0);
+  if (counts) v.menus().addMenuItem(shapes, command(kSpectralize), "Spectralize", 0, 0, 0);
   separator();
   static const char* const kTools[] = {"Erase", "Scale", "Shift", "Warp", "Fine"};
-  const std::int32_t tools = v.addSubMenu(0, "Alt-Draw", 0, false);
+  const std::int32_t tools = v.menus().addSubMenu(0, "Alt-Draw", 0, false);
   for (std::int32_t i = 0; i < 5; ++i)
-    v.addMenuItem(tools, command(kToolFirst + i), kTools[i], 0,
-                  AM_ViewMenuItem::checkedIf(gTool == i), 0);
-  const std::int32_t selection = v.addSubMenu(0, "Selection", 0, false);
+    v.menus().addMenuItem(tools, command(kToolFirst + i), kTools[i], 0,
+                          AM_ViewMenuItem::checkedIf(gTool == i), 0);
+  const std::int32_t selection = v.menus().addSubMenu(0, "Selection", 0, false);
   if (mHasSelection) {
-    v.addMenuItem(selection, command(kDeselectAll), "Deselect", 0, 0, 0);
-    v.addMenuItem(selection, command(kInvertSelection), "Invert", 0, 0, 0);
-    v.addMenuItem(selection, command(kShiftSelectionLeft), "Shift Left", 0, 0, 0);
-    v.addMenuItem(selection, command(kShiftSelectionRight), "Shift Right", 0, 0, 0);
+    v.menus().addMenuItem(selection, command(kDeselectAll), "Deselect", 0, 0, 0);
+    v.menus().addMenuItem(selection, command(kInvertSelection), "Invert", 0, 0, 0);
+    v.menus().addMenuItem(selection, command(kShiftSelectionLeft), "Shift Left", 0, 0, 0);
+    v.menus().addMenuItem(selection, command(kShiftSelectionRight), "Shift Right", 0, 0, 0);
   }
   static const char* const kEvery[] = {"Select every 2nd", "Select every 3rd", "Select every 4th"};
   for (std::int32_t i = 0; i < 3; ++i)
-    v.addMenuItem(selection, command(kSelectEveryFirst + i), kEvery[i], 0, 0, 0);
+    v.menus().addMenuItem(selection, command(kSelectEveryFirst + i), kEvery[i], 0, 0, 0);
   static const std::pair<std::int32_t, const char*> kEdits[] = {
       {kReverse, "Reverse"},       {kInvert, "Invert"},       {kRandomize, "Randomize"},
       {kSoften, "Soften"},         {kNormalize, "Normalize"}, {kMakeUnipolar, "Make Unipolar"},
       {kStraighten, "Straighten"}, {kReset, "Reset"}};
-  for (const auto& [id, text] : kEdits) v.addMenuItem(0, command(id), text, 0, 0, 0);
+  for (const auto& [id, text] : kEdits) v.menus().addMenuItem(0, command(id), text, 0, 0, 0);
   separator();
   static const char* const kQuantise[] = {"Quantise 4",  "Quantise 6",  "Quantise 8",
                                           "Quantise 12", "Quantise 16", "Quantise 24"};
   for (std::int32_t i = 0; i < 6; ++i)
-    v.addMenuItem(0, command(kQuantiseFirst + i), kQuantise[i], 0, 0, 0);
+    v.menus().addMenuItem(0, command(kQuantiseFirst + i), kQuantise[i], 0, 0, 0);
   if (counts) {
     separator();
     for (std::int32_t i = 0; i < AM_StepEdits::kTableSize; ++i) {
       char text[8];
       AM_STD::sprintf(text, "%d", AM_StepEdits::kStepCountTable[i]);
-      v.addMenuItem(0, command(kCountFirst + i), text, 0, AM_ViewMenuItem::kCopiedText, 0);
+      v.menus().addMenuItem(0, command(kCountFirst + i), text, 0, AM_ViewMenuItem::kCopiedText, 0);
     }
   }
   separator();
   buildParameterMenu(0);
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_GenericStep::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -352,17 +354,17 @@ void AM_View_GenericStep::commitCommand(bool restoreUnselected, bool commit) {
   if (restoreUnselected) restoreUnselectedSteps();
   AM_StepEdits::clampAll(mSteps, kMaxSteps);
   if (mPorts[kSteps].parameter && mViewMan)
-    mViewMan->pushParameterUndo(this, kSteps, "Change Parameter");
+    viewParts()->undos().pushParameterUndo(this, kSteps, "Change Parameter");
   sendSteps();
-  if (commit && mViewMan) mViewMan->commitUndo();
+  if (commit && mViewMan) viewParts()->undos().commitUndo();
 }
 
 void AM_View_GenericStep::setStepCountIndex(std::int32_t index, bool commit) {
   if (!mPorts[kNumSteps].parameter) return;
-  if (mViewMan) mViewMan->pushParameterUndo(this, kNumSteps, "Change Parameter");
+  if (mViewMan) viewParts()->undos().pushParameterUndo(this, kNumSteps, "Change Parameter");
   float value = float(index);
   setValue(kNumSteps, &value);
-  if (commit && mViewMan) mViewMan->commitUndo();
+  if (commit && mViewMan) viewParts()->undos().commitUndo();
 }
 
 void AM_View_GenericStep::performCommand(std::int32_t id) {
@@ -403,7 +405,7 @@ void AM_View_GenericStep::performCommand(std::int32_t id) {
         spectralize(mSteps);
         commitCommand(true, false);
         setStepCountIndex(kTableSize - 1, false);
-        if (mViewMan) mViewMan->commitUndo();
+        if (mViewMan) viewParts()->undos().commitUndo();
         invalidate();
         break;
       case kDeselectAll:

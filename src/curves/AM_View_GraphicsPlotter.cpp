@@ -10,7 +10,7 @@
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
 #include "AM_Graphic.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 #include "AM_View_DataGraphModes.h"
 #include "ParameterInfo.h"
 
@@ -53,7 +53,7 @@ AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_ViewMan* viewMan, const AM_R
 
 unsigned char* AM_View_GraphicsPlotter::sceneBlock() const {
   std::size_t size = 0;
-  unsigned char* block = liveDataBlock(mViewMan, mPorts[kScenePort].parameter, size);
+  unsigned char* block = liveDataBlock(viewParts(), mPorts[kScenePort].parameter, size);
   return size >= kBlockBytes ? block : nullptr;
 }
 

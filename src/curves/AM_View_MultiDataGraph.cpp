@@ -10,8 +10,8 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
@@ -70,7 +70,7 @@ AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_ViewMan* viewMan, const AM_Rec
 }
 
 AM_View_MultiDataGraph::~AM_View_MultiDataGraph() {
-  if (isQueued() && mViewMan) mViewMan->frameBatch().drop(this);
+  if (isQueued() && mViewMan) viewParts()->drawing().frameBatch().drop(this);
   delete mComposition;
   delete mBackgroundImage;
   multiModes().release(mHoldsPreference);
@@ -84,7 +84,7 @@ std::int32_t AM_View_MultiDataGraph::graphMode() { return multiModes().mode(); }
 void AM_View_MultiDataGraph::setGraphMode(std::int32_t mode) { multiModes().set(mode); }
 
 const unsigned char* AM_View_MultiDataGraph::liveBlock(std::int32_t port, std::size_t& size) const {
-  return liveDataBlock(mViewMan, mPorts[port].parameter, size);
+  return liveDataBlock(viewParts(), mPorts[port].parameter, size);
 }
 
 // --- preference and menu ----------------------------------------------------------------------
@@ -108,14 +108,14 @@ bool AM_View_MultiDataGraph::mouseDown(const AM_Point& point, std::uint32_t modi
     invalidate();
     return false;
   }
-  multiModes().showMenu(this, mViewMan, point, mPorts[kRenderDataPort].parameter != nullptr);
+  multiModes().showMenu(this, viewParts(), point, mPorts[kRenderDataPort].parameter != nullptr);
   return true;
 }
 
 bool AM_View_MultiDataGraph::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                     std::int32_t chosen,
                                                     const AM_ViewMenuItem* item) {
-  if (multiModes().perform(mViewMan, ownerTag, item)) {
+  if (multiModes().perform(viewParts(), ownerTag, item)) {
     invalidate();
     return true;
   }
@@ -246,7 +246,7 @@ void AM_View_MultiDataGraph::applyAfterglow(AM_Context* image) {
 
 void AM_View_MultiDataGraph::renderFrame() {
   // A frame still queued is painted before the next one is read.
-  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  if (isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
   mCurvesDrawn = 0;
   mBlock = liveBlock(kRenderDataPort, mBlockSize);
   if (!mBlock || mBlockSize < kHeaderBytes) {
@@ -263,20 +263,20 @@ void AM_View_MultiDataGraph::renderFrame() {
     if (offsetInside(first, stride, std::int64_t(i), kRecordBytes, mBlockSize, record))
       anyShown = mBlock[record + 24] != 0;
   }
-  AM_Context* image = mImage.prepare(mViewMan, mBounds.width, mBounds.height);
+  AM_Context* image = mImage.prepare(viewParts(), mBounds.width, mBounds.height);
   if (!image) return;
   mFrameCleared = !anyShown;
   mFrameKept = mFrameDrawn = false;
   if (anyShown) {
-    multiModes().read(mViewMan);
+    multiModes().read(viewParts());
     mFrameMode = graphMode();
     // A new frame is drawn on a cleared image: an afterglow worked out first would be thrown
     // away.
     mFrameKept = keepsFrame();
     mFrameDrawn = collectCurves();
-    mImage.prepareMask(mViewMan, getGraphic(kAlphaMaskGraphic), mBounds.width, mBounds.height);
+    mImage.prepareMask(viewParts(), getGraphic(kAlphaMaskGraphic), mBounds.width, mBounds.height);
   }
-  if (mViewMan && mViewMan->frameBatch().queue(this)) return;
+  if (mViewMan && viewParts()->drawing().frameBatch().queue(this)) return;
   paintQueuedFrame();
 }
 
@@ -408,9 +408,9 @@ void AM_View_MultiDataGraph::timer() {
 }
 
 void AM_View_MultiDataGraph::boundsChanged() {
-  if (isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  if (isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
   AM_View_FontControl::boundsChanged();
-  if (mImage.image()) mImage.prepare(mViewMan, mBounds.width, mBounds.height);
+  if (mImage.image()) mImage.prepare(viewParts(), mBounds.width, mBounds.height);
   delete mComposition;
   mComposition = nullptr;
   delete mBackgroundImage;
@@ -423,7 +423,7 @@ bool AM_View_MultiDataGraph::fillsBackgroundDirectly(const AM_Context* context) 
   const AM_Colour* background = getColour(kBackground);
   if (!background || background->isGradient()) return false;
   if (getGraphic(kBackgroundGraphic) || context->getCompositeMode() != kBlendNormal) return false;
-  const float s = mViewMan->getScale();
+  const float s = viewParts()->drawing().getScale();
   if (context->getScale() != s) return false;
   // Whole pixels only: then every pixel of the bounds is fully covered by the fill, as by the
   // composite of the composition, and no edge pixel is blended twice.
@@ -443,9 +443,9 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
     context->fillRect(mBounds);
     return;
   }
-  const float s = mViewMan->getScale();
+  const float s = viewParts()->drawing().getScale();
   const std::int32_t w = std::int32_t(mBounds.width * s), h = std::int32_t(mBounds.height * s);
-  if (!mComposition) mComposition = mViewMan->createOffscreenContext(w, h);
+  if (!mComposition) mComposition = viewParts()->graphics().createOffscreenContext(w, h);
   if (!mComposition) return;
   mComposition->setScale(s);
   mComposition->setOrigin(0.0f, 0.0f);
@@ -459,8 +459,8 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
     const float radius = mPorts[kBlurPort].parameter ? 0.1f * getValue(kBlurPort) : 0.0f;
     const float gw = std::max(graphic->getWidth(), 1.0f), gh = std::max(graphic->getHeight(), 1.0f);
     if (!mBackgroundImage)
-      mBackgroundImage =
-          mViewMan->createOffscreenContext(std::int32_t(gw * s), std::int32_t(gh * s));
+      mBackgroundImage = viewParts()->graphics().createOffscreenContext(std::int32_t(gw * s),
+                                                                        std::int32_t(gh * s));
     if (mBackgroundImage) {
       mBackgroundImage->setScale(s);
       mBackgroundImage->clear();
@@ -481,9 +481,10 @@ void AM_View_MultiDataGraph::draw(AM_Context* context) {
   if (!context) return;
   // The border into the image and the composite may wait for the frame on a draw worker when
   // nothing is drawn over the plot after it.
-  const bool later = mViewMan && mImage.image() && mViewMan->frameBatch().canDefer(this, context) &&
+  const bool later = mViewMan && mImage.image() &&
+                     viewParts()->drawing().frameBatch().canDefer(this, context) &&
                      drawsNoOverlay();
-  if (!later && isQueued() && mViewMan) mViewMan->frameBatch().paintNow(this);
+  if (!later && isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
   context->pushClip();
   context->intersectClip(mBounds);
   selectFont(context);
@@ -511,7 +512,7 @@ void AM_View_MultiDataGraph::draw(AM_Context* context) {
     }
   }
   if (later) {
-    AM_FrameBatch& batch = mViewMan->frameBatch();
+    AM_FrameBatch& batch = viewParts()->drawing().frameBatch();
     batch.prepareDefer(this);
     batch.deferDraw(this, static_cast<const AM_ViewControl*>(this),
                     mImage.deferDraw(context, mBounds, border, mBounds.width, mBounds.height));

@@ -12,9 +12,9 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Multipoint.h"
 
@@ -36,10 +36,10 @@ constexpr std::uint32_t kOrderAttachCommand = AM_MenuCommand::encode(AM_MenuComm
 float orderRestingPosition(std::int32_t i) { return float(i) / 16.0f; }
 
 // The multi-point editors of the tree.
-std::vector<AM_ViewControl*> multipointEditorsOf(AM_ViewMan* viewMan) {
+std::vector<AM_ViewControl*> multipointEditorsOf(AM_IViewParts* viewMan) {
   std::vector<AM_ViewControl*> out;
-  if (viewMan && viewMan->getRoot())
-    viewMan->getRoot()->collectByTypeName(out, AM_View_Multipoint::kTraits.typeName);
+  if (viewMan && viewMan->tree().getRoot())
+    viewMan->tree().getRoot()->collectByTypeName(out, AM_View_Multipoint::kTraits.typeName);
   return out;
 }
 
@@ -183,12 +183,12 @@ bool AM_View_MultiOrder::mouseDown(const AM_Point& point, std::uint32_t modifier
   if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     mContextSlot = slot;
     if (slot >= 0 && slot != mSelected && mViewMan) {
-      AM_ViewMan& v = *mViewMan;
-      v.beginMenu(this, point, 0);
-      v.addMenuItem(0, AM_MenuCommand::own(kMorph), "Morph", 0, 0, 0);
-      v.addMenuItem(0, AM_MenuCommand::own(kDuplicate), "Duplicate", 0, 0, 0);
-      v.addMenuItem(0, AM_MenuCommand::own(kExchange), "Exchange", 0, 0, 0);
-      return v.showMenu();
+      AM_IViewParts& v = *viewParts();
+      v.menus().beginMenu(this, point, 0);
+      v.menus().addMenuItem(0, AM_MenuCommand::own(kMorph), "Morph", 0, 0, 0);
+      v.menus().addMenuItem(0, AM_MenuCommand::own(kDuplicate), "Duplicate", 0, 0, 0);
+      v.menus().addMenuItem(0, AM_MenuCommand::own(kExchange), "Exchange", 0, 0, 0);
+      return v.menus().showMenu();
     }
   }
   const bool ctrl = modifierHeld(modifiers, AM_Modifier::kControl);
@@ -312,16 +312,16 @@ void AM_View_MultiOrder::performCommand(std::int32_t command) {
 
 bool AM_View_MultiOrder::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t attach = v.addSubMenu(0, "Attach MultiPoint", 0, false);
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  const std::int32_t attach = v.menus().addSubMenu(0, "Attach MultiPoint", 0, false);
   if (attach > 0)
-    for (AM_ViewControl* control : multipointEditorsOf(mViewMan))
-      v.addMenuItem(attach, kOrderAttachCommand, control->getName(), 0,
-                    control == mEditor ? AM_ViewMenuItem::kCheckedItem : 0,
-                    std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  return open ? v.showMenu() : true;
+    for (AM_ViewControl* control : multipointEditorsOf(viewParts()))
+      v.menus().addMenuItem(attach, kOrderAttachCommand, control->getName(), 0,
+                            control == mEditor ? AM_ViewMenuItem::kCheckedItem : 0,
+                            std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+  return open ? v.menus().showMenu() : true;
 }
 
 bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -334,7 +334,7 @@ bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int3
       std::uint32_t(item->value) == kOrderAttachCommand) {
     // The item names a control by address: take it only while it is still an editor of the tree.
     const auto* chosenControl = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
-    for (AM_ViewControl* control : multipointEditorsOf(mViewMan))
+    for (AM_ViewControl* control : multipointEditorsOf(viewParts()))
       if (control == chosenControl) attachEditor(control);
     return true;
   }
@@ -354,7 +354,7 @@ void AM_View_MultiOrder::setProperty(const char* name, std::int32_t id, const ch
   if (name && std::strcmp(name, "clientmultipoint") == 0) {
     const char* text = value ? value : "";
     AM_ViewControl* control =
-        mViewMan ? findControlByName(mViewMan->getRoot(), text) : nullptr;
+        mViewMan ? findControlByName(viewParts()->tree().getRoot(), text) : nullptr;
     if (!control) {
       attachEditor(nullptr);
       AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...", getName(),
@@ -377,7 +377,7 @@ void AM_View_MultiOrder::draw(AM_Context* context) {
   const std::int32_t lo = std::min(mRangeEnd, mSelected), hi = std::max(mRangeEnd, mSelected);
   const auto colour = [this](std::int32_t slot, const char* fallback) {
     AM_Colour* c = getColour(slot);
-    return c ? c : mViewMan ? mViewMan->findColour(fallback) : nullptr;
+    return c ? c : mViewMan ? viewParts()->graphics().findColour(fallback) : nullptr;
   };
   AM_Colour* fill = colour(kBackground, "trans black");
   AM_Colour* select = colour(kSelectBorder, "orange");

@@ -10,8 +10,8 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -194,9 +194,9 @@ void AM_View_MultiStage::commit() {
 void AM_View_MultiStage::commitCommand() {
   const std::int32_t port = envelopePort(mCurrent);
   if (mPorts[port].parameter && mViewMan)
-    mViewMan->pushParameterUndo(this, port, "Change Parameter");
+    viewParts()->undos().pushParameterUndo(this, port, "Change Parameter");
   commit();
-  if (mViewMan) mViewMan->commitUndo();
+  if (mViewMan) viewParts()->undos().commitUndo();
 }
 
 void AM_View_MultiStage::storeModeAndCommit() {
@@ -232,7 +232,7 @@ void AM_View_MultiStage::visibilityOwn(bool visible, std::uint32_t layerMask, bo
 void AM_View_MultiStage::timer() {
   if (!isVisible(true) || mPointerMode == kPointerOff) return;
   const ParameterInfo* phase = mPorts[phasePort(mCurrent)].parameter;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!phase || !provider) return;
   const auto* value = static_cast<const float*>(provider->getParameterValuePointer(phase->ParamID));
   if (!value || !std::isfinite(*value)) return;
@@ -315,17 +315,20 @@ void AM_View_MultiStage::removePoint(std::int32_t point) { ::removePoint(edited(
 
 bool AM_View_MultiStage::showEnvelopeMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   const MultiStageEnvelope& e = current();
-  const auto separator = [&v] { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); };
-  v.beginMenu(this, point, 0);
-  v.addMenuItem(0, multiStageCommand(kCopy), "Copy", 0, 0, 0);
-  if (gEnvelopeClipboardHasData) v.addMenuItem(0, multiStageCommand(kPaste), "Paste", 0, 0, 0);
+  const auto separator = [&v] {
+    v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  };
+  v.menus().beginMenu(this, point, 0);
+  v.menus().addMenuItem(0, multiStageCommand(kCopy), "Copy", 0, 0, 0);
+  if (gEnvelopeClipboardHasData)
+    v.menus().addMenuItem(0, multiStageCommand(kPaste), "Paste", 0, 0, 0);
   separator();
-  v.addMenuItem(0, multiStageCommand(kHalfSize), "Half Size", 0, 0, 0);
+  v.menus().addMenuItem(0, multiStageCommand(kHalfSize), "Half Size", 0, 0, 0);
   if (e.points[e.numSegments].x <= 64.0f)
-    v.addMenuItem(0, multiStageCommand(kDoubleSize), "Double Size", 0, 0, 0);
-  v.addMenuItem(0, multiStageCommand(kUpsideDown), "Upside Down", 0, 0, 0);
+    v.menus().addMenuItem(0, multiStageCommand(kDoubleSize), "Double Size", 0, 0, 0);
+  v.menus().addMenuItem(0, multiStageCommand(kUpsideDown), "Upside Down", 0, 0, 0);
   separator();
   // A list of snaps, the current one checked: "<stem> off", then "<stem> <n>".
   const auto snapItems = [&](const char* stem, std::span<const std::int32_t> values,
@@ -336,7 +339,7 @@ bool AM_View_MultiStage::showEnvelopeMenu(const AM_Point& point) {
         AM_STD::sprintf(text, "%s off", stem);
       else
         AM_STD::sprintf(text, "%s %d", stem, values[i]);
-      v.addMenuItem(
+      v.menus().addMenuItem(
           0, multiStageCommand(first + std::int32_t(i)), text, 0,
           AM_ViewMenuItem::checkedIf(float(values[i]) == current) | AM_ViewMenuItem::kCopiedText,
           0);
@@ -346,30 +349,32 @@ bool AM_View_MultiStage::showEnvelopeMenu(const AM_Point& point) {
   snapItems("Unit snap", kMultiStageUnitSnaps, kUnitSnapFirst, mUnitSnap);
   snapItems("Value snap", kMultiStageValueSnaps, kValueSnapFirst, mValueSnap);
   if (mUnitSnap > 0.0f || mValueSnap > 0.0f)
-    v.addMenuItem(0, multiStageCommand(kQuantise), "Quantise to Snap", 0, 0, 0);
-  v.addMenuItem(0, multiStageCommand(kUnitSpacing), "Unit Spacing", 0, 0, 0);
-  v.addMenuItem(0, multiStageCommand(kEvenSpacing), "Even Spacing", 0, 0, 0);
+    v.menus().addMenuItem(0, multiStageCommand(kQuantise), "Quantise to Snap", 0, 0, 0);
+  v.menus().addMenuItem(0, multiStageCommand(kUnitSpacing), "Unit Spacing", 0, 0, 0);
+  v.menus().addMenuItem(0, multiStageCommand(kEvenSpacing), "Even Spacing", 0, 0, 0);
   separator();
   static const char* const kPointers[] = {"Pointer off", "Pointer coarse", "Pointer fine"};
   for (std::int32_t i = 0; i < 3; ++i)
-    v.addMenuItem(0, multiStageCommand(kPointerFirst + i), kPointers[i], 0,
-                  AM_ViewMenuItem::checkedIf(mPointerMode == i), 0);
+    v.menus().addMenuItem(0, multiStageCommand(kPointerFirst + i), kPointers[i], 0,
+                          AM_ViewMenuItem::checkedIf(mPointerMode == i), 0);
   separator();
   buildParameterMenu(0);
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_MultiStage::showPointMenu(const AM_Point& point, std::int32_t index) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
+  AM_IViewParts& v = *viewParts();
   const MultiStageEnvelope& e = current();
   mMenuPoint = index;
-  v.beginMenu(this, point, 0);
+  v.menus().beginMenu(this, point, 0);
   if (e.numSegments > 1 && index > 0)
-    v.addMenuItem(0, multiStageCommand(kRemovePoint), "remove point", 0, 0, 0);
-  if (index < e.loopEnd) v.addMenuItem(0, multiStageCommand(kSetLoopStart), "loop start", 0, 0, 0);
-  if (index > e.loopStart) v.addMenuItem(0, multiStageCommand(kSetLoopEnd), "loop end", 0, 0, 0);
-  return v.showMenu();
+    v.menus().addMenuItem(0, multiStageCommand(kRemovePoint), "remove point", 0, 0, 0);
+  if (index < e.loopEnd)
+    v.menus().addMenuItem(0, multiStageCommand(kSetLoopStart), "loop start", 0, 0, 0);
+  if (index > e.loopStart)
+    v.menus().addMenuItem(0, multiStageCommand(kSetLoopEnd), "loop end", 0, 0, 0);
+  return v.menus().showMenu();
 }
 
 bool AM_View_MultiStage::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

@@ -7,8 +7,8 @@
 
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_MultiOrder.h"
 #include "ParameterInfo.h"
@@ -237,13 +237,15 @@ float* AM_View_Multipoint::getWavePeaks(std::int32_t w, std::int32_t count) {
 
 namespace {
 
-void addMultipointSeparator(AM_ViewMan& v) { v.addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0); }
-
-void addMultipointItem(AM_ViewMan& v, std::int32_t id, const char* text) {
-  v.addMenuItem(0, AM_MenuCommand::own(id), text, 0, 0, 0);
+void addMultipointSeparator(AM_IViewParts& v) {
+  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
 }
 
-void addWavesetItems(AM_ViewMan& v) {
+void addMultipointItem(AM_IViewParts& v, std::int32_t id, const char* text) {
+  v.menus().addMenuItem(0, AM_MenuCommand::own(id), text, 0, 0, 0);
+}
+
+void addWavesetItems(AM_IViewParts& v) {
   addMultipointItem(v, AM_View_Multipoint::kCopyWaveset, "copy waveset");
   if (gWavesetFilled) addMultipointItem(v, AM_View_Multipoint::kPasteWaveset, "paste waveset");
 }
@@ -252,8 +254,8 @@ void addWavesetItems(AM_ViewMan& v) {
 
 bool AM_View_Multipoint::showCurveMenu(const AM_Point& point, std::int32_t hit) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   const std::int32_t n = pointCount();
   if (hit < 0 && n < MultipointCurves::kPoints) {
     mInsertPosition = {(point.x - mArea.x) / mArea.width,
@@ -277,19 +279,19 @@ bool AM_View_Multipoint::showCurveMenu(const AM_Point& point, std::int32_t hit) 
   addWavesetItems(v);
   addMultipointSeparator(v);
   buildParameterMenu(0);
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_Multipoint::showTableMenu(const AM_Point& point) {
   if (!mViewMan) return false;
-  AM_ViewMan& v = *mViewMan;
-  v.beginMenu(this, point, 0);
+  AM_IViewParts& v = *viewParts();
+  v.menus().beginMenu(this, point, 0);
   addMultipointItem(v, kBlur, "blur");
   addMultipointItem(v, kSharpen, "sharpen");
   addMultipointItem(v, kMaximize, "maximize");
   addMultipointSeparator(v);
   addWavesetItems(v);
-  return v.showMenu();
+  return v.menus().showMenu();
 }
 
 bool AM_View_Multipoint::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -308,7 +310,7 @@ void AM_View_Multipoint::performCommand(std::int32_t command) {
   if ((curves && !curveMode()) || (tables && curveMode())) return;
   const auto undo = [this](std::int32_t port) {
     if (mViewMan && mPorts[port].parameter)
-      mViewMan->pushParameterUndo(this, port, "Change Parameter");
+      viewParts()->undos().pushParameterUndo(this, port, "Change Parameter");
   };
   if (command == kCopyWaveset) {
     gWavesetCurves = mCurves;
@@ -327,7 +329,7 @@ void AM_View_Multipoint::performCommand(std::int32_t command) {
     sendCurves();
     sendTables();
     tellClientAll();
-    if (mViewMan) mViewMan->commitUndo();
+    if (mViewMan) viewParts()->undos().commitUndo();
     return;
   }
   undo(curves ? kCurve : kWavetables);
@@ -382,5 +384,5 @@ void AM_View_Multipoint::performCommand(std::int32_t command) {
     else
       tellClientWave(w);
   }
-  if (mViewMan) mViewMan->commitUndo();
+  if (mViewMan) viewParts()->undos().commitUndo();
 }

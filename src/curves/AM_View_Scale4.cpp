@@ -11,9 +11,9 @@
 #include "AM_FieldText.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -88,7 +88,7 @@ void AM_View_Scale4::sendBlock() {
 void AM_View_Scale4::sendParameterValue(std::int32_t port, void* value) {
   const ParameterInfo* parameter =
       port >= 0 && port < mPortCount ? mPorts[port].parameter : nullptr;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!parameter || !provider) return;
   provider->view_setParameter(parameter->ParamID, value);
   showPointInfo(port, mInfoX, mInfoY);
@@ -103,7 +103,7 @@ void AM_View_Scale4::showPointInfo(std::int32_t port, std::int32_t x, std::int32
     AM_STD::sprintf(text, "Vel%d -> %d", x, y);
   else
     AM_STD::sprintf(text, "%s%d -> %d", kNoteNames[x % 12], x / 12 - 3, y);
-  AM_CurveParts::publishInfo(mViewMan, parameter, mVelocityMode ? "Velocity Scale" : "Key Scale",
+  AM_CurveParts::publishInfo(viewParts(), parameter, mVelocityMode ? "Velocity Scale" : "Key Scale",
                              text);
 }
 
@@ -223,10 +223,10 @@ void AM_View_Scale4::mouseExited() {
 bool AM_View_Scale4::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, AM_MenuCommand::own(kSecondaryCommand), "secondary", 0,
-                        AM_ViewMenuItem::checkedIf(mVelocityMode), 0);
-  return open ? mViewMan->showMenu() : true;
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kSecondaryCommand), "secondary", 0,
+                                   AM_ViewMenuItem::checkedIf(mVelocityMode), 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_Scale4::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

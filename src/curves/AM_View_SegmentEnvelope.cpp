@@ -7,9 +7,9 @@
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
@@ -195,11 +195,12 @@ void AM_View_SegmentEnvelope::redrawLinked() {
 }
 
 void AM_View_SegmentEnvelope::beginOwnStep() {
-  if (mPorts[0].parameter && mViewMan) mViewMan->pushParameterUndo(this, 0, "Change Parameter");
+  if (mPorts[0].parameter && mViewMan)
+    viewParts()->undos().pushParameterUndo(this, 0, "Change Parameter");
 }
 
 void AM_View_SegmentEnvelope::endOwnStep() {
-  if (mViewMan) mViewMan->commitUndo();
+  if (mViewMan) viewParts()->undos().commitUndo();
 }
 
 void AM_View_SegmentEnvelope::setShape(std::int32_t segment, std::int32_t shape) {
@@ -427,7 +428,7 @@ void AM_View_SegmentEnvelope::mouseDrag(const AM_Point& point, std::uint32_t /*m
 bool AM_View_SegmentEnvelope::mouseWheel(float amount, std::uint32_t modifiers) {
   const Switches on = switches();
   if (!on.wheelShape && !on.wheelRatchet) return AM_ViewControl::mouseWheel(amount, modifiers);
-  const AM_Point at = mViewMan ? mViewMan->getMousePosition() : mDownPoint;
+  const AM_Point at = mViewMan ? viewParts()->input().getMousePosition() : mDownPoint;
   const std::int32_t segment = hitTestStep(at, true);
   if (!mBlock->startsSegment(segment)) return true;
   const std::int32_t m = amount > 0.0f ? 1 : -1;
@@ -490,12 +491,13 @@ void AM_View_SegmentEnvelope::mouseExited() {
 
 bool AM_View_SegmentEnvelope::showShapeMenu(const AM_Point& point, std::int32_t segment) {
   if (!mViewMan) return false;
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   const std::int32_t shape = mBlock->steps.shape[segment];
   for (std::int32_t i = 0; i < 3; ++i)
-    mViewMan->addMenuItem(0, AM_MenuCommand::own(kShapeCommandFirst + i), kShapeMenuNames[i], 0,
-                          AM_ViewMenuItem::checkedIf(shape == i), 0);
-  return mViewMan->showMenu();
+    viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kShapeCommandFirst + i),
+                                     kShapeMenuNames[i], 0, AM_ViewMenuItem::checkedIf(shape == i),
+                                     0);
+  return viewParts()->menus().showMenu();
 }
 
 bool AM_View_SegmentEnvelope::buildEditMenu(const AM_Point& point, bool open) {
@@ -503,13 +505,13 @@ bool AM_View_SegmentEnvelope::buildEditMenu(const AM_Point& point, bool open) {
   beginDesignMenu(point, open);
   if (!mOverview) {
     std::vector<AM_ViewControl*> envelopes;
-    if (AM_ViewControl* root = mViewMan->getRoot())
+    if (AM_ViewControl* root = viewParts()->tree().getRoot())
       root->collectByTypeName(envelopes, kTraits.typeName);
-    const std::int32_t submenu = mViewMan->addSubMenu(0, "Magnified View", 0, false);
+    const std::int32_t submenu = viewParts()->menus().addSubMenu(0, "Magnified View", 0, false);
     std::int32_t offered = 0;
     for (AM_ViewControl* control : envelopes) {
       if (control == this) continue;
-      mViewMan->addMenuItem(
+      viewParts()->menus().addMenuItem(
           submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0), control->getName(), 0,
           AM_ViewMenuItem::checkedIf(control == mMagnifier), AM_ViewMenuItem::dataOf(control));
       ++offered;
@@ -517,7 +519,7 @@ bool AM_View_SegmentEnvelope::buildEditMenu(const AM_Point& point, bool open) {
     AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes",
                         std::int32_t(envelopes.size()), offered);
   }
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_SegmentEnvelope::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -539,7 +541,7 @@ bool AM_View_SegmentEnvelope::performEditMenuCommand(const AM_Point& point, std:
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && c.kind == AM_MenuCommand::kChooseData) {
       // Only a segment envelope that is still in the editor's tree is linked.
       std::vector<AM_ViewControl*> envelopes;
-      if (AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr)
+      if (AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr)
         root->collectByTypeName(envelopes, kTraits.typeName);
       auto* chosenControl = item->dataPointer<AM_ViewControl>();
       if (std::find(envelopes.begin(), envelopes.end(), chosenControl) != envelopes.end())
@@ -560,7 +562,7 @@ void AM_View_SegmentEnvelope::outputProperties(std::string* out) {
 
 void AM_View_SegmentEnvelope::setProperty(const char* name, std::int32_t id, const char* value) {
   if (name && std::strcmp(name, "magnifier") == 0) {
-    AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+    AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
     AM_ViewControl* named =
         root && value ? AM_ViewControl::findControlByName(root, value) : nullptr;
     if (auto* magnifier = dynamic_cast<AM_View_SegmentEnvelope*>(named)) linkMagnifier(magnifier);

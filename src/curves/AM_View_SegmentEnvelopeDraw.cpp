@@ -5,8 +5,8 @@
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_PathGeometry.h"
-#include "AM_ViewMan.h"
 #include "AM_View_SegmentEnvelope.h"
 
 void AM_View_SegmentEnvelope::backgroundOutline(const AM_Rect& rect, float percent,
@@ -75,7 +75,7 @@ void AM_View_SegmentEnvelope::draw(AM_Context* context) {
     if (mBlock->startsSegment(m)) drawSegment(context, m, on);
     if (m < 28 && mBlock->startsSegment(m + 4)) drawSegment(context, m + 4, on);
   }
-  if (mViewMan && mViewMan->isEditMode() && mHexagonClip > 0.0f) {
+  if (mViewMan && viewParts()->tree().isEditMode() && mHexagonClip > 0.0f) {
     mHexagon.clear();
     const std::int32_t count = buildHexaRectPath(mHexagon, mHexagonClip, b);
     if (count > 0) {

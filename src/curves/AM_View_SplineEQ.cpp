@@ -8,8 +8,8 @@
 
 #include "AM_DebugLog.h"
 #include "AM_FastPitch.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
@@ -208,7 +208,7 @@ void AM_View_SplineEQ::mouseDoubleClick(const AM_Point& point, std::uint32_t /*m
       continue;
     // Its own undo step: the view manager commits after the double click.
     if (mPorts[kGainPort + p].parameter && mViewMan)
-      mViewMan->pushParameterUndo(this, kGainPort + p, "Change Parameter");
+      viewParts()->undos().pushParameterUndo(this, kGainPort + p, "Change Parameter");
     mBands[p].gain = 0.0f;
     invalidate();
     sendPort(kGainPort + p, 0.0f);

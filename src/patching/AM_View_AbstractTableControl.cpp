@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "AM_Colour.h"
-#include "AM_ControlTraits.h"
 #include "AM_Context.h"
+#include "AM_ControlTraits.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
-#include "AM_ViewMan.h"
+#include "AM_IViewParts.h"
 
 namespace abstract_table_control_cpp {
 namespace {
@@ -393,7 +393,9 @@ AM_Colour* AM_View_AbstractTableControl::slotColour(std::int32_t slot) const {
 }
 
 void AM_View_AbstractTableControl::resolveColours() {
-  auto named = [this](const char* name) { return mViewMan ? mViewMan->findColour(name) : nullptr; };
+  auto named = [this](const char* name) {
+    return mViewMan ? viewParts()->graphics().findColour(name) : nullptr;
+  };
   auto own = [this](std::int32_t slot) { return getColour(slot); };
   auto orElse = [](AM_Colour* a, AM_Colour* b) { return a ? a : b; };
   AM_Colour** c = mColours;
@@ -631,7 +633,7 @@ bool AM_View_AbstractTableControl::mouseWheel(float amount, std::uint32_t /*modi
 
 AM_ViewControl* AM_View_AbstractTableControl::findInEditor(const char* name) {
   if (!mViewMan || !name) return nullptr;
-  return findControlByName(mViewMan->getRoot(), name);
+  return findControlByName(viewParts()->tree().getRoot(), name);
 }
 
 void AM_View_AbstractTableControl::outputProperties(std::string* out) {

@@ -8,14 +8,15 @@
 
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_MidiAssignNews.h"
 #include "AM_ModuleDescription.h"
 #include "AM_PreferencesView.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
+#include "ProcessDescription.h"
 
 namespace midi_assign_menu_cpp {
 namespace {
@@ -189,7 +190,8 @@ AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_ViewMan* viewMan, const AM_Rec
   mNew.parameter = 0;
   mNew.valueMode = 1;
   mNew.controllerMode = 2;
-  const bool instrument = viewMan && viewMan->getProcessDescription().instrument != 0;
+  const bool instrument =
+      mViewMan && viewParts()->session().getProcessDescription().instrument != 0;
   mLastMode = instrument ? 5 : 3;
   for (std::int32_t i = 0; i < propertyCount(); ++i) {
     AM_View_Property* p = propertyAt(i);
@@ -200,7 +202,7 @@ AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_ViewMan* viewMan, const AM_Rec
 }
 
 MidiAssignMap* AM_View_MidiAssignMenu::map() {
-  AM_PreferencesView* store = mViewMan ? mViewMan->getPreferencesView() : nullptr;
+  AM_PreferencesView* store = mViewMan ? viewParts()->preferences().getPreferencesView() : nullptr;
   if (!store) return nullptr;
   if (!store->midiAssignMap()) store->setMidiAssignMap(std::make_unique<MidiAssignMap>());
   return store->midiAssignMap();
@@ -255,7 +257,7 @@ bool AM_View_MidiAssignMenu::moduleNameLess(const std::string& a, const std::str
 }
 
 std::string AM_View_MidiAssignMenu::moduleNameOf(const ParameterInfo& parameter) {
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   const AM_ModuleDescription* module = iface ? iface->getModuleInfo(parameter.moduleID) : nullptr;
   if (!module) {
     AM_STD::debugPrintf("no module info???");
@@ -268,7 +270,7 @@ std::string AM_View_MidiAssignMenu::moduleNameOf(const ParameterInfo& parameter)
 }
 
 void AM_View_MidiAssignMenu::collectParameters() {
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   if (!iface) return;
   for (std::int32_t i = 0, n = iface->getNumParameters(false); i < n; ++i) {
     const ParameterInfo* p = iface->getParameterInfo(i, false);
@@ -295,7 +297,7 @@ std::string AM_View_MidiAssignMenu::parameterText(std::int32_t row) {
   if (!a) return {};
   if (a->valueMode == kModeSelected) return "Last Clicked Control";
   if (a->valueMode == kModeFineSelected) return "Last Clicked Control Fine";
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   const ParameterInfo* p = iface ? iface->getParameterInfo(a->parameter, false) : nullptr;
   if (!p) return "-";
   const std::string name(p->longName, ::strnlen(p->longName, 59));
@@ -307,14 +309,14 @@ std::string AM_View_MidiAssignMenu::parameterText(std::int32_t row) {
 // --- messages -------------------------------------------------------------------------------------
 
 void AM_View_MidiAssignMenu::sendPreference(const char* subject, const std::string& body) {
-  if (AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr)
+  if (AM_View_Interface* iface = viewInterface())
     iface->messageToInterCom("Preferences", subject, body.c_str());
 }
 
 std::string AM_View_MidiAssignMenu::assignLine(const MidiAssign& assign) {
   char line[512];
-  const std::int32_t length = MidiAssignMap::formatAssignLine(
-      line, sizeof line, assign, mViewMan ? mViewMan->getViewInterface() : nullptr);
+  const std::int32_t length =
+      MidiAssignMap::formatAssignLine(line, sizeof line, assign, viewInterface());
   return std::string(line, std::size_t(std::max(0, std::min<std::int32_t>(length, 511))));
 }
 
@@ -333,7 +335,7 @@ void AM_View_MidiAssignMenu::receiveCom(const char* subject, const char* body) {
 
 void AM_View_MidiAssignMenu::reloadFor(std::int32_t changeCount) {
   if (changeCount == mLastChangeCount) return;
-  if (mViewMan) mViewMan->loadMidiAssignFile();
+  if (mViewMan) viewParts()->midiLearn().loadMidiAssignFile();
   mLastChangeCount = changeCount;
   invalidate();
 }
@@ -390,27 +392,27 @@ void AM_View_MidiAssignMenu::openModeMenu(const AM_Point& point, std::int32_t ro
   const std::optional<MidiAssign> a = assignOfRow(row);
   if (!mViewMan || !a) return;
   mMenuRow = row;
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   if (a->valueMode == kModeSelected || a->valueMode == kModeFineSelected) {
-    mViewMan->addMenuItem(0, kModeCommand, kModeNames[a->valueMode], 0,
-                          AM_ViewMenuItem::kCheckedItem, 0);
+    viewParts()->menus().addMenuItem(0, kModeCommand, kModeNames[a->valueMode], 0,
+                                     AM_ViewMenuItem::kCheckedItem, 0);
   } else {
     for (std::int32_t m = mFirstMode; m <= mLastMode; ++m)
-      mViewMan->addMenuItem(0, kModeCommand, kModeNames[m], 0,
-                            AM_ViewMenuItem::checkedIf(m == a->valueMode), 0);
+      viewParts()->menus().addMenuItem(0, kModeCommand, kModeNames[m], 0,
+                                       AM_ViewMenuItem::checkedIf(m == a->valueMode), 0);
   }
-  mViewMan->showMenu();
+  viewParts()->menus().showMenu();
 }
 
 void AM_View_MidiAssignMenu::openTypeMenu(const AM_Point& point, std::int32_t row) {
   const std::optional<MidiAssign> a = assignOfRow(row);
   if (!mViewMan || !a) return;
   mMenuRow = row;
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   for (std::int32_t t = 0; t < kTypeCount; ++t)
-    mViewMan->addMenuItem(0, kTypeCommand, kTypeNames[t], 0,
-                          AM_ViewMenuItem::checkedIf(t == a->controllerMode), 0);
-  mViewMan->showMenu();
+    viewParts()->menus().addMenuItem(0, kTypeCommand, kTypeNames[t], 0,
+                                     AM_ViewMenuItem::checkedIf(t == a->controllerMode), 0);
+  viewParts()->menus().showMenu();
 }
 
 void AM_View_MidiAssignMenu::openParameterMenu(const AM_Point& point, std::int32_t row) {
@@ -419,26 +421,27 @@ void AM_View_MidiAssignMenu::openParameterMenu(const AM_Point& point, std::int32
   mMenuRow = row;
   const bool addRow = row == getRowCount();
   const bool lastClicked = a->valueMode == kModeSelected || a->valueMode == kModeFineSelected;
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   for (const std::string& module : mModuleNames) {
     std::int32_t submenu = 0;
     if (module != mFlatModule) {
-      submenu = mViewMan->addSubMenu(0, module.c_str(), 0, true);
+      submenu = viewParts()->menus().addSubMenu(0, module.c_str(), 0, true);
       if (submenu < 0) continue;
     }
     for (const ParameterInfo* p : mParameters) {
       if (moduleNameOf(*p) != module) continue;
       const std::string name(p->longName, ::strnlen(p->longName, 59));
       const bool ticked = !addRow && !lastClicked && p->ParamID == a->parameter;
-      mViewMan->addMenuItem(submenu, parameterCommand(p->ParamID), name.c_str(), 0,
-                            AM_ViewMenuItem::checkedIf(ticked), 0);
+      viewParts()->menus().addMenuItem(submenu, parameterCommand(p->ParamID), name.c_str(), 0,
+                                       AM_ViewMenuItem::checkedIf(ticked), 0);
     }
   }
-  mViewMan->addMenuItem(0, kLastClicked, "Last Clicked Control", 0,
-                        AM_ViewMenuItem::checkedIf(a->valueMode == kModeSelected), 0);
-  mViewMan->addMenuItem(0, kLastClickedFine, "Last Clicked Control Fine", 0,
-                        AM_ViewMenuItem::checkedIf(a->valueMode == kModeFineSelected), 0);
-  mViewMan->showMenu();
+  viewParts()->menus().addMenuItem(0, kLastClicked, "Last Clicked Control", 0,
+                                   AM_ViewMenuItem::checkedIf(a->valueMode == kModeSelected), 0);
+  viewParts()->menus().addMenuItem(0, kLastClickedFine, "Last Clicked Control Fine", 0,
+                                   AM_ViewMenuItem::checkedIf(a->valueMode == kModeFineSelected),
+                                   0);
+  viewParts()->menus().showMenu();
 }
 
 bool AM_View_MidiAssignMenu::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

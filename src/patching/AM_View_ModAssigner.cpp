@@ -9,12 +9,12 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_IViewParts.h"
 #include "AM_Menu.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -129,8 +129,9 @@ AM_View_ModAssigner::AM_View_ModAssigner(AM_ViewMan* viewMan, const AM_Rect& bou
 }
 
 AM_View_ModAssigner::~AM_View_ModAssigner() {
-  if (mViewMan && mViewMan->textEntryOwner() == this) mViewMan->abortTextInput(false);
-  if (mDragging && mViewMan) mViewMan->setOverlay(this, false);
+  if (mViewMan && viewParts()->textEntry().textEntryOwner() == this)
+    viewParts()->textEntry().abortTextInput(false);
+  if (mDragging && mViewMan) viewParts()->drawing().setOverlay(this, false);
   releaseClients();
 }
 
@@ -138,9 +139,7 @@ AM_View_Property* AM_View_ModAssigner::ownPropertyAt(std::int32_t index) {
   return index >= 0 && index < kOwnPropertyCount ? &mProperties[index] : nullptr;
 }
 
-AM_View_Interface* AM_View_ModAssigner::editor() const {
-  return mViewMan ? mViewMan->getViewInterface() : nullptr;
-}
+AM_View_Interface* AM_View_ModAssigner::editor() const { return viewInterface(); }
 
 // --- the client table -------------------------------------------------------------------------
 
@@ -163,7 +162,7 @@ void AM_View_ModAssigner::releaseClients() {
   all.swap(mClients);
   all.insert(all.end(), mShownClients.begin(), mShownClients.end());
   mShownClients.clear();
-  const bool redraw = !(mViewMan && mViewMan->isTreeDying());
+  const bool redraw = !(mViewMan && viewParts()->tree().isTreeDying());
   for (AM_View_ModClient* client : all) client->forgetAssigner(redraw);
 }
 
@@ -348,10 +347,10 @@ bool AM_View_ModAssigner::mouseDown(const AM_Point& point, std::uint32_t modifie
   if (!mViewMan) return false;
   mCentre = {mBounds.x + mBounds.width * 0.5f, mBounds.y + mBounds.height * 0.5f};
   mDragging = true;
-  mViewMan->setOverlay(this, true);
+  viewParts()->drawing().setOverlay(this, true);
   clearDrag();
   updateBeamRect(true);
-  mViewMan->invalidateRect(mBeamRect);
+  viewParts()->drawing().invalidateRect(mBeamRect);
   announceAssignments();
   mHover = false;
   return true;
@@ -363,7 +362,7 @@ void AM_View_ModAssigner::mouseDrag(const AM_Point& point, std::uint32_t /*modif
   updateBeamRect(true);
   mPointer = point;
   clearDrag();
-  AM_ViewControl* root = mViewMan->getRoot();
+  AM_ViewControl* root = viewParts()->tree().getRoot();
   AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
   if (under && under != this) {
     const std::int32_t source = resolveSourceIndex();
@@ -378,7 +377,7 @@ void AM_View_ModAssigner::mouseDrag(const AM_Point& point, std::uint32_t /*modif
     }
   }
   updateBeamRect(false);
-  mViewMan->invalidateRect(mBeamRect);
+  viewParts()->drawing().invalidateRect(mBeamRect);
 }
 
 void AM_View_ModAssigner::mouseUp(const AM_Point& /*point*/, std::uint32_t /*modifiers*/) {
@@ -386,11 +385,11 @@ void AM_View_ModAssigner::mouseUp(const AM_Point& /*point*/, std::uint32_t /*mod
   hideOverlayPanes(mOverlayMemory, false, mViewMan);
   updateBeamRect(false);
   mDragging = false;
-  mViewMan->setOverlay(this, false);
-  mViewMan->invalidateRect(mBeamRect);
+  viewParts()->drawing().setOverlay(this, false);
+  viewParts()->drawing().invalidateRect(mBeamRect);
   // A drag cut off (the window closes, the pointer was taken) drops nothing: the user never let
   // go over the target.
-  if (!mViewMan->isCuttingOffGestures()) dropOnTarget();
+  if (!viewParts()->input().isCuttingOffGestures()) dropOnTarget();
   clearDrag();
   announceAssignments();
 }
@@ -414,12 +413,12 @@ void AM_View_ModAssigner::dropOnTarget() {
     debugPrintf("MatrixTarget is nullptr :-(");
     return;
   }
-  mViewMan->pushUndo(
+  viewParts()->undos().pushUndo(
       new AM_ViewControl_ParameterUndo(mViewMan, "Change Modulation Dest", dest, this));
   float value = float(target->ParamID);
   iface->view_setParameter(dest->ParamID, &value);
-  mViewMan->commitUndo();
-  if (mShowMatrix) AM_View_ModClient::revealControlsBoundTo(mViewMan, dest->ParamID);
+  viewParts()->undos().commitUndo();
+  if (mShowMatrix) AM_View_ModClient::revealControlsBoundTo(viewParts(), dest->ParamID);
 }
 
 bool AM_View_ModAssigner::mouseEntered(const AM_Point& /*point*/) {
@@ -440,7 +439,7 @@ void AM_View_ModAssigner::showAssignmentMenu(const AM_Point& point) {
   if (!iface || !mViewMan) return;
   AM_Menu::Menu menu;
   AM_Menu::Menu remove("remove modulation");
-  AM_ViewMan* viewMan = mViewMan;
+  AM_IViewParts* viewMan = viewParts();
   const bool reveal = mShowMatrix;
   for (const ModMatrixSlots::Assignment& a :
        ModMatrixSlots::findAssignmentsFromSource(iface->getModuleList(), mSourceIndex)) {
@@ -454,29 +453,29 @@ void AM_View_ModAssigner::showAssignmentMenu(const AM_Point& point) {
     });
   }
   if (remove.size() > 0) menu.appendMenu(std::move(remove));
-  mViewMan->showMenuModel(menu, point);
+  viewParts()->menus().showMenuModel(menu, point);
 }
 
 bool AM_View_ModAssigner::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   if (open) {
     // A standalone call starts its own menu headed by the control's name.
-    mViewMan->beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
-    mViewMan->addMenuItem(0, 0, getName(), 0, 0, 0);
+    viewParts()->menus().beginMenu(this, point, AM_ViewMenuItem::kDesignOwnerTag);
+    viewParts()->menus().addMenuItem(0, 0, getName(), 0, 0, 0);
   }
   AM_View_FontControl::buildEditMenu(point, false);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, kDisplayTextCommand, "Display Text", 0, 0, 0);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, kDisplayTextCommand, "Display Text", 0, 0, 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   AM_View_Interface* iface = editor();
   if (const auto* names = iface ? iface->getModulatorList() : nullptr)
     for (const auto& entry : *names) {
       if (entry[0] == 0) break;
       const std::string name(entry.data(), strnlen(entry.data(), entry.size()));
-      mViewMan->addMenuItem(0, kSourceCommand, name.c_str(), 0,
-                            AM_ViewMenuItem::checkedIf(name == mModSource), 0);
+      viewParts()->menus().addMenuItem(0, kSourceCommand, name.c_str(), 0,
+                                       AM_ViewMenuItem::checkedIf(name == mModSource), 0);
     }
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_ModAssigner::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -487,7 +486,8 @@ bool AM_View_ModAssigner::performEditMenuCommand(const AM_Point& point, std::int
       return true;
     }
     if (std::uint32_t(item->value) == kDisplayTextCommand) {
-      if (mViewMan) mViewMan->requestTextInput(this, mDisplayText, kTextLength + 1, nullptr);
+      if (mViewMan)
+        viewParts()->textEntry().requestTextInput(this, mDisplayText, kTextLength + 1, nullptr);
       return true;
     }
   }
@@ -506,14 +506,14 @@ AM_Point AM_View_ModAssigner::hoverMarkCentre() const {
 
 AM_Colour* AM_View_ModAssigner::beamColour() {
   if (AM_Colour* own = getColour(kModColour)) return own;
-  AM_Colour* named = mViewMan ? mViewMan->findColour("ModMatrixBeamOver") : nullptr;
+  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
   return named ? named : &mOrange;
 }
 
 AM_Colour* AM_View_ModAssigner::highlightColour() {
   if (AM_Colour* own = getColour(kBeamHighlight)) return own;
   if (AM_Colour* own = getColour(kModColour)) return own;
-  AM_Colour* named = mViewMan ? mViewMan->findColour("ModMatrixBeamOver") : nullptr;
+  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
   return named ? named : &mWhite;
 }
 

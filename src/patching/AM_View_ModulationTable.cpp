@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_ModuleDescription.h"
 #include "AM_UndoObject.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -143,7 +143,7 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_ViewMan* viewMan, const AM_R
     if (!widest || r.selector->maxValue - r.selector->minValue >
                        widest->maxValue - widest->minValue)
       widest = r.selector;
-  AM_View_Interface* iface = viewMan ? viewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   if (widest && iface && widest->maxValue > widest->minValue) {
     mMinimum = std::int32_t(widest->minValue);
     mMaximum = std::int32_t(widest->maxValue);
@@ -177,14 +177,14 @@ std::string AM_View_ModulationTable::sourceName(std::int32_t value) const {
 }
 
 const AM_ModuleDescription* AM_View_ModulationTable::moduleOf(const ParameterInfo& parameter) {
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   return iface ? iface->getModuleInfo(parameter.moduleID) : nullptr;
 }
 
 void AM_View_ModulationTable::parseParameterList(std::vector<ModulationTableRow>* list) {
   std::vector<ModulationTableRow>& target = list ? *list : mCandidates;
   target.clear();
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   if (!iface) return;
   for (std::int32_t i = 0, n = iface->getNumParameters(false); i < n; ++i) {
     const ParameterInfo* p = iface->getParameterInfo(i, false);
@@ -212,23 +212,23 @@ std::vector<ModulationTableRow>& AM_View_ModulationTable::getCandidateList() {
 }
 
 float AM_View_ModulationTable::parameterValue(const ParameterInfo* parameter) {
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   return iface && parameter ? iface->getParameterValue(parameter->ParamID, false) : 0.0f;
 }
 
 void AM_View_ModulationTable::setParameter(const ParameterInfo* parameter, float value) {
-  AM_View_Interface* iface = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* iface = viewInterface();
   if (iface && parameter) iface->view_setParameter(parameter->ParamID, &value);
 }
 
 void AM_View_ModulationTable::beginParameterUndo(const ParameterInfo* parameter) {
   if (mViewMan && parameter)
-    mViewMan->pushUndo(
+    viewParts()->undos().pushUndo(
         new AM_ViewControl_ParameterUndo(mViewMan, "Change Parameter", parameter, this));
 }
 
 void AM_View_ModulationTable::commitUndo() {
-  if (mViewMan) mViewMan->commitUndo();
+  if (mViewMan) viewParts()->undos().commitUndo();
 }
 
 void AM_View_ModulationTable::updateRows() {
@@ -329,12 +329,13 @@ void AM_View_ModulationTable::openChooser(const AM_Point& point) {
     if (c.module && std::find(modules.begin(), modules.end(), c.module) == modules.end())
       modules.push_back(c.module);
   mMenuSelectors.clear();
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   for (const AM_ModuleDescription* module : modules) {
     std::int32_t submenu = -1;
     for (const ModulationTableRow& c : candidates) {
       if (c.module != module) continue;
-      if (submenu < 0) submenu = mViewMan->addSubMenu(0, displayName(module).c_str(), 0, true);
+      if (submenu < 0)
+        submenu = viewParts()->menus().addSubMenu(0, displayName(module).c_str(), 0, true);
       if (submenu < 0) break;
       const auto value = std::int32_t(std::trunc(parameterValue(c.selector)));
       std::string text = longName(*c.selector);
@@ -344,12 +345,12 @@ void AM_View_ModulationTable::openChooser(const AM_Point& point) {
         flags = AM_ViewMenuItem::kDisabled;
       }
       // The item carries the selector as its place in mMenuSelectors.
-      mViewMan->addMenuItem(submenu, kChooserCommand, text.c_str(), 0, flags,
-                            std::uint64_t(mMenuSelectors.size()));
+      viewParts()->menus().addMenuItem(submenu, kChooserCommand, text.c_str(), 0, flags,
+                                       std::uint64_t(mMenuSelectors.size()));
       mMenuSelectors.push_back(c.selector);
     }
   }
-  mViewMan->showMenu();
+  viewParts()->menus().showMenu();
 }
 
 bool AM_View_ModulationTable::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,

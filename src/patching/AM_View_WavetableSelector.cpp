@@ -1,16 +1,17 @@
 #include "AM_View_WavetableSelector.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstring>
-#include <utf8proc.h>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_FolderService.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -98,7 +99,7 @@ AM_View_WavetableSelector::~AM_View_WavetableSelector() { setInTimerChain(false)
 
 std::optional<fs::path> AM_View_WavetableSelector::wavetablesFolder() const {
   if (!mViewMan) return std::nullopt;
-  const ProductIdentity identity = mViewMan->productIdentity();
+  const ProductIdentity identity = viewParts()->session().productIdentity();
   return SFindDirectory(15, 0, identity.makerName, identity.productFolderName, "",
                         AM_STD::kMustExist);
 }
@@ -230,14 +231,14 @@ void AM_View_WavetableSelector::listenerValueChanged(std::int32_t listenerPort, 
   AM_STD::debugPrintf("AM_View_WavetableSelector::listenerValueChanged %d %d", listenerPort, v);
   if (v == 0 || listenerPort < kPrevFolder || listenerPort > kNextTable) return;
   if (mViewMan && getParamInfo(kFilePort))
-    mViewMan->pushParameterUndo(this, kFilePort, "Change Wave Table");
+    viewParts()->undos().pushParameterUndo(this, kFilePort, "Change Wave Table");
   static const char* const kStepNames[] = {"PREVIOUS FOLDER", "NEXT FOLDER", "PREVIOUS FILE",
                                            "NEXT FILE"};
   AM_STD::debugPrintf("%s", kStepNames[listenerPort]);
   const bool folderStep = listenerPort == kPrevFolder || listenerPort == kNextFolder;
   const bool backwards = listenerPort == kPrevFolder || listenerPort == kPrevTable;
   stepWavetable(folderStep, backwards);
-  if (mViewMan && getParamInfo(kFilePort)) mViewMan->commitUndo();
+  if (mViewMan && getParamInfo(kFilePort)) viewParts()->undos().commitUndo();
   invalidate();
 }
 
@@ -270,8 +271,8 @@ bool AM_View_WavetableSelector::mouseEntered(const AM_Point& /*point*/) {
 std::int32_t AM_View_WavetableSelector::addNodeItem(std::int32_t submenu,
                                                     const WaveTableTree& node, bool ticked) {
   mMenuNodes.push_back(&node);
-  return mViewMan->addMenuItem(submenu, std::uint32_t(kTreeItem), node.getName(), 0,
-                               AM_ViewMenuItem::checkedIf(ticked), mMenuNodes.size());
+  return viewParts()->menus().addMenuItem(submenu, std::uint32_t(kTreeItem), node.getName(), 0,
+                                          AM_ViewMenuItem::checkedIf(ticked), mMenuNodes.size());
 }
 
 void AM_View_WavetableSelector::addTreeItems(std::int32_t submenu, const WaveTableTree& folder,
@@ -279,7 +280,8 @@ void AM_View_WavetableSelector::addTreeItems(std::int32_t submenu, const WaveTab
   for (const WaveTableTree* child = folder.firstChildNode(); child; child = child->nextNode()) {
     if (child->isFolder()) {
       if (!child->hasChildren()) continue;
-      const std::int32_t inner = mViewMan->addSubMenu(submenu, child->getName(), 0, true);
+      const std::int32_t inner =
+          viewParts()->menus().addSubMenu(submenu, child->getName(), 0, true);
       if (inner < 0) continue;
       addTreeItems(inner, *child, current);
     } else {
@@ -311,7 +313,7 @@ void AM_View_WavetableSelector::openPopup(const AM_Point& point) {
   if (!current) AM_STD::debugPrintf("current == nullptr");
   mMenuNodes.clear();
   mMenuGeneration = WaveTableTree::sharedGeneration();
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   const WaveTableTree* start = &root;
   while (start->firstChildNode() && !start->firstChildNode()->nextNode())
     start = start->firstChildNode();
@@ -333,12 +335,13 @@ void AM_View_WavetableSelector::openPopup(const AM_Point& point) {
     for (const WaveTableTree* c = folder->firstChildNode(); c; c = c->nextNode())
       if (!c->isFolder()) addNodeItem(0, *c, c == current);
   }
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  mViewMan->addMenuItem(0, std::uint32_t(kRefreshItem), "Refresh Wavetables", 0, 0, 0);
-  mViewMan->addMenuItem(0, std::uint32_t(kShowInExplorerItem), "Show in Explorer", 0, 0, 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, std::uint32_t(kRefreshItem), "Refresh Wavetables", 0, 0, 0);
+  viewParts()->menus().addMenuItem(0, std::uint32_t(kShowInExplorerItem), "Show in Explorer", 0, 0,
+                                   0);
   if (mRecord.kind() != WavetableFileRecord::kNothing)
-    mViewMan->addMenuItem(0, std::uint32_t(kUnloadItem), "Unload Current", 0, 0, 0);
-  mViewMan->showMenu();
+    viewParts()->menus().addMenuItem(0, std::uint32_t(kUnloadItem), "Unload Current", 0, 0, 0);
+  viewParts()->menus().showMenu();
 }
 
 const WaveTableTree* AM_View_WavetableSelector::menuNode(const AM_ViewMenuItem& item) const {

@@ -9,9 +9,9 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_KeyValueMap.h"
 #include "AM_PathGeometry.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "AM_View_WireOut.h"
@@ -111,7 +111,7 @@ AM_View_WireIn::~AM_View_WireIn() {
     AM_STD::debugPrintf("ALERT! Wire missmatch! 1 - %s", getName());
   if (mColourBuffer.empty() && !mSequenceBuffer.empty())
     AM_STD::debugPrintf("ALERT! Wire missmatch! 2 - %s", getName());
-  if (mViewMan) mViewMan->removeOverlay(this);
+  if (mViewMan) viewParts()->drawing().removeOverlay(this);
   if (sLastMenuJack == this) sLastMenuJack = nullptr;
   if (mBeingDragged || (sCloning && mSource)) {
     // Gone in the middle of its own gesture (the editor closed): the next one starts clean.
@@ -155,10 +155,10 @@ void AM_View_WireIn::buildSourceNames(const ParameterInfo* parameter) {
   mMinimum = truncToInt(parameter->minValue);
   mMaximum = truncToInt(parameter->maxValue);
   mDefault = truncToInt(parameter->defaultValue);
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   if (isModSource(*parameter) && mMaximum > 10)
-    mSourceMenu = mViewMan->findInstanceEntry("ModulationMenu");
+    mSourceMenu = viewParts()->session().findInstanceEntry("ModulationMenu");
   for (const std::array<char, 32>& name : provider->buildValueNameList(parameter)) {
     if (name[0] == '\0') break;
     mSourceNames.emplace_back(name.data(), strnlen(name.data(), name.size()));
@@ -179,7 +179,7 @@ void AM_View_WireIn::setParameterValue(std::int32_t port, void* value) {
 
 void AM_View_WireIn::setSourceValue(std::int32_t value) {
   if (getParamInfo(kWireParam) && mViewMan)
-    mViewMan->pushParameterUndo(this, kWireParam, "Change Parameter");
+    viewParts()->undos().pushParameterUndo(this, kWireParam, "Change Parameter");
   float v = float(value);
   setValue(kWireParam, &v);
 }
@@ -190,7 +190,8 @@ AM_View_WireOut* AM_View_WireIn::findSourceJack(std::int32_t value) const {
   const std::int64_t at = std::int64_t(value) - mMinimum;
   if (!mViewMan || at < 0 || at >= std::int64_t(mSourceNames.size())) return nullptr;
   const std::string name = "Wire@" + mSourceNames[std::size_t(at)];
-  return dynamic_cast<AM_View_WireOut*>(findControlByName(mViewMan->getRoot(), name.c_str()));
+  return dynamic_cast<AM_View_WireOut*>(
+      findControlByName(viewParts()->tree().getRoot(), name.c_str()));
 }
 
 void AM_View_WireIn::resolveSource(float value) {
@@ -228,7 +229,7 @@ void AM_View_WireIn::setProperty(const char* name, std::int32_t id, const char* 
         break;
       }
     if (mBoss) mBoss->writeWireTexts(this);
-    if (!sGestureRunning && mViewMan) mViewMan->commitUndo();
+    if (!sGestureRunning && mViewMan) viewParts()->undos().commitUndo();
     return;
   }
   if (std::strcmp(name, "WireColor") != 0) return;
@@ -261,7 +262,7 @@ AM_Colour* AM_View_WireIn::namedWireColour(std::int32_t index) const {
   if (!mViewMan) return nullptr;
   char name[16];
   std::snprintf(name, sizeof name, "WireC%d", wireColourMod(index) + 1);
-  AM_Colour* colour = mViewMan->findColour(name);
+  AM_Colour* colour = viewParts()->graphics().findColour(name);
   return colour && std::strcmp(colour->getName(), name) == 0 ? colour : nullptr;
 }
 
@@ -391,10 +392,10 @@ void AM_View_WireIn::readWirePreferences(bool& transparencyFound) {
   transparencyFound = false;
   if (!mViewMan) return;
   const std::int32_t weight =
-      WireLook::weightIndex(mViewMan->getPreference("Wire In", "WireWeight", 0));
+      WireLook::weightIndex(viewParts()->preferences().getPreference("Wire In", "WireWeight", 0));
   if (weight >= 0) WireLook::setWeight(weight);
-  const std::int32_t transparency =
-      WireLook::transparencyIndex(mViewMan->getPreference("Wire In", "WireTransparency", 0));
+  const std::int32_t transparency = WireLook::transparencyIndex(
+      viewParts()->preferences().getPreference("Wire In", "WireTransparency", 0));
   if (transparency >= 0) {
     WireLook::setTransparency(transparency);
     transparencyFound = true;
@@ -453,7 +454,7 @@ void AM_View_WireIn::findOrAdoptBoss() {
     return;
   }
   AM_STD::debugPrintf("nope, none here");
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* sequence = nullptr;
   const ParameterInfo* colours = nullptr;
   const std::int32_t count = provider ? provider->getNumAllParameters() : 0;
@@ -488,9 +489,9 @@ void AM_View_WireIn::findOrAdoptBoss() {
 void AM_View_WireIn::raise(bool on) {
   if (!mViewMan) return;
   if (on)
-    mViewMan->setOverlay(this, true, 0);
-  else if (mViewMan->getOverlayIndex(this) >= 0)
-    mViewMan->setOverlay(this, false, 0);
+    viewParts()->drawing().setOverlay(this, true, 0);
+  else if (viewParts()->drawing().getOverlayIndex(this) >= 0)
+    viewParts()->drawing().setOverlay(this, false, 0);
 }
 
 void AM_View_WireIn::wireEvent(AM_ViewControl** overlays, void** lastSwapped, bool on,
@@ -527,7 +528,7 @@ void AM_View_WireIn::wireEvent(AM_ViewControl** overlays, void** lastSwapped, bo
       }
       lastSwapped[listed] = other;
     }
-    mViewMan->setOverlay(other, true, 1);
+    viewParts()->drawing().setOverlay(other, true, 1);
     return;
   }
   wireSwapClear(lastSwapped);
@@ -543,7 +544,7 @@ void AM_View_WireIn::updatePath(bool recompute) {
       updatePaintBounds();
     }
     if (mViewMan && mPathCount > 0)
-      mViewMan->invalidateRect(grownBy8(pathBounds(mPath.data(), mPathCount)));
+      viewParts()->drawing().invalidateRect(grownBy8(pathBounds(mPath.data(), mPathCount)));
     return;
   }
   if (!recompute) return;
@@ -554,7 +555,7 @@ void AM_View_WireIn::updatePath(bool recompute) {
 
 void AM_View_WireIn::invalidatePath() {
   if (mSource && mViewMan && mPathCount > 0)
-    mViewMan->invalidateRect(grownBy8(pathBounds(mPath.data(), mPathCount)));
+    viewParts()->drawing().invalidateRect(grownBy8(pathBounds(mPath.data(), mPathCount)));
 }
 
 void AM_View_WireIn::updatePaintBounds() {
@@ -616,7 +617,7 @@ void AM_View_WireIn::queuePaintJob() {
   job.colour = cableColour();
   job.rect = mPaintBounds;
   job.thickness = WireLook::thickness(WireLook::weight());
-  AM_Context* screen = mViewMan ? mViewMan->getDrawContext() : nullptr;
+  AM_Context* screen = mViewMan ? viewParts()->drawing().getDrawContext() : nullptr;
   job.scale = screen ? screen->getScale() : 1.0f;
   WireLook::lookCopy(job.look);
   queueWirePaintJob(job);
@@ -684,7 +685,7 @@ void AM_View_WireIn::refreshRenderedCables() {
     AM_View_WireIn* w = entry.jack;
     if (!w || !w->mSource || !w->isVisible(true) || !w->mSource->isVisible(true)) continue;
     if (!w->mSequenced || w->mBeingDragged || w->isImageShown() || w->isPaintBusy()) continue;
-    if (mViewMan) mViewMan->invalidateRect(w->mPaintBounds);
+    if (mViewMan) viewParts()->drawing().invalidateRect(w->mPaintBounds);
   }
 }
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_KeyValueMap.h"
 #include "AM_ModuleDescription.h"
-#include "AM_ViewMan.h"
 #include "AM_View_Interface.h"
 #include "AM_View_WireIn.h"
 #include "AM_View_WireOut.h"
@@ -61,7 +61,7 @@ void AM_View_WireIn::registerWith(AM_View_WireIn* boss, std::vector<TableEntry>&
   mBoss = boss;
   std::uint32_t h = 0;
   if (const ParameterInfo* p = getParamInfo(kWireParam)) {
-    AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+    AM_View_Interface* provider = viewInterface();
     const AM_ModuleDescription* module = provider ? provider->getModuleInfo(p->moduleID) : nullptr;
     h = wireHash(p->longName, module ? module->idText : "");
   }

@@ -14,8 +14,8 @@
 
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_WireIn.h"
 #include "AM_View_WireOut.h"
@@ -38,8 +38,8 @@ std::function<double()>& wireClock() {
 
 AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
 
-AM_ViewControl* controlAt(AM_ViewMan* viewMan, const AM_Point& point) {
-  AM_ViewControl* root = viewMan ? viewMan->getRoot() : nullptr;
+AM_ViewControl* controlAt(AM_IViewParts* viewMan, const AM_Point& point) {
+  AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr;
   return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
 }
 
@@ -124,7 +124,7 @@ void AM_View_WireIn::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/)
 void AM_View_WireIn::endPlugGesture(const AM_Point& point) {
   mPlugDragged = false;
   mBeingDragged = false;
-  AM_ViewControl* target = controlAt(mViewMan, point);
+  AM_ViewControl* target = controlAt(viewParts(), point);
   auto* targetIn = dynamic_cast<AM_View_WireIn*>(target);
   const bool inside = rectContainsPoint(mBounds, point);
 
@@ -207,7 +207,7 @@ void AM_View_WireIn::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t /
   raise(false);
   // One undo step (the double click's end commits it), as when the plug is dragged off: a
   // cable lost with no way back would be lost work.
-  if (mViewMan) mViewMan->pushParameterUndo(this, kWireParam, "Change Parameter");
+  if (mViewMan) viewParts()->undos().pushParameterUndo(this, kWireParam, "Change Parameter");
   unplug();
 }
 
@@ -220,16 +220,16 @@ std::int32_t AM_View_WireIn::buildSourceMenu(std::int32_t submenu) {
   std::int32_t current = 0;
   auto add = [&](std::int32_t value, const std::string& text) {
     const std::int32_t at = std::int32_t((std::int64_t(value) - mMinimum) & 0xFFFF);
-    const std::int32_t item =
-        mViewMan->addMenuItem(submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, at),
-                              text.c_str(), 0, AM_ViewMenuItem::checkedIf(value == mValue), 0);
+    const std::int32_t item = viewParts()->menus().addMenuItem(
+        submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseIndex, at), text.c_str(), 0,
+        AM_ViewMenuItem::checkedIf(value == mValue), 0);
     if (value == mValue && current == 0) current = item;
   };
   if (mSourceMenu) {
     for (const ProductMenuEntry& entry : mSourceMenu->entries) {
       if (entry.name.empty()) break;
       if (entry.name == "-")
-        mViewMan->addMenuItem(submenu, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+        viewParts()->menus().addMenuItem(submenu, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
       else
         add(entry.name == "default" ? mDefault : entry.id, entry.name);
     }
@@ -241,21 +241,22 @@ std::int32_t AM_View_WireIn::buildSourceMenu(std::int32_t submenu) {
 }
 
 void AM_View_WireIn::showJackMenu(const AM_Point& point) {
-  mViewMan->beginMenu(this, point, 0);
+  viewParts()->menus().beginMenu(this, point, 0);
   // The menu opens at the current source.
   const std::int32_t current = buildSourceMenu(0);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   for (std::int32_t i = 0; i < WireLook::kWeightCount; ++i)
-    mViewMan->addMenuItem(0, AM_MenuCommand::own(kWeightCommand + i), WireLook::kWeightNames[i], 0,
-                          AM_ViewMenuItem::checkedIf(i == WireLook::weight()), 0);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kWeightCommand + i),
+                                     WireLook::kWeightNames[i], 0,
+                                     AM_ViewMenuItem::checkedIf(i == WireLook::weight()), 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   for (std::int32_t j = 0; j < WireLook::kTransparencyCount; ++j)
-    mViewMan->addMenuItem(0, AM_MenuCommand::own(kTransparencyCommand + j),
-                          WireLook::kTransparencyNames[j], 0,
-                          AM_ViewMenuItem::checkedIf(j == WireLook::transparency()), 0);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+    viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kTransparencyCommand + j),
+                                     WireLook::kTransparencyNames[j], 0,
+                                     AM_ViewMenuItem::checkedIf(j == WireLook::transparency()), 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   buildParameterMenu(0);
-  mViewMan->showMenu(current);
+  viewParts()->menus().showMenu(current);
 }
 
 bool AM_View_WireIn::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -282,14 +283,15 @@ bool AM_View_WireIn::performJackCommand(const AM_ViewMenuItem& item) {
     if (h < kTransparencyCommand) {
       if (h - kWeightCommand >= WireLook::kWeightCount) return false;
       WireLook::setWeight(h - kWeightCommand);
-      mViewMan->setPreference("Wire In", "WireWeight", WireLook::kWeightNames[h - kWeightCommand],
-                              0, 1, true);
+      viewParts()->preferences().setPreference(
+          "Wire In", "WireWeight", WireLook::kWeightNames[h - kWeightCommand], 0, 1, true);
       send(0, kPreferencesChanged, h, nullptr);
     } else {
       if (h - kTransparencyCommand >= WireLook::kTransparencyCount) return false;
       WireLook::setTransparency(h - kTransparencyCommand);
-      mViewMan->setPreference("Wire In", "WireTransparency",
-                              WireLook::kTransparencyNames[h - kTransparencyCommand], 0, 1, true);
+      viewParts()->preferences().setPreference(
+          "Wire In", "WireTransparency", WireLook::kTransparencyNames[h - kTransparencyCommand], 0,
+          1, true);
       send(0, kPreferencesChanged, h, nullptr);
       if (WireLook::isNatural() && mSequenced) queuePaintJob();
     }
@@ -305,7 +307,7 @@ bool AM_View_WireIn::performJackCommand(const AM_ViewMenuItem& item) {
   if (value == mValue) return true;
   setSourceValue(value);
   if (mBoss) mBoss->writeWireTexts(this);
-  if (mViewMan) mViewMan->commitUndo();
+  if (mViewMan) viewParts()->undos().commitUndo();
   return true;
 }
 
@@ -314,11 +316,11 @@ bool AM_View_WireIn::performJackCommand(const AM_ViewMenuItem& item) {
 bool AM_View_WireIn::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   if (mSource)
-    mViewMan->addMenuItem(0, AM_MenuCommand::own(kCreateClones), "Create WireSource clones", 0, 0,
-                          0);
-  return open ? mViewMan->showMenu() : true;
+    viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kCreateClones),
+                                     "Create WireSource clones", 0, 0, 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 void AM_View_WireIn::createSourceClones() {
@@ -326,7 +328,7 @@ void AM_View_WireIn::createSourceClones() {
   // Every source but the last has a jack afterwards.
   for (std::size_t i = 0; i + 1 < mSourceNames.size(); ++i) {
     const std::string name = "Wire@" + mSourceNames[i];
-    if (findControlByName(mViewMan->getRoot(), name.c_str())) continue;
+    if (findControlByName(viewParts()->tree().getRoot(), name.c_str())) continue;
     AM_ViewControl* copy = mSource->clone(false, nullptr, 0.0f, 0.0f);
     if (!copy) continue;
     copy->setName(name.c_str());

@@ -9,9 +9,9 @@
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
-#include "AM_ModuleDescription.h"
+#include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
-#include "AM_ViewMan.h"
+#include "AM_ModuleDescription.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "AM_View_WireIn.h"
@@ -25,8 +25,8 @@ constexpr std::int32_t kNameAfterSource = 1;
 
 AM_Point wireJackCentre(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
 
-AM_ViewControl* wireControlAt(AM_ViewMan* viewMan, const AM_Point& point) {
-  AM_ViewControl* root = viewMan ? viewMan->getRoot() : nullptr;
+AM_ViewControl* wireControlAt(AM_IViewParts* viewMan, const AM_Point& point) {
+  AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr;
   return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
 }
 }  // namespace
@@ -65,13 +65,13 @@ AM_View_WireOut::AM_View_WireOut(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_WireOut::~AM_View_WireOut() {
-  if (mViewMan) mViewMan->removeOverlay(this);
+  if (mViewMan) viewParts()->drawing().removeOverlay(this);
 }
 
 void AM_View_WireOut::reassignPorts(std::int32_t moduleIndex, bool withSiblings) {
   AM_ViewControl::reassignPorts(moduleIndex, withSiblings);
   AM_ViewControl* prototype = getPrototype();
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   const AM_ModuleDescription* module = provider ? provider->getModuleInfo(moduleIndex) : nullptr;
   if (!prototype || !module) return;
   AM_STD::debugPrintf("reassigning %s", prototype->getName());
@@ -95,28 +95,28 @@ bool AM_View_WireOut::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     AM_STD::debugPrintf("numWires: %d", count);
     mMoveAll = true;
     updatePaintBounds();
-    mViewMan->setOverlay(this, true, 0);
-    mViewMan->invalidateRect(mPaintBounds);
+    viewParts()->drawing().setOverlay(this, true, 0);
+    viewParts()->drawing().invalidateRect(mPaintBounds);
     return true;
   }
   const std::int32_t index = ++AM_View_WireIn::sColourCounter % AM_View_WireIn::kColourCount;
   mDragColourIndex = index < 0 ? index + AM_View_WireIn::kColourCount : index;
   char name[16];
   std::snprintf(name, sizeof name, "WireC%d", mDragColourIndex + 1);
-  AM_Colour* colour = mViewMan->findColour(name);
+  AM_Colour* colour = viewParts()->graphics().findColour(name);
   setWireColour(colour && std::strcmp(colour->getName(), name) == 0 ? colour : nullptr);
   updateDragPath(true);
-  mViewMan->setOverlay(this, true, 0);
+  viewParts()->drawing().setOverlay(this, true, 0);
   return true;
 }
 
 void AM_View_WireOut::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mViewMan || !AM_View_WireIn::sGestureRunning) return;
   if (mMoveAll) {
-    mViewMan->invalidateRect(moveAllRect());
+    viewParts()->drawing().invalidateRect(moveAllRect());
     mDragEnd = point;
     updatePaintBounds();
-    mViewMan->invalidateRect(moveAllRect());
+    viewParts()->drawing().invalidateRect(moveAllRect());
     return;
   }
   updateDragPath(false);
@@ -127,12 +127,12 @@ void AM_View_WireOut::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
 void AM_View_WireOut::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mViewMan || !AM_View_WireIn::sGestureRunning) return;
   mDragEnd = point;
-  releaseDrag(wireControlAt(mViewMan, point));
+  releaseDrag(wireControlAt(viewParts(), point));
 }
 
 void AM_View_WireOut::releaseDrag(AM_ViewControl* target) {
   if (mMoveAll) {
-    if (mViewMan) mViewMan->invalidateRect(moveAllRect());
+    if (mViewMan) viewParts()->drawing().invalidateRect(moveAllRect());
     auto* to = dynamic_cast<AM_View_WireOut*>(target);
     // Each input jack of this source moves to the jack named, or unplugs without one.
     send(0, AM_View_WireIn::kMoveAll, 0, to ? const_cast<char*>(to->getName()) : nullptr);
@@ -144,7 +144,7 @@ void AM_View_WireOut::releaseDrag(AM_ViewControl* target) {
     }
   }
   AM_View_WireIn::sGestureRunning = false;
-  if (mViewMan) mViewMan->removeOverlay(this);
+  if (mViewMan) viewParts()->drawing().removeOverlay(this);
   mMoveAll = false;
   clearDragPath();
 }
@@ -160,20 +160,21 @@ AM_Rect AM_View_WireOut::moveAllRect() const {
 bool AM_View_WireOut::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
-  mViewMan->addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const AM_View_WireIn* last = AM_View_WireIn::sLastMenuJack;
   if (last && last->getViewMan() == mViewMan && last->sourceMenu() == nullptr) {
     const std::vector<std::string>& names = last->sourceNames();
     for (const std::string& name : names) {
       const std::string control = "Wire@" + name;
-      if (findControlByName(mViewMan->getRoot(), control.c_str())) {
+      if (findControlByName(viewParts()->tree().getRoot(), control.c_str())) {
         AM_STD::debugPrintf("%s already exists", control.c_str());
         continue;
       }
-      mViewMan->addMenuItem(0, AM_MenuCommand::own(kNameAfterSource), name.c_str(), 0, 0, 0);
+      viewParts()->menus().addMenuItem(0, AM_MenuCommand::own(kNameAfterSource), name.c_str(), 0, 0,
+                                       0);
     }
   }
-  return open ? mViewMan->showMenu() : true;
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_WireOut::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
@@ -214,11 +215,13 @@ void AM_View_WireOut::boundsChanged() { updatePaintBounds(); }
 void AM_View_WireOut::updateDragPath(bool recompute) {
   if (recompute) mDragCount = buildWirePath(mDragStart, mDragEnd, mDragPath.data());
   updatePaintBounds();
-  if (mViewMan && mDragCount > 0) mViewMan->invalidateRect(grownBy8(pathBounds(mDragPath.data(), mDragCount)));
+  if (mViewMan && mDragCount > 0)
+    viewParts()->drawing().invalidateRect(grownBy8(pathBounds(mDragPath.data(), mDragCount)));
 }
 
 void AM_View_WireOut::clearDragPath() {
-  if (mViewMan && mDragCount > 0) mViewMan->invalidateRect(grownBy8(pathBounds(mDragPath.data(), mDragCount)));
+  if (mViewMan && mDragCount > 0)
+    viewParts()->drawing().invalidateRect(grownBy8(pathBounds(mDragPath.data(), mDragCount)));
   mDragCount = 0;
   updatePaintBounds();
 }

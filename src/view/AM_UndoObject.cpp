@@ -12,6 +12,10 @@
 
 namespace {
 
+AM_View_Interface* providerOf(AM_IViewParts* viewMan) {
+  return viewMan ? viewMan->values() : nullptr;
+}
+
 AM_View_Interface* providerOf(AM_ViewMan* viewMan) {
   return viewMan ? viewMan->getViewInterface() : nullptr;
 }
@@ -195,7 +199,7 @@ void AM_ViewControl_ParameterUndo::redo() {
 
 // --- AM_ViewControl_StateUndo -------------------------------------------------------------------
 
-AM_ViewControl_StateUndo::AM_ViewControl_StateUndo(AM_ViewMan* viewMan, AM_ViewControl* control)
+AM_ViewControl_StateUndo::AM_ViewControl_StateUndo(AM_IViewParts* viewMan, AM_ViewControl* control)
     : AM_UndoObject("preset"), mViewMan(viewMan), mControl(control) {
   AM_STD::debugPrintf("AM_ViewControl_StateUndo");
   if (viewMan) capture(mBefore);
@@ -223,7 +227,7 @@ void AM_ViewControl_StateUndo::restore(const Record& record) {
   provider->setStateInfo(record.state.data(), std::int32_t(record.state.size()), "Presets");
   if (AM_ViewPresetList* list = provider->findPresetList("Presets"))
     list->setCurrentPreset(record.presetName, record.presetExtension, 0);
-  if (mViewMan) mViewMan->requestParameterRefresh();
+  if (mViewMan) mViewMan->session().requestParameterRefresh();
 }
 
 // --- AM_ViewControl_BoundsUndo ------------------------------------------------------------------

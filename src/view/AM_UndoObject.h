@@ -40,6 +40,7 @@
 #include "AM_GuiObject.h"
 
 class AM_ViewControl;
+class AM_IViewParts;
 class AM_ViewMan;
 struct ParameterInfo;
 
@@ -148,7 +149,7 @@ class AM_ViewControl_StateUndo : public AM_UndoObject {
     std::string presetExtension;
   };
   // Logs "AM_ViewControl_StateUndo" and captures the before record (not without a view manager).
-  AM_ViewControl_StateUndo(AM_ViewMan* viewMan, AM_ViewControl* control);
+  AM_ViewControl_StateUndo(AM_IViewParts* viewMan, AM_ViewControl* control);
   ~AM_ViewControl_StateUndo() override = default;
   // Captures the after record; changed when its state text is not empty.
   bool end() override;
@@ -166,7 +167,7 @@ class AM_ViewControl_StateUndo : public AM_UndoObject {
  private:
   void restore(const Record& record);
 
-  AM_ViewMan* mViewMan;
+  AM_IViewParts* mViewMan;
   AM_ViewControl* mControl;
   Record mBefore, mAfter;
 };

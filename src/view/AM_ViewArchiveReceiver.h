@@ -14,6 +14,7 @@
 
 #include "AM_DragDrop.h"
 
+class AM_IViewParts;
 class AM_ViewMan;
 
 class AM_ViewArchiveReceiver : public AM_DragDrop::Receiver {
@@ -41,6 +42,9 @@ class AM_ViewArchiveReceiver : public AM_DragDrop::Receiver {
     installer_()(viewMan);
     return true;
   }
+  // The parts of the view manager a factory or installer is handed (AM_IViewParts.h), for a
+  // receiver that holds the view manager only by name.
+  static AM_IViewParts& partsOf(AM_ViewMan& viewMan);
 
  private:
   static Factory& factory_() {

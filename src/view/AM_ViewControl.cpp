@@ -33,6 +33,14 @@ std::int32_t addressBits(const void* address) {
 
 }  // namespace
 
+AM_IViewParts* AM_ViewControl::viewParts() const { return mViewMan; }
+
+AM_IGraphicsRegistry* AM_ViewControl::graphicsRegistry() const { return mViewMan; }
+
+AM_View_Interface* AM_ViewControl::viewInterface() const {
+  return mViewMan ? mViewMan->getViewInterface() : nullptr;
+}
+
 AM_ViewControl::AM_ViewControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_GuiObject(viewMan, viewMan ? viewMan->nextControlInstanceNumber() : 0, nullptr),
       mViewMan(viewMan),
@@ -52,7 +60,7 @@ void AM_ViewControl::nameAfterInstance(const char* type) {
 }
 
 AM_ViewControl::~AM_ViewControl() {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   // A control removed in the middle of its gesture (a rack unit that goes) ends its host edits.
   if (provider) provider->releaseParameterEdits(this, AM_View_Interface::kAnyGesture);
   if (provider) provider->watchParameter(this, -1);
@@ -470,7 +478,7 @@ void AM_ViewControl::forgetControlThatGoes(AM_ViewControl* gone) {
 }
 
 void AM_ViewControl::applyParameterOffset(std::int32_t base, std::int32_t offset) {
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     ParameterPort& port = mPorts[i];

@@ -58,6 +58,8 @@ class AM_Colour;
 class AM_Context;
 class AM_Graphic;
 class AM_ViewControl;
+class AM_IGraphicsRegistry;
+class AM_IViewParts;
 class AM_ViewMan;
 class AM_View_Interface;
 class View_AbstractButtonActionProvider;
@@ -129,6 +131,12 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Logs "%s @ %X" for the control, its subtree and its following siblings.
   virtual void dump();
   virtual AM_ViewMan* getViewMan() const { return mViewMan; }
+  // The editor in parts (AM_IViewParts.h); null for a control made without a view manager.
+  AM_IViewParts* viewParts() const;
+  // The parameter provider; null without a view manager or when the editor has none.
+  AM_View_Interface* viewInterface() const;
+  // The graphics part, for the graphics and colours a control makes; null without a view manager.
+  AM_IGraphicsRegistry* graphicsRegistry() const;
   // The registered type name ("Knob", "Pane"); null for controls that are never written.
   virtual const char* getTypeName() const = 0;
 

@@ -13,14 +13,6 @@
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
 
-namespace {
-
-AM_View_Interface* gestureProviderOf(const AM_ViewMan* viewMan) {
-  return viewMan ? viewMan->getViewInterface() : nullptr;
-}
-
-}  // namespace
-
 // --- the gesture ------------------------------------------------------------------------------
 
 bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifiers) {
@@ -31,7 +23,7 @@ bool AM_ViewControl::handleMouseDown(const AM_Point& point, std::uint32_t modifi
   if (mEditFlags & kFlagEditable) return mDesign.press(point, modifiers);
 
   mGestureActive = 1;
-  AM_View_Interface* provider = gestureProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   const bool portsEdited = !(mEnabled && pressLeavesPortsAlone(point, modifiers));
   for (std::int32_t i = 0; portsEdited && i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
@@ -62,7 +54,7 @@ void AM_ViewControl::handleMouseDrag(const AM_Point& point, std::uint32_t modifi
 void AM_ViewControl::handleMouseUp(const AM_Point& point, std::uint32_t modifiers) {
   if (mEditFlags & kFlagEditable) return mDesign.release();
   if (mEnabled) mouseUp(point, modifiers);
-  if (AM_View_Interface* provider = gestureProviderOf(mViewMan))
+  if (AM_View_Interface* provider = viewInterface())
     provider->releaseParameterEdits(this, AM_View_Interface::kPressGesture);
   mGestureActive = 0;
   if (mViewMan) mViewMan->commitUndo();

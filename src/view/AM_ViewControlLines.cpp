@@ -66,7 +66,7 @@ void AM_ViewControl::writeSetupLines(std::string* out) {
   for (std::int32_t i = 0; i < mGraphicSlotCount; ++i)
     *out += AM_STD::format("\nPROPERTY control='%s' name='graphics' id='%d' value='%s'", name, i,
                            mGraphicSlots[i] ? mGraphicSlots[i]->getName() : "none");
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   for (std::int32_t i = 0; provider && i < mPortCount; ++i) {
     const ParameterPort& port = mPorts[i];
     if (!port.parameter) continue;

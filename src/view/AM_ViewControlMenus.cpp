@@ -230,7 +230,7 @@ bool AM_ViewControl::addMidiLearnItems(std::int32_t submenu, bool separators) {
 }
 
 void AM_ViewControl::addAssignMenu(std::int32_t submenu) {
-  AM_View_Interface* provider = menusProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return;
   const std::int32_t metas = provider->getNumMetaParameters();
   if (metas <= 0) return;
@@ -264,7 +264,7 @@ bool AM_ViewControl::performEditMenuCommand(const AM_Point& point, std::int32_t 
 bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
   const AM_MenuCommand command = AM_MenuCommand::decode(item.value);
   const std::int32_t argument = command.argument;
-  AM_View_Interface* provider = menusProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   switch (command.kind) {
     case AM_MenuCommand::kAssignMeta: {
       const std::int32_t port = command.port();
@@ -331,14 +331,14 @@ bool AM_ViewControl::performParameterCommand(const AM_ViewMenuItem& item) {
 // --- modulation drag and drop -------------------------------------------------------------------
 
 std::int32_t AM_ViewControl::modulationSourceIndex(const char* name, std::int32_t hint) const {
-  AM_View_Interface* provider = menusProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return -1;
   return provider->getModulatorIndex(name, hint >= 0 ? &hint : nullptr);
 }
 
 const ParameterInfo* AM_ViewControl::sourceSelectorOfDepth(const ParameterInfo& depth) const {
   if (depth.valueType != k_float || !depth.shortName[0]) return nullptr;
-  AM_View_Interface* provider = menusProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!provider) return nullptr;
   const std::int32_t count = provider->getNumAllParameters();
   for (std::int32_t i = 0; i < count; ++i) {
@@ -394,7 +394,7 @@ bool AM_ViewControl::dropModulationSource(std::int32_t kind, const char* name, s
     if (!allowsSource(*p, source)) continue;
     if (isModSource(*p)) {
       float value = float(source);
-      if (AM_View_Interface* provider = menusProviderOf(mViewMan)) {
+      if (AM_View_Interface* provider = viewInterface()) {
         // One undo step: the gesture's release commits it.
         mViewMan->pushParameterUndo(*p);
         provider->view_setParameter(p->ParamID, &value);

@@ -17,10 +17,6 @@
 
 namespace {
 
-AM_View_Interface* portsProviderOf(const AM_ViewMan* viewMan) {
-  return viewMan ? viewMan->getViewInterface() : nullptr;
-}
-
 // t / (k (t - 1) + t) for a t of 0..1, with the curve's limits where k is infinite (factor 0)
 // or 0 (factor 1): a step at one end of the range rather than NaN.
 double curve(double t, double v) {
@@ -38,7 +34,7 @@ double curve(double t, double v) {
 void AM_ViewControl::connectParameterPort(std::int32_t index, const ParameterInfo* parameter) {
   if (index < 0 || index >= mPortCount) return;
   ParameterPort& port = mPorts[index];
-  AM_View_Interface* provider = portsProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (!parameter) {
     if (provider) provider->connect(&port, -1, false);
     port.parameter = nullptr;
@@ -85,7 +81,7 @@ void AM_ViewControl::connectParameter(const char* portName, const char* module,
     AM_STD::debugPrintf("AM_ViewControl::connectParameter wrong port!\n");
     return;
   }
-  AM_View_Interface* provider = portsProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   const ParameterInfo* parameter = provider && module && parameterName
                                        ? provider->findParameter(module, parameterName)
                                        : nullptr;
@@ -101,7 +97,7 @@ void AM_ViewControl::connectParameter(const char* portName, const char* module,
 }
 
 void AM_ViewControl::reassignPorts(std::int32_t moduleIndex, bool withSiblings) {
-  AM_View_Interface* provider = portsProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   for (AM_ViewControl* node = this; node; node = withSiblings ? node->nextControl() : nullptr) {
     for (std::int32_t i = 0; provider && i < node->mPortCount; ++i) {
       const ParameterInfo* bound = node->mPorts[i].parameter;
@@ -141,7 +137,7 @@ void AM_ViewControl::adjustListenerCount(std::int32_t port, bool add) {
 
 void* AM_ViewControl::getCurrentValuePtr(std::int32_t port) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return nullptr;
-  AM_View_Interface* provider = portsProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   return provider ? provider->getParameterValuePointer(mPorts[port].parameter->ParamID) : nullptr;
 }
 
@@ -163,7 +159,7 @@ void AM_ViewControl::setParameterValue(std::int32_t port, void* value) {
 float AM_ViewControl::convertValue(std::int32_t port, std::int32_t direction, float value) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return value;
   const ParameterInfo& record = *mPorts[port].parameter;
-  AM_View_Interface* provider = portsProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   const double c = provider ? provider->getParameterCurve(record.ParamID) : 0.5;
   const double v = direction == 0 ? std::fabs(c) : 1.0 - std::fabs(c);
   const double mn = record.minValue, mx = record.maxValue;

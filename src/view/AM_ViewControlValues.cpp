@@ -33,10 +33,6 @@ bool gTyping = false;
 constexpr std::uint32_t kFocusColour = 0xFF800080;
 constexpr std::uint32_t kLockedColour = 0xFF8800FF;
 
-AM_View_Interface* valuesProviderOf(const AM_ViewMan* viewMan) {
-  return viewMan ? viewMan->getViewInterface() : nullptr;
-}
-
 void clearTypedKeys() { gTypedKeys[0] = 0; }
 
 bool appendTypedKey(char key) {
@@ -109,7 +105,7 @@ void AM_ViewControl::setValue(std::int32_t port, void* value) {
 bool AM_ViewControl::changeValue(std::int32_t port, float value) {
   if (port < 0 || port >= mPortCount) return false;
   const ParameterInfo* parameter = mPorts[port].parameter;
-  AM_View_Interface* provider = valuesProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   if (parameter && provider && valueKind(parameter->valueType) != k_chunk) {
     // The value as setValue would send it.
     float v = convertValue(port, 0, value);
@@ -125,7 +121,7 @@ bool AM_ViewControl::changeValue(std::int32_t port, float value) {
 
 void AM_ViewControl::sendParameterValue(std::int32_t port, void* value) {
   if (port < 0 || port >= mPortCount || !mPorts[port].parameter) return;
-  if (AM_View_Interface* provider = valuesProviderOf(mViewMan))
+  if (AM_View_Interface* provider = viewInterface())
     provider->view_setParameter(mPorts[port].parameter->ParamID, value);
   publishValueInfo(port, value);
 }
@@ -142,7 +138,7 @@ void AM_ViewControl::publishValueInfo(std::int32_t port, void* value) {
 bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const char* text) {
   AM_InfoRecord* record = mViewMan ? mViewMan->getStateRecord(0) : nullptr;
   if (!record) return false;
-  AM_View_Interface* provider = valuesProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   record->object =
       provider ? const_cast<AM_ModuleDescription*>(provider->getModuleInfo(parameter.moduleID))
                : nullptr;
@@ -157,7 +153,7 @@ bool AM_ViewControl::showParameterInfo(const ParameterInfo& parameter, const cha
 void AM_ViewControl::beginWheelGesture() {
   mWheelGestureActive = 1;
   if (mGestureActive || !mTakesWheelGestures) return;
-  AM_View_Interface* provider = valuesProviderOf(mViewMan);
+  AM_View_Interface* provider = viewInterface();
   for (std::int32_t i = 0; i < mPortCount; ++i) {
     const ParameterInfo* parameter = mPorts[i].parameter;
     if (!parameter) continue;
@@ -170,7 +166,7 @@ void AM_ViewControl::beginWheelGesture() {
 
 void AM_ViewControl::endWheelGesture() {
   if (mWheelGestureActive && mTakesWheelGestures) {
-    if (AM_View_Interface* provider = valuesProviderOf(mViewMan))
+    if (AM_View_Interface* provider = viewInterface())
       provider->releaseParameterEdits(this, AM_View_Interface::kWheelGesture);
     if (mViewMan) mViewMan->commitUndo();
   }

@@ -20,9 +20,13 @@
 //
 // The class is platform-neutral: a platform subclass supplies the drawing context and the
 // offscreen contexts (the two pure operations) and the window's menus, text entry and clipboard.
-// Its virtual operations are declared in slot order; the operations of the timer step, the
-// drawing pass, input routing, undo, menus, messages and preferences answer their base value
-// here (nothing, false, null) and are replaced where those parts are built.
+// The operations of the timer step, the drawing pass, input routing, undo, menus, messages and
+// preferences answer their base value here (nothing, false, null) and are replaced where those
+// parts are built.
+//
+// The controls, curves, patching controls and the preset browser see it only through the parts it
+// implements, AM_IViewParts (AM_IViewParts.h): values, menus, undos, drawing, graphics, text
+// entry, tree, input, MIDI learn, preferences, session and skins.
 //
 // Registries it answers: AM_IGraphicsRegistry (the colour and graphic lists, instance numbers,
 // offscreen contexts, info records) and AM_Presets::EditorServices (the Scripts folder, the
@@ -52,6 +56,7 @@
 #include "AM_IGraphicsRegistry.h"
 #include "AM_IParameterUndo.h"
 #include "AM_IPreferencesStorage.h"
+#include "AM_IViewParts.h"
 #include "AM_Object.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewDragSession.h"
@@ -76,11 +81,6 @@ struct ProductMenu;
 class AM_PreferencesView;
 class AM_RootView;
 class AM_UndoObject;
-// One standard command: its code (four characters) and menu text.
-struct AM_ViewCommand {
-  std::uint32_t code;
-  const char* menuText;
-};
 class AM_ViewArchiveReceiver;
 namespace AM_Clipboard {
 class Item;
@@ -103,13 +103,20 @@ struct PreferenceRecord;
 
 class AM_ViewMan : public AM_Object,
                    public AM_View_PreferenceListener,
-                   public AM_IPreferencesStorage,
+                   public AM_IViewParts,
+                   public AM_IViewPreferences,
                    public AM_IGraphicsRegistry,
-                   public AM_Presets::EditorServices,
-                   public AM_IParameterUndo {
+                   public AM_IViewSession,
+                   public AM_IViewUndo,
+                   public AM_IViewMenus,
+                   public AM_IViewTextEntry,
+                   public AM_IViewDrawing,
+                   public AM_IViewTree,
+                   public AM_IViewInput,
+                   public AM_IViewMidiLearn,
+                   public AM_IViewSkins {
  public:
   static constexpr std::int32_t kViewHostRoom = 10000;
-  static constexpr std::int32_t kPathKinds = AM_ViewPathTable::kKinds;
   // Path kinds of the path table.
   static constexpr std::int32_t kPathScripts = AM_ViewPathTable::kScripts;
   static constexpr std::int32_t kPathImages = AM_ViewPathTable::kImages;
@@ -130,7 +137,7 @@ class AM_ViewMan : public AM_Object,
   AM_ViewMan(const AM_ViewMan&) = delete;
   AM_ViewMan& operator=(const AM_ViewMan&) = delete;
 
-  // --- virtual operations, in slot order ------------------------------------------------------
+  // --- virtual operations ----------------------------------------------------------------------
 
   // Runs beforeDelete when it has not run, then releases what is left and leaves the host.
   ~AM_ViewMan() override;
@@ -140,12 +147,11 @@ class AM_ViewMan : public AM_Object,
   // file when the last editor of the name closes), the tree, the graphics and colours; the last
   // view manager of the process deletes the controls registrar and the instance records.
   virtual void beforeDelete();
-  virtual void reservedSlot1() {}
   virtual const ControlTypeInfo* getControlTypeList();
   virtual std::int32_t getControlObjectSize(AM_ControlCreator creator);
   virtual void setProcessDescription(const ProcessDescription& description);
   // The process-wide author text (made from the process description the first time).
-  virtual const char* getAuthorName();
+  const char* getAuthorName() override;
   // Loads the product's preference file into the store (through the storage interface).
   virtual void readPreferenceFile();
   // Writes the missing defaults of the view manager's twelve descriptions and the preset
@@ -156,8 +162,8 @@ class AM_ViewMan : public AM_Object,
   // reports, latency and wavetable boxes, warnings, the clipboard both ways.
   virtual void receiveCom(const char* subject, const char* body);
   // Preferences of the editor's store (kinds 0, 1, 3 persisted; others in memory).
-  virtual void setPreferenceQuietly(const char* section, const char* key, const char* value,
-                                    std::int32_t id, std::int32_t kind, bool saveNow);
+  void setPreferenceQuietly(const char* section, const char* key, const char* value,
+                            std::int32_t id, std::int32_t kind, bool saveNow) override;
   // Attaches option names (count x 32 characters) to the record; logged when it is missing.
   virtual void setPreferenceGUIInfo(const char* section, const char* key, std::int32_t id,
                                     const char (*options)[32], std::int32_t count);
@@ -166,7 +172,7 @@ class AM_ViewMan : public AM_Object,
   virtual void unregisterPreferenceListener(const char* section, const char* key, std::int32_t id,
                                             AM_View_IPreferenceListener* listener);
   // The store this editor uses (the instance record's, else its own in-memory store).
-  virtual AM_PreferencesView* getPreferencesView();
+  AM_PreferencesView* getPreferencesView() override;
   virtual std::int32_t getIntPreference(const char* section, const char* key, std::int32_t id,
                                         std::int32_t defaultValue, std::int32_t kind);
   virtual float getFloatPreference(const char* section, const char* key, std::int32_t id,
@@ -181,17 +187,16 @@ class AM_ViewMan : public AM_Object,
   // MIDI learn: the learn list (at most 8 parameters) and command blocks of eight integers
   // (parameter, command, zeros) to the core's "MidiC"; without "MidiC" nothing changes.
   virtual void clearMidiLearnSelection();
-  virtual void cancelMidiLearn();
-  virtual void midiLearnParameter(const ParameterInfo* parameter);
-  virtual void addMidiLearnParameter(const ParameterInfo* parameter);
-  virtual void midiUnlearnParameter(const ParameterInfo* parameter);
+  void cancelMidiLearn() override;
+  void midiLearnParameter(const ParameterInfo* parameter) override;
+  void addMidiLearnParameter(const ParameterInfo* parameter) override;
+  void midiUnlearnParameter(const ParameterInfo* parameter) override;
   virtual void clearAllMidiAssigns();
   // The editor's start-up in named steps (AM_ViewManStartup.cpp): vocabulary, preferences, gamma
   // and scale, themes, the top objects, the main setup (or the message page), the fit to the
   // loaded content; the rectangle's size becomes the editor's size in window pixels.
   virtual void initialize(AM_Rect& editorRect);
   virtual void setMouseOrigin(float x, float y);
-  virtual bool reservedSlot2() { return false; }
   // The start vocabulary: 20 marked colours, 9 saved ones, the control types of the creator
   // table in their design-menu order (AM_ControlTraits::designMenuOrder).
   virtual void registerVocabulary();
@@ -219,10 +224,10 @@ class AM_ViewMan : public AM_Object,
   virtual void endPointerGestures();
   // While endPointerGestures releases a press: the pointer was never let go where it is, so a
   // control whose release completes an action (a drop) leaves it undone.
-  bool isCuttingOffGestures() const { return mCuttingOffGestures; }
+  bool isCuttingOffGestures() const override { return mCuttingOffGestures; }
   virtual std::uint64_t getCreatorCookie() const { return mCreatorCookie; }
   // The control keeps the wheel for 20 timer steps.
-  virtual void captureScrollWheel(AM_ViewControl* control);
+  void captureScrollWheel(AM_ViewControl* control) override;
   // The timer step (every 25 ms and after each mouse-up), in its fixed order; see
   // AM_ViewManTimer.cpp.
   virtual void onTimer();
@@ -233,12 +238,11 @@ class AM_ViewMan : public AM_Object,
   // [editor] The frames that displays queue during the timer chain, painted on the draw workers
   // while the step draws, and the pool that paints them: the process's from construction to
   // teardown; null paints every frame at once, where it is asked for.
-  AM_FrameBatch& frameBatch() { return mFrames; }
+  AM_FrameBatch& frameBatch() override { return mFrames; }
   void setDrawWorkers(std::shared_ptr<AM_DrawWorkers> workers) {
     mFrames.setWorkers(std::move(workers));
   }
-  virtual void requestParameterRefresh() { mTimer.requestParameterRefresh(); }
-  virtual void reservedSlot3() {}
+  void requestParameterRefresh() override { mTimer.requestParameterRefresh(); }
   virtual bool isParameterRefreshRequested() const { return mTimer.isParameterRefreshRequested(); }
   // The timer chain: the controls with the chain bit and without the editable flag, in tree
   // order, linked through the controls.
@@ -254,10 +258,10 @@ class AM_ViewMan : public AM_Object,
   virtual bool forwardKeyToFallback(std::int32_t key, std::uint32_t modifiers);
   // "AllViews"/"KeyControl" is "YES".
   virtual bool isKeyControlEnabled();
-  virtual void setKeyControlEnabled(bool on);
+  void setKeyControlEnabled(bool on) override;
   // Message 78 to every control: off for the name announced before (unless it is the same), on
   // for the new one.
-  virtual void announceName(const char* name);
+  void announceName(const char* name) override;
   // Opens the file of a path kind ("rb", or "wb+" to write); null, logged, without a path.
   virtual std::FILE* openFile(std::int32_t kind, bool write);
   virtual void setPath(std::int32_t kind, const std::filesystem::path& path);
@@ -266,28 +270,28 @@ class AM_ViewMan : public AM_Object,
   // missing; a failure is logged and clears the kind.
   virtual bool ensureUserFolder(const std::filesystem::path& base, const char* folder,
                                 std::int32_t kind);
-  virtual std::optional<std::filesystem::path> getPath(std::int32_t kind) const;
+  std::optional<std::filesystem::path> getPath(std::int32_t kind) const override;
   // Stores the scale, sizes the drawing context (floor(scale x root size)), asks the view
   // interface to resize the editor, broadcasts message 75 and redraws everything.
-  virtual void setScale(float scale);
+  void setScale(float scale) override;
   // The timer's late application of the stored scale: the view interface is asked for the
   // editor's size again (for hosts that ignored the first request); the context, the broadcast
   // and the redraw follow only when the context does not have that scale and size yet, since
   // clearing it and drawing every control again would change no pixel.
   void reapplyScale();
-  virtual float getScale() const { return mScale; }
+  float getScale() const override { return mScale; }
   virtual float getInverseScale() const { return mInverseScale; }
   // The window's drawing context; null here (the platform subclass has one).
-  virtual AM_Context* getDrawContext() { return nullptr; }
+  AM_Context* getDrawContext() override { return nullptr; }
   // Stores the gamma name of the index (above 4: "neutral") in "AllViews"/"Graphics Gamma" and
   // makes every graphic reload its image.
-  virtual void setGraphicsGamma(std::int32_t index);
+  void setGraphicsGamma(std::int32_t index) override;
   // The stored gamma name's index, or a stored number 0-4; 2 otherwise (logged).
-  virtual std::int32_t getGraphicsGamma() const;
+  std::int32_t getGraphicsGamma() const override;
   // Hands a value along the graphics list (animated graphics take it).
   virtual void findGraphicByIndex(float value);
   // The control instance counter, then raised by one.
-  virtual std::int32_t nextControlInstanceNumber() { return mInstanceCounter++; }
+  std::int32_t nextControlInstanceNumber() override { return mInstanceCounter++; }
   // Hosts an object; one without a parent becomes the root control (or a sibling of it). See
   // the .cpp for the chain bookkeeping.
   virtual void addRootObject(AM_Object* object, AM_ViewControl* parent);
@@ -299,32 +303,32 @@ class AM_ViewMan : public AM_Object,
   // The overlay list (AM_ViewManDrawing.cpp): at most 128 controls drawn over the tree, by
   // priority. On: inserted before the first entry of a higher priority; off: only removed. The
   // control's wireEvent hears of both with the list, the auxiliary block and the argument.
-  virtual void setOverlay(AM_ViewControl* control, bool on = true, std::int32_t argument = 0);
-  virtual bool removeOverlay(AM_ViewControl* control);
+  void setOverlay(AM_ViewControl* control, bool on = true, std::int32_t argument = 0) override;
+  bool removeOverlay(AM_ViewControl* control) override;
   // Position in the overlay list (-1: not listed).
-  virtual std::int32_t getOverlayIndex(const AM_ViewControl* control) const;
+  std::int32_t getOverlayIndex(const AM_ViewControl* control) const override;
   // Nests: overlays are neither drawn nor asked while any suspension is open; the whole editor is
   // redrawn when that starts or ends.
   virtual void setOverlaysSuspended(bool suspended);
   virtual AM_Graphic* findGraphicVariant(const char* name, std::int32_t variant);
   // The current skin variant's graphic of that name, else variant 0's.
   AM_Graphic* findGraphic(const char* name) override;
-  virtual AM_Graphic* getGraphics() const;
+  AM_Graphic* getGraphics() const override;
   // A new offscreen context of that size in pixels, owned by the caller (platform subclass).
   AM_Context* createOffscreenContext(std::int32_t width, std::int32_t height) override = 0;
   // The colour (or gradient element) of that name; the first colour for a null name.
   AM_Colour* findColour(const char* name) override;
   // The registered formatter of that kind name; unknown names are logged ("WARNING: NO SUCH VALUE
   // TO STRING OBJECT KNOWN: %s") and answer null.
-  virtual AM_ValueToStringObject* findValueToString(const char* name);
+  AM_ValueToStringObject* findValueToString(const char* name) override;
   // A new control of a registered type: bounds given, or (0, 0, default size). Unknown types are
   // logged ("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s") and answer null.
-  virtual AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds);
+  AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds) override;
   // Whether an overlay meeting the rectangle covers it wholly (false while suspended).
   virtual bool overlaysCoverRect(const AM_Rect& rect);
   // Adds a rectangle (null: the root's bounds) to the eight dirty regions, merging it with the
   // slot it lies in or near; see AM_ViewManDrawing.cpp.
-  virtual void invalidateRect(const AM_Rect* rect);
+  void invalidateRect(const AM_Rect* rect) override;
   void invalidateRect(const AM_Rect& rect) { invalidateRect(&rect); }
   // Draws the rectangle, or with null every dirty region, into the drawing context and presents
   // it: the tree, then the overlays; the modal rectangle is left out.
@@ -332,7 +336,7 @@ class AM_ViewMan : public AM_Object,
   // Whether text is drawn as outlines (the "Text Antialiasing" preference).
   bool outlineText();
   // drawDirty of the root's bounds.
-  virtual bool redrawAll();
+  bool redrawAll() override;
   // Copies the rectangle (null: cleared). A positive-width clip cuts every invalidation.
   virtual void setDrawClip(const AM_Rect* clip);
   // Copies the rectangle (null: cleared). A positive-width modal rectangle is never drawn over.
@@ -343,108 +347,102 @@ class AM_ViewMan : public AM_Object,
   //
   // Starts a menu "MainMenu": value is the owner tag handed back with the choice (0x7FFFFFFF a
   // control's design menu, 0 a menu a control opened for itself). Answers 0.
-  virtual std::int32_t beginMenu(AM_ViewControl* owner, const AM_Point& position,
-                                 std::int32_t value);
-  virtual bool isMenuOpen() const { return mMenuOpen; }
+  std::int32_t beginMenu(AM_ViewControl* owner, const AM_Point& position,
+                         std::int32_t value) override;
+  bool isMenuOpen() const override { return mMenuOpen; }
   // An entry of submenu number submenu: its index, or 0 when refused (a separator right after
   // the start or after another separator; more than 8191 items, with a warning). The text is
   // copied.
-  virtual std::int32_t addMenuItem(std::int32_t submenu, std::uint32_t command, const char* text,
-                                   std::uint64_t dataB, std::uint32_t flags, std::uint64_t dataA);
+  std::int32_t addMenuItem(std::int32_t submenu, std::uint32_t command, const char* text,
+                           std::uint64_t dataB, std::uint32_t flags, std::uint64_t dataA) override;
   // A submenu header under parent: the new submenu's number (1-255), or -1 when refused (more
   // than 255 submenus or 8191 items, with a warning).
-  virtual std::int32_t addSubMenu(std::int32_t parent, const char* text, std::uint64_t dataB,
-                                  bool copy);
+  std::int32_t addSubMenu(std::int32_t parent, const char* text, std::uint64_t dataB,
+                          bool copy) override;
   // The icon of the item at that index (as addMenuItem answered it); nothing for a bad index.
   void setMenuItemIcon(std::int32_t index, AM_Graphic* icon);
-  virtual void sortMenus();
+  void sortMenus() override;
   // Shows the flat menu as a pop-up and answers the result of the chosen item; false here (the
   // platform subclass has the pop-up).
-  virtual bool showMenu() { return false; }
+  bool showMenu() override { return false; }
   // showMenu with an initial item (its index, as addMenuItem answered it; 0: none): the pop-up
   // opens with that item's row under the pointer (the platform's, menuInitialItem).
   bool showMenu(std::int32_t initialItem) {
     mMenuInitialItem = initialItem;
     return showMenu();
   }
+  void setMenuInitialItem(std::int32_t initialItem) override { mMenuInitialItem = initialItem; }
   // The initial item of the menu being shown (0: none); beginMenu and endMenu clear it.
   std::int32_t menuInitialItem() const { return mMenuInitialItem; }
   // beginMenu without owner, then showMenuModel.
-  virtual bool popupMenuAt(const AM_Point& position, std::uint32_t flags, AM_Menu::Menu& model);
+  bool popupMenuAt(const AM_Point& position, std::uint32_t flags, AM_Menu::Menu& model) override;
   // The model's entries are appended to the flat menu (owner tag 32, ids from 0), the model moves
   // into the current menu (the old one goes) and the menu is shown.
-  virtual bool showMenuModel(AM_Menu::Menu& model, const AM_Point& position);
+  bool showMenuModel(AM_Menu::Menu& model, const AM_Point& position) override;
   // The chosen item (chosen 0: nothing): the current menu model runs it, else the selection (an
   // item for every selected control) or the owner performs it.
   virtual bool performMenuItem(AM_ViewControl* owner, const AM_Point& point, std::int32_t ownerTag,
                                std::int32_t chosen, const AM_ViewMenuItem* item);
-  virtual void reservedSlot4() {}
-  virtual void reservedSlot5() {}
   // Frees the copied texts, closes the menu and deletes the current menu model.
   virtual void endMenu();
-  virtual void reservedSlot6() {}
   // Text entry: the platform shows the edit field over the owner (a dialog here) on the buffer
   // (maxLength 1-1024 with the NUL); its end, committed or not, comes through abortTextInput,
   // which sends message 67 with the flag and the user data to the owner.
-  virtual bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
-                              void* userData, bool multiLine);
+  bool beginTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength, void* userData,
+                      bool multiLine) override;
   // Nothing while an entry is open; else the entry opens (state 1).
-  virtual bool requestTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
-                                void* userData);
-  virtual void abortTextInput(bool commit);
-  virtual void reservedSlot7() {}
+  bool requestTextInput(AM_ViewControl* owner, char* buffer, std::int32_t maxLength,
+                        void* userData) override;
+  void abortTextInput(bool commit) override;
   // Stores the module number and hands it to the view interface.
   virtual void selectModule(std::int32_t module);
   virtual void platformSlot() = 0;
-  virtual void reservedSlot8() {}
-  virtual void setInputBlocked(bool blocked) { mInput.setBlocked(blocked); }
-  virtual bool isInputBlocked() const { return mInput.isBlocked(); }
   // Value-info record 0 (the last touched parameter) or 1 (design bounds).
-  virtual AM_InfoRecord* getStateRecord(std::int32_t n);
-  virtual void setStateRecordFlag(std::int32_t n, std::uint8_t flag);
+  AM_InfoRecord* getStateRecord(std::int32_t n) override;
+  void setStateRecordFlag(std::int32_t n, std::uint8_t flag) override;
   // The state-listener chain: the controls with the state-listener bit, in tree order.
   virtual void rebuildStateListeners();
   // Commits an open arrow-move or wheel group, makes the control the tracked (focus) control,
   // redraws the old focus frame, shows the control's value (key control) and bounds (design).
-  virtual void setFocusControl(AM_ViewControl* control);
+  void setFocusControl(AM_ViewControl* control) override;
   virtual AM_ViewControl* getFocusControl() const { return mInput.focus(); }
   // The parameter of the n-th most recent mouse-down (1 the newest, at most 10 back); null when
   // there is none.
-  virtual const ParameterInfo* getRecentParameter(std::int32_t n) const;
+  const ParameterInfo* getRecentParameter(std::int32_t n) const override;
   virtual std::int32_t getPathNameCount() const { return 9; }
   virtual std::int32_t getPathNameIndex(const char* name) const;
-  virtual const char* getPathName(std::int32_t index) const;
+  const char* getPathName(std::int32_t index) const override;
   // One submenu per graphic category 1-8 under submenu parent, then every listed graphic as an
   // item with the command under the submenu of its category (top level when out of range),
   // carrying the graphic as data A.
-  virtual void buildGraphicsMenu(std::int32_t command, std::int32_t parent);
+  void buildGraphicsMenu(std::int32_t command, std::int32_t parent) override;
   // The product's menu of that key (value displays name modulation sources by it) through the
   // view interface; null without one or when the product has no such menu.
-  const ProductMenu* findInstanceEntry(const char* menuKey);
+  const ProductMenu* findInstanceEntry(const char* menuKey) override;
   // The graphic the design tools copied last, kept by name (a skin switch replaces the graphics);
   // empty when none.
-  void setCopiedGraphicName(const char* name) {
+  void setCopiedGraphicName(const char* name) override {
     std::snprintf(mCopiedGraphicName, sizeof mCopiedGraphicName, "%s", name ? name : "");
   }
-  const char* copiedGraphicName() const { return mCopiedGraphicName; }
+  const char* copiedGraphicName() const override { return mCopiedGraphicName; }
   virtual void setImagePath(const std::filesystem::path& /*folder*/, std::int32_t /*variant*/) {}
   // Fills a container with default controls for the parameters of one module.
   virtual void addDefaultControlsForModule(AM_ViewControl* container, std::int32_t moduleId);
   // The root view's grid snap.
   virtual bool snapToGrid(const AM_Point& point, AM_Point& offset);
-  virtual AM_ViewControl* getSelection() const { return mSelection; }
+  AM_ViewControl* getSelection() const override { return mSelection; }
   virtual void setSelection(AM_ViewControl* control) { mSelection = control; }
   virtual bool hasGroupSelection() const;
   // Sets or clears the selected mark of a mutable control (not of the root view or a control
   // with 0x20000 or 0x40000) and rebuilds the selection list; null deselects everything.
-  virtual void selectControl(AM_ViewControl* control, bool on);
+  void selectControl(AM_ViewControl* control, bool on) override;
   // The built-in message page "MsgPane" (600 x 400) with its labels and the link button, centred
   // in the root with the flag.
   virtual bool createFallbackPane(const char* message, bool centre);
   // Reads a GUI description text (part AM_ViewSetupReader).
   virtual void parseSetup(const char* text, std::int32_t length, bool editable);
-  virtual AM_ViewControl* getRoot() const { return mRoot; }
-  virtual AM_RootView* getRootView() const { return mRootView; }
+  AM_ViewControl* getRoot() const override { return mRoot; }
+  AM_RootView* getRootView() const override { return mRootView; }
   // Reads and parses a GUI description file; with a parent name every "*placeholder*" is first
   // replaced by it. An empty path with editable -1 loads the main setup (path kind 6) editable.
   virtual void loadSetup(const std::filesystem::path& path, std::int32_t editable,
@@ -463,13 +461,13 @@ class AM_ViewMan : public AM_Object,
   virtual void addAlternative(const std::filesystem::path& path, const char* name,
                               std::int32_t variant, std::int32_t editorSetup);
   virtual const AM_ViewAlternative* findAlternative(const char* name) const;
-  virtual const AM_ViewAlternative* getAlternative(std::int32_t index) const;
-  virtual void requestSkin(std::int32_t index) { mPendingSkin = index; }
+  const AM_ViewAlternative* getAlternative(std::int32_t index) const override;
+  void requestSkin(std::int32_t index) override { mPendingSkin = index; }
   // Reloads the GUI with the alternative at that list position (AM_ViewManSkins.cpp); false
   // when there is none.
   virtual bool switchToScriptSet(std::int32_t index);
   // Writes the current skin into the default-skin file and the "DefaultSkin" preference.
-  virtual void makeCurrentSkinDefault();
+  void makeCurrentSkinDefault() override;
   virtual std::int32_t getSkinVariant() const { return mSkins.variant(); }
   // Registers the theme folders of the support folder as alternatives 1..n.
   virtual void findUserFolders();
@@ -482,7 +480,7 @@ class AM_ViewMan : public AM_Object,
   // "*placeholder*"; false (logged) when it cannot be written.
   virtual bool saveSubtree(AM_ViewControl* control);
   // V_PROPERTY: "ObjectInstance", "Author", "Preference".
-  virtual void readViewProperty(const char* name, std::int32_t id, const char* value);
+  void readViewProperty(const char* name, std::int32_t id, const char* value) override;
   virtual bool isPrototypeFollowEnabled() const { return mPrototypeFollow; }
   virtual bool getDesignOptionB() const { return mDesignOptionB; }
   virtual bool isFirstClickSelectOnly() const { return mInput.firstClickSelectsOnly(); }
@@ -498,19 +496,19 @@ class AM_ViewMan : public AM_Object,
   // redraws.
   virtual void setEditMode(bool on);
   // The product's MIDI-assign file into the instance's map (made on first use).
-  virtual bool loadMidiAssignFile();
+  bool loadMidiAssignFile() override;
   virtual void setMidiLearnSelection(const ParameterInfo* parameter);
   // The undo history (AM_ViewManUndo.cpp). A record joins the pending group (the first becomes
   // the group) and is prepared; the history takes it over.
-  virtual void pushUndo(AM_UndoObject* record);
+  void pushUndo(AM_UndoObject* record) override;
   // A parameter undo record ("Wheel Parameter", "Change Parameter") of a bound port.
-  virtual void pushParameterUndo(AM_ViewControl* control, std::int32_t port, const char* label);
+  void pushParameterUndo(AM_ViewControl* control, std::int32_t port, const char* label) override;
   // AM_IParameterUndo: a "Change Parameter" record of a parameter changed on the user's behalf
   // without a control (the modulation matrix's entries).
   void pushParameterUndo(const ParameterInfo& record) override;
   // Closes the pending group: kept (as the newest of at most 10) when a record reports a change,
   // else dropped; undone entries are discarded by a new one.
-  virtual void commitUndo();
+  void commitUndo() override;
   // The newest done group taken back, or the oldest undone group brought again; false when
   // there is none.
   virtual bool undo();
@@ -523,7 +521,7 @@ class AM_ViewMan : public AM_Object,
   // another file), or an alternative's file that such a file included. A file that a skin
   // includes for its parts (a theme's palette includes the panel) does not replace it, so the
   // skin menus find the theme.
-  virtual const std::filesystem::path& getCurrentSetupPath() const {
+  const std::filesystem::path& getCurrentSetupPath() const override {
     return mReader.load().currentSetup();
   }
   // The alternative whose file is the current setup, or the given file (a Scripts file by its
@@ -531,9 +529,9 @@ class AM_ViewMan : public AM_Object,
   virtual const AM_ViewAlternative* findAlternativeByFile() const;
   const AM_ViewAlternative* alternativeOfFile(const std::filesystem::path& file) const;
   // Every standard command as an item of the submenu with the command word, data A the entry.
-  virtual void addStandardCommandItems(std::int32_t submenu, std::uint32_t command);
+  void addStandardCommandItems(std::int32_t submenu, std::uint32_t command) override;
   // Runs a command code ("undo", "nepr" ...) with its argument text; false when it did nothing.
-  virtual bool dispatchCommand(std::uint32_t code, const char* argument, void* extra);
+  bool dispatchCommand(std::uint32_t code, const char* argument, void* extra) override;
   virtual void scheduleModulatorActivityUpdate(bool force);
   // Message 189 with the token count and the line to every hosted object.
   virtual void broadcastDotLine(SetupLine& line, std::int32_t tokenCount);
@@ -546,7 +544,7 @@ class AM_ViewMan : public AM_Object,
   // A box with one "OK" button for the texts, made by makeSimpleMessageBox and queued.
   void queueMessageBox(const std::string& title, const std::string& text) override;
   // Appends a box to the queue; the timer step shows the boxes one at a time, in order.
-  virtual void queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
+  void queueMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) override;
   // The one-button box of a text ("OK").
   virtual std::unique_ptr<AM_View_IModalMessageBox> makeSimpleMessageBox(const std::string& title,
                                                                          const std::string& text);
@@ -554,11 +552,15 @@ class AM_ViewMan : public AM_Object,
   // (through the installed dialog provider): 1 "Backup + Save", 2 "Overwrite", 0 "Cancel", also
   // when the box was closed or could not be shown. "Cancel" is the last button, the one a closed
   // box answers. The name is not shown.
-  virtual std::int32_t askPresetExists(const std::string& name);
-  virtual bool copyToClipboard(const char* /*text*/) { return false; }
-  virtual bool pasteFromClipboard(std::string& /*out*/) { return false; }
+  std::int32_t askPresetExists(const std::string& name) override;
+  void sendToEditor(std::uint32_t mask, std::int32_t code, std::int32_t argument,
+                    void* data) override {
+    send(mask, code, argument, data);
+  }
+  bool copyToClipboard(const char* /*text*/) override { return false; }
+  bool pasteFromClipboard(std::string& /*out*/) override { return false; }
   // Files through the platform's clipboard (absolute paths; false / none without one).
-  virtual bool copyFilesToClipboard(const std::vector<std::filesystem::path>& /*paths*/) {
+  bool copyFilesToClipboard(const std::vector<std::filesystem::path>& /*paths*/) override {
     return false;
   }
   virtual std::vector<std::filesystem::path> pasteFilesFromClipboard() { return {}; }
@@ -568,8 +570,8 @@ class AM_ViewMan : public AM_Object,
   // The "Save Preset" dialog for the preset list of that name: name (initialName, saved with at
   // most maxNameLength - 1 bytes), author and meta fields; it saves through the list. False
   // where no dialog can be shown (nothing then happens).
-  virtual bool openSavePresetDialog(const char* /*moduleName*/, const char* /*initialName*/,
-                                    std::int32_t /*maxNameLength*/) {
+  bool openSavePresetDialog(const char* /*moduleName*/, const char* /*initialName*/,
+                            std::int32_t /*maxNameLength*/) override {
     return false;
   }
   // Drag and drop (AM_ViewManDragDrop.cpp); the platform's drop target calls these with its
@@ -600,9 +602,9 @@ class AM_ViewMan : public AM_Object,
   // release, endPointerGestures or the next beginDrag; below the threshold nothing starts. The
   // initiator must outlive the press; a control that goes away calls cancelDrag.
   // Thread: [editor] only.
-  void beginDrag(AM_Clipboard::Initiator* initiator, const AM_Point& point);
+  void beginDrag(AM_Clipboard::Initiator* initiator, const AM_Point& point) override;
   // Ends the drag of this initiator (any, with null) without a drop.
-  void cancelDrag(AM_Clipboard::Initiator* initiator = nullptr);
+  void cancelDrag(AM_Clipboard::Initiator* initiator = nullptr) override;
   // The running drag inside the editor (null: none, or still a press).
   const AM_DragDrop::Session* dragSession() const { return mOwnDrag.session(); }
   AM_ViewDragSession::State dragState() const { return mOwnDrag.state(); }
@@ -613,6 +615,20 @@ class AM_ViewMan : public AM_Object,
   // The platform carries the drag out of the editor; true when it runs. Nothing in the base.
   virtual bool startDragOut(AM_Clipboard::Initiator& /*initiator*/) { return false; }
   virtual void unregisterViewsPreferenceListeners();
+
+  // --- AM_IViewParts: every part is the view manager itself ---------------------------------
+  AM_View_Interface* values() const final { return mViewInterface; }
+  AM_IViewMenus& menus() final { return *this; }
+  AM_IViewUndo& undos() final { return *this; }
+  AM_IViewDrawing& drawing() final { return *this; }
+  AM_IGraphicsRegistry& graphics() final { return *this; }
+  AM_IViewTextEntry& textEntry() final { return *this; }
+  AM_IViewTree& tree() final { return *this; }
+  AM_IViewInput& input() final { return *this; }
+  AM_IViewMidiLearn& midiLearn() final { return *this; }
+  AM_IViewPreferences& preferences() final { return *this; }
+  AM_IViewSession& session() final { return *this; }
+  AM_IViewSkins& skins() final { return *this; }
 
   // --- AM_View_PreferenceListener -----------------------------------------------------------
   // The twelve descriptions of the view manager ("DefaultSkin" only with two alternatives).
@@ -630,7 +646,7 @@ class AM_ViewMan : public AM_Object,
   void setAuthor(const char* author) override;
   // With the save-now flag the preference file is written at once.
   void setPreference(const char* section, const char* key, const char* value, std::int32_t id,
-                     std::int32_t kind, bool saveNow);
+                     std::int32_t kind, bool saveNow) override;
 
   // --- AM_IGraphicsRegistry ------------------------------------------------------------------
   std::int32_t nextInstanceNumber() override { return nextControlInstanceNumber(); }
@@ -666,26 +682,22 @@ class AM_ViewMan : public AM_Object,
   AM_View_Pane* createEditRoot(const AM_Rect& editorRect);
   AM_View_Interface* getViewInterface() const { return mViewInterface; }
   void* getPlatformData() const { return mPlatformData; }
-  const ProcessDescription& getProcessDescription() const { return mProcessDescription; }
+  const ProcessDescription& getProcessDescription() const override { return mProcessDescription; }
   bool isDesignEnabled() const { return mDesignEnabled; }
   // The design byte of the process description: whether this editor may enter design mode.
   void setDesignEnabled(bool on) { mDesignEnabled = on; }
   void setDesignOptionA(bool on) { mDesignOptionA = on; }
   AM_ControlNameIndex& nameIndex() { return mNameIndex; }
-  AM_View_ControlsRegistrar* getRegistrar() const { return mRegistrar; }
+  AM_View_ControlsRegistrar* getRegistrar() const override { return mRegistrar; }
   std::int32_t editorOpenCount() const { return mEditorOpenCount; }
   std::int32_t complexUpdateParameter() const { return mComplexUpdateParam; }
-  AM_ViewControl* timerChain() const { return mTimer.chain(); }
   // The state-listener chain (rebuilt first when controls joined or left it).
   AM_ViewControl* stateListeners();
-  bool isTimerChainRebuildRequested() const { return mTimer.isChainRebuildRequested(); }
-  bool isModulatorActivityRequested() const { return mTimer.isModulatorActivityRequested(); }
   // The union of the dirty regions, which are emptied; false when there was none.
   bool takeInvalidRegion(AM_Rect& out);
   // Dirty slot i (0-7; free when its area is below 1) and the number of used slots.
   AM_Rect dirtyRect(std::int32_t slot) const;
   std::int32_t usedDirtySlots() const;
-  const AM_Rect& getModalRect() const { return mDrawing.modalRect(); }
   // The overlay list: its length and entry i.
   std::int32_t overlayCount() const;
   AM_ViewControl* overlayAt(std::int32_t index) const;
@@ -699,7 +711,7 @@ class AM_ViewMan : public AM_Object,
   std::int32_t queuedMessageBoxCount() const { return mMessageBoxes.waiting(); }
   // Set by a preset list whose database reported ready; with the loader wanted (the only editor
   // of the process at its start-up), the next timer step starts the image loader.
-  void setDatabaseReady(bool ready) { mDatabaseReady = ready; }
+  void setDatabaseReady(bool ready) override { mDatabaseReady = ready; }
   bool isDatabaseReady() const { return mDatabaseReady; }
   // Whether this editor may run the image loader at all (the platform layer's choice; on).
   void setImageLoaderPreference(bool on) { mImageLoaderPreference = on; }
@@ -720,7 +732,7 @@ class AM_ViewMan : public AM_Object,
   std::int32_t alternativeCount() const { return mSkins.count(); }
   std::int32_t getPendingSkin() const { return mPendingSkin; }
   // True from the start of the teardown on.
-  bool isBeingDeleted() const { return mBeingDeleted; }
+  bool isBeingDeleted() const override { return mBeingDeleted; }
   // The reader's cursors (reset by every parse and load).
   AM_ViewControl* lastControl() const { return mReader.lastControl(); }
   AM_ViewControl* lastContainer() const { return mReader.lastContainer(); }
@@ -742,7 +754,7 @@ class AM_ViewMan : public AM_Object,
   // Takes a subtree out of the tree and deletes it; the remaining controls' listener ports and
   // prototypes that point into it are detached first, and an undo history naming any of its
   // controls is flushed.
-  void deleteSubtree(AM_ViewControl* top);
+  void deleteSubtree(AM_ViewControl* top) override;
   // A subtree that leaves the tree without being deleted (an undoable deletion): the view
   // manager's references into it (focus, selection, hover, wheel capture, overlays, chains) go.
   void controlLeavesTree(AM_ViewControl* top) { forgetControlsOf(top); }
@@ -750,14 +762,14 @@ class AM_ViewMan : public AM_Object,
   // Drag enter: a drag of a sound-set item, or of files that are all sound-set folders (or none),
   // goes to a new archive receiver (when a factory is registered); any other drag has none.
   void chooseDropReceiver(AM_DragDrop::Session& session);
-  AM_ViewArchiveReceiver* dropReceiver() const { return mInput.dropReceiver(); }
+  AM_ViewArchiveReceiver* dropReceiver() const override { return mInput.dropReceiver(); }
   // Makes the receiver the current one (the help menu's install makes its own); the previous
   // one is destroyed. Null leaves none.
-  void setDropReceiver(std::unique_ptr<AM_ViewArchiveReceiver> receiver);
+  void setDropReceiver(std::unique_ptr<AM_ViewArchiveReceiver> receiver) override;
   // True while the archive receiver's install, pack or verify job runs.
-  bool isArchiveOperationRunning() const;
+  bool isArchiveOperationRunning() const override;
   // False only when the list "Presets" reports its database ready.
-  bool isPresetDatabaseBusy() const;
+  bool isPresetDatabaseBusy() const override;
   // The tag data of the "Presets" list's database (null without one).
   void* presetModuleTagData() const;
 
@@ -767,28 +779,28 @@ class AM_ViewMan : public AM_Object,
   // The text entry as it stands; setTextEntryText writes a text into its buffer (cut to its
   // length), as the platform's edit field does before it ends the entry.
   std::int32_t textEntryState() const { return mTextEntryState; }
-  AM_ViewControl* textEntryOwner() const { return mTextEntryOwner; }
+  AM_ViewControl* textEntryOwner() const override { return mTextEntryOwner; }
   // The whole tree is being deleted: a control going must not touch the others' geometry.
-  bool isTreeDying() const { return mTreeDying; }
+  bool isTreeDying() const override { return mTreeDying; }
   bool setTextEntryText(const char* text);
   // The platform showed its one-line edit field (keys go to handleTextInputKey).
   void setTextEntryOpen() { mTextEntryState = 1; }
   // The entry's owner leaves: its buffer (usually the owner's) is written no more and the end
   // of the entry tells nobody.
-  void forgetTextEntryOwner() {
+  void forgetTextEntryOwner() override {
     mTextEntryOwner = nullptr;
     mTextEntryBuffer = nullptr;
   }
-  std::int32_t midiLearnCount() const { return mLearnCount; }
+  std::int32_t midiLearnCount() const override { return mLearnCount; }
 
   // The work area of the monitor that shows the editor, in window pixels; false when unknown
   // (the platform subclass knows it).
   virtual bool getWorkArea(AM_Rect& /*area*/) const { return false; }
   // Whether the editor at that interface scale (the root's size times it, whole pixels) fits the
   // work area; true when the work area is unknown. The size menus grey the sizes that do not fit.
-  bool fitsWorkArea(float scale) const;
+  bool fitsWorkArea(float scale) const override;
   // The modifier word of the last press, double click or wheel event.
-  std::uint32_t getLastModifiers() const { return mInput.lastModifiers(); }
+  std::uint32_t getLastModifiers() const override { return mInput.lastModifiers(); }
 
   // The platform's end of a pop-up: the chosen item (0: none) is performed and the menu ended.
   // Answers performMenuItem's answer.
@@ -803,20 +815,17 @@ class AM_ViewMan : public AM_Object,
   std::int32_t undoHistoryLength() const { return mUndo.length(); }
   // Grows with every parameter gesture, undo and redo of this editor: what the preset bar's
   // edited mark compares with its value when a preset was loaded.
-  std::uint64_t soundEditCount() const { return mSoundEdits; }
-  std::int32_t undoDoneCount() const { return mUndo.doneCount(); }
-  AM_UndoObject* pendingUndo() const { return mUndo.pending(); }
+  std::uint64_t soundEditCount() const override { return mSoundEdits; }
+  AM_UndoObject* pendingUndo() const override { return mUndo.pending(); }
   AM_UndoObject* undoHistory() const { return mUndo.groups(); }
   bool canUndo() const { return mUndo.canUndo(); }
   bool canRedo() const { return mUndo.canRedo(); }
   bool isMoveUndoOpen() const { return mMoveUndoOpen; }
   bool isTracking() const { return mInput.isTracking(); }
   bool isDragSelecting() const { return mInput.isDragSelecting(); }
-  AM_ViewControl* getHoverControl() const { return mInput.hoverControl(); }
   // The pointer's last position (editor coordinates) of a press, drag, release or wheel.
-  AM_Point getMousePosition() const { return mInput.lastPoint(); }
+  AM_Point getMousePosition() const override { return mInput.lastPoint(); }
   AM_ViewControl* getWheelCapture() const { return mInput.wheelCapture(); }
-  std::int32_t getNavigationDirection() const { return mInput.navigationDirection(); }
   // The text buffer of the design-mode rename opened by a double click (see
   // handleMouseDoubleClick).
   const char* renameBuffer() const { return mRenameBuffer; }

@@ -59,6 +59,8 @@ std::int32_t AM_DragDrop::selectDropEffect(Session& session, std::int32_t suppor
   return session.effect;
 }
 
+AM_IViewParts& AM_ViewArchiveReceiver::partsOf(AM_ViewMan& viewMan) { return viewMan; }
+
 void AM_ViewMan::chooseDropReceiver(AM_DragDrop::Session& session) {
   bool soundSets = session.findItem(AM_Clipboard::Item::kFiles, AM_Clipboard::kSoundSet);
   if (!soundSets)

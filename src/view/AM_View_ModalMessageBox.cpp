@@ -171,6 +171,8 @@ const ModalMessageBoxOptions ModalMessageBoxOptions::kThreeButtons{1, 1, kThreeB
 
 // --- the base -----------------------------------------------------------------------------------
 
+AM_IViewParts* AM_View_BaseModalMessageBox::viewParts() const { return mViewMan; }
+
 AM_View_BaseModalMessageBox::AM_View_BaseModalMessageBox(std::string headline, std::string message,
                                                          std::string confirmText,
                                                          const ModalMessageBoxOptions* options,

@@ -23,6 +23,7 @@
 #include "AM_View_IModalMessageBox.h"
 
 class AM_ViewControl;
+class AM_IViewParts;
 class AM_ViewMan;
 
 struct ModalMessageBoxOptions {
@@ -64,6 +65,8 @@ class AM_View_BaseModalMessageBox : public AM_View_IModalMessageBox {
 
   AM_ViewControl* blockerPane() const { return mBlockerPane; }
   AM_ViewControl* boxPane() const { return mBoxPane; }
+  // The editor the box shows in (AM_IViewParts.h); null without one.
+  AM_IViewParts* viewParts() const;
 
  protected:
   const ModalMessageBoxOptions* mOptions;

@@ -182,7 +182,7 @@ void AM_View_Pane::selectLayerFromValue(std::int32_t layer) {
 void AM_View_Pane::selectLayer(std::int32_t layer) {
   float value = float(layer);
   const ParameterInfo* parameter = mPortCount > 0 ? mPorts[0].parameter : nullptr;
-  AM_View_Interface* provider = mViewMan ? mViewMan->getViewInterface() : nullptr;
+  AM_View_Interface* provider = viewInterface();
   if (parameter && parameter->valueType != k_meter && provider)
     provider->view_setParameter(parameter->ParamID, &value);
   setParameterValue(0, &value);

@@ -1,0 +1,1 @@
+#  include "AM_ViewMan.h"  // found

@@ -1,0 +1,2 @@
+#include "AM_IViewParts.h"
+#include "AM_ViewMan.h"  // found

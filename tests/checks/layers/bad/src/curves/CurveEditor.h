@@ -1,0 +1,2 @@
+#pragma once
+#include "AM_ViewMan.h"  // found

@@ -1,0 +1,1 @@
+#include "view/AM_ViewMan.h"  // found

@@ -1,0 +1,1 @@
+#include "AM_ViewMan.h"  // the editor floor owns the whole view manager

@@ -1,0 +1,3 @@
+#pragma once
+#include "AM_IViewParts.h"
+class AM_ViewMan : public AM_IViewParts {};
