@@ -1226,7 +1226,13 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        1,
        [](D& d, C c) {
          if (!d.mSource) return c.fail("midi needs --engine");
-         return sendMidiToEngine(*d.mSource, c.args[0], c.error);
+         if (!sendMidiToEngine(*d.mSource, c.args[0], c.error)) return false;
+         // What the engine changed on its own reaches the controls as a format layer hands it.
+         d.mSource->takeEngineChanges([&d](std::int32_t index) {
+           if (void* value = d.mInterface->getParameterValuePointer(index))
+             d.mInterface->extern_setParameter(index, value, false);
+         });
+         return true;
        }},
       {"control", "NAME [PORT] VALUE", "a user's change: the control's setValue (PORT 0 without)",
        2, 3, &D::setControl},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
 #include "AM_FileView.h"
 #include "AM_InterComObject.h"
@@ -235,6 +236,21 @@ ProcessDescription GuiParamsFile::processDescription() {
 
 GuiEngineSource::GuiEngineSource() : mSession(std::make_unique<HostSession>(48000.0, 256, 120.0)) {
   mValueCache.assign(std::size_t(std::max(mSession->engine().getNumAllParameters(), 0)), 0.0f);
+  mChanged.resize(std::max(mSession->engine().getNumAllParameters(), 0));
+  mSession->engine().setHostCallback(&GuiEngineSource::engineNotice, this);
+}
+
+void GuiEngineSource::engineNotice(std::int32_t type, std::uint32_t value, void* user) {
+  auto* self = static_cast<GuiEngineSource*>(user);
+  if (!self) return;
+  if (type == AM_AudioMan::kNotifyParameter)
+    self->mChanged.mark(std::int32_t(value));
+  else if (type == AM_AudioMan::kNotifyProgram)
+    self->mChanged.markAll();
+}
+
+void GuiEngineSource::takeEngineChanges(const std::function<void(std::int32_t)>& fn) {
+  mChanged.drain(fn);
 }
 
 GuiEngineSource::~GuiEngineSource() = default;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_ChangedParameterSet.h"
 #include "AM_IParameterProvider.h"
 #include "ProcessDescription.h"
 
@@ -65,6 +66,9 @@ class GuiParameterSource : public AM_IParameterProvider {
   }
   // The engine's sample rate; 0 without one.
   virtual double sampleRate() const { return 0.0; }
+  // Calls fn(index) for each parameter the engine changed on its own since the last call (a
+  // learnt controller), as a format layer hears of them; none for a source without an engine.
+  virtual void takeEngineChanges(const std::function<void(std::int32_t)>& /*fn*/) {}
 };
 
 class GuiParamsFile final : public GuiParameterSource {
@@ -135,10 +139,14 @@ class GuiEngineSource final : public GuiParameterSource {
   bool play(const std::string& notes, double seconds, const std::function<void()>& step,
             std::vector<float>& left, std::string& error) override;
   double sampleRate() const override;
+  void takeEngineChanges(const std::function<void(std::int32_t)>& fn) override;
   // The render host's session over the engine (the benches and thread tests drive it).
   HostSession& session() { return *mSession; }
 
  private:
+  static void engineNotice(std::int32_t type, std::uint32_t value, void* user);
+
   std::unique_ptr<HostSession> mSession;
+  AM_ChangedParameterSet mChanged;  // marked by the engine's notices, from any thread
   std::vector<float> mValueCache;  // the engine's floats, as the editor reads them
 };
