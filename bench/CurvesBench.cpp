@@ -15,12 +15,12 @@
 
 #include "AM_CurveControls.h"
 #include "AM_PluginDefinition.h"
+#include "AM_SplineWaveEditor.h"
 #include "AM_StandardControls.h"
+#include "AM_UnorderedSplineEditor.h"
 #include "AM_View_GenericEQ.h"
 #include "AM_View_GenericStep.h"
 #include "AM_View_MultiStage.h"
-#include "AM_SplineWaveEditor.h"
-#include "AM_UnorderedSplineEditor.h"
 #include "AM_View_Multipoint.h"
 #include "AM_View_SplineEQ.h"
 #include "QuietLog.h"
@@ -167,7 +167,11 @@ struct GenericEQPanel : CurvePanel {
     std::string t = "CONTROL type='GenericEQ_View' name='S' bounds='10 10 221 117' parent='root'\n";
     for (int slot = 0; slot < 32; ++slot)
       t += "PROPERTY control='S' name='colours' id='" + std::to_string(slot) + "' value='" +
-           (slot >= 14 && slot < 22 ? "f" : slot == 0 ? "b" : slot % 2 ? "l" : "d") + "'\n";
+           (slot >= 14 && slot < 22 ? "f"
+            : slot == 0             ? "b"
+            : slot % 2              ? "l"
+                                    : "d") +
+           "'\n";
     const char* words[3] = {"Freq", "Gain", "Q"};
     for (int w = 0; w < 3; ++w)
       for (int band = 1; band <= 8; ++band)
@@ -184,13 +188,12 @@ struct GenericEQPanel : CurvePanel {
                 const bool live = *meter != 0;
                 for (int band = 1; band <= 8; ++band) {
                   const std::string n = std::to_string(band) + meter;
-                  p.addParameter(m, ("F" + n).c_str(), ("F" + n).c_str(),
-                                 live ? k_meter : k_float, 0, 100, 14.0f * float(band) - 8.0f);
-                  p.addParameter(m, ("G" + n).c_str(), ("G" + n).c_str(),
-                                 live ? k_meter : k_float, -24, 24,
-                                 (band % 2 ? 9.0f : -7.0f) + (live ? 1.5f : 0.0f));
-                  p.addParameter(m, ("Q" + n).c_str(), ("Q" + n).c_str(),
-                                 live ? k_meter : k_float, 0, 100, 30);
+                  p.addParameter(m, ("F" + n).c_str(), ("F" + n).c_str(), live ? k_meter : k_float,
+                                 0, 100, 14.0f * float(band) - 8.0f);
+                  p.addParameter(m, ("G" + n).c_str(), ("G" + n).c_str(), live ? k_meter : k_float,
+                                 -24, 24, (band % 2 ? 9.0f : -7.0f) + (live ? 1.5f : 0.0f));
+                  p.addParameter(m, ("Q" + n).c_str(), ("Q" + n).c_str(), live ? k_meter : k_float,
+                                 0, 100, 30);
                 }
               }
               p.addParameter(m, "Mode", "EQ Mode", k_int, 0, 5, 2);

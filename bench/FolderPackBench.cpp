@@ -7,7 +7,6 @@
 // Both run at 1,000 and 10,000 presets; the fitted complexity line (expected: N) and the time
 // per preset show that ten times the folder takes ten times as long.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,9 +47,9 @@ void timePacks(benchmark::State& state, const fs::path& zip, Pack pack) {
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
-  state.counters["per_preset"] = benchmark::Counter(
-      double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+  state.counters["per_preset"] =
+      benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
 }
 
 void PackFolderToZip(benchmark::State& state) {
@@ -67,9 +66,15 @@ void PackDirectoryToZip(benchmark::State& state) {
   timePacks(state, zip, [&] { return packDirectoryToZip(directory, zip); });
 }
 
-BENCHMARK(PackFolderToZip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(PackFolderToZip)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(PackDirectoryToZip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(PackDirectoryToZip)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 }  // namespace

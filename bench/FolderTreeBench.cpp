@@ -118,8 +118,7 @@ void HangBranch(benchmark::State& state) {
 void EventFanOut(benchmark::State& state) {
   PresetRootFolder root;
   root.addChild(makeBranch(int(state.range(0))));
-  for (auto _ : state)
-    forEachFolder(root, [](PresetFolder& folder) { folder.onTagsChanged(); });
+  for (auto _ : state) forEachFolder(root, [](PresetFolder& folder) { folder.onTagsChanged(); });
 }
 
 void CountsKnown(benchmark::State& state) {

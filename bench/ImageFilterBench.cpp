@@ -101,12 +101,11 @@ void bumpFilter(benchmark::State& state) {
 }
 
 void shadow(benchmark::State& state) {
-  imageFilter(state, "Shadow",
-              filterProperty("highLight", "1") + filterProperty("shade", "1") +
-                  filterProperty("depth", "0.5") + filterProperty("softness", "0.5"),
-              [](AM_ViewControl* f, AM_Context* c) {
-                static_cast<AM_View_Shadow*>(f)->paintShadow(c);
-              });
+  imageFilter(
+      state, "Shadow",
+      filterProperty("highLight", "1") + filterProperty("shade", "1") +
+          filterProperty("depth", "0.5") + filterProperty("softness", "0.5"),
+      [](AM_ViewControl* f, AM_Context* c) { static_cast<AM_View_Shadow*>(f)->paintShadow(c); });
 }
 
 void noiseTexture(benchmark::State& state) {

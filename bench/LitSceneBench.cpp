@@ -58,9 +58,7 @@ void litPrimitive(benchmark::State& state) {
   state.counters["lights"] = double(lights);
   state.counters["occluders"] = double(occluders);
 }
-BENCHMARK(litPrimitive)
-    ->ArgsProduct({{1, 4, 32}, {1, 8}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(litPrimitive)->ArgsProduct({{1, 4, 32}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -63,9 +63,10 @@ struct PresetSet {
     AM_PluginDefinitions::install(table);
     fs::create_directories(folder);
     std::ofstream(folder / "config.json", std::ios::binary) << kConfig;
-    const std::string body = "/*@Meta\n\nAuthor:\n'Bench'\n\nBank:\n'Factory'\n\n*/\n"
-                             "#AM=Trommelux\n#cm=main\n" +
-                             std::string(2000, 'p') + "\n";
+    const std::string body =
+        "/*@Meta\n\nAuthor:\n'Bench'\n\nBank:\n'Factory'\n\n*/\n"
+        "#AM=Trommelux\n#cm=main\n" +
+        std::string(2000, 'p') + "\n";
     for (std::size_t i = 0; i < files; ++i) {
       const fs::path file = folder / "Presets" / "Trommelux" /
                             ("Folder " + std::to_string(i / 100)) /

@@ -54,11 +54,12 @@ struct Panel {
       const std::int32_t module = p.addModule(("Osc " + std::to_string(m + 1)).c_str());
       for (int i = 0; i < kPerModule; ++i)
         parameters.push_back(p.addParameter(module, ("P" + std::to_string(i)).c_str(),
-                                            ("Parameter " + std::to_string(i)).c_str(), k_float,
-                                            0, 1, 0.5f, k_automatable));
+                                            ("Parameter " + std::to_string(i)).c_str(), k_float, 0,
+                                            1, 0.5f, k_automatable));
     }
     for (const char* name : {"Src", "Src2"}) {
-      const std::int32_t s = p.addParameter(e->module, name, "Source", k_int, 0, 46, 1, k_modSource);
+      const std::int32_t s =
+          p.addParameter(e->module, name, "Source", k_int, 0, 46, 1, k_modSource);
       p.addParameter(e->module, name[3] ? "Dep2" : "Dep", "Depth", k_float, -1, 1, 0.5f);
       p.setDepthName(s, name[3] ? "Dep2" : "Dep");
       p.setValueNames(s, sourceNames());
@@ -87,14 +88,15 @@ struct Panel {
     for (int i = 0; i < 64; ++i) {
       const std::string name = "k" + std::to_string(i);
       text += "CONTROL type='Knob' name='" + name + "' bounds='" + std::to_string((i % 8) * 60) +
-              " " + std::to_string(60 + (i / 8) * 60) + " 48 48' parent='root'\nPARAMETER control='" +
-              name + "' port='Knob Value' module='Osc " + std::to_string(1 + i / kPerModule) +
+              " " + std::to_string(60 + (i / 8) * 60) +
+              " 48 48' parent='root'\nPARAMETER control='" + name +
+              "' port='Knob Value' module='Osc " + std::to_string(1 + i / kPerModule) +
               "' parameter='P" + std::to_string(i % kPerModule) + "'\n";
     }
     for (int s = 0; s < 2; ++s) {
       const std::string name = "tabs" + std::to_string(s);
-      text += "CONTROL type='LayerSelector' name='" + name + "' bounds='" + std::to_string(s * 250) +
-              " 10 200 16' parent='root'\nPROPERTY control='" + name +
+      text += "CONTROL type='LayerSelector' name='" + name + "' bounds='" +
+              std::to_string(s * 250) + " 10 200 16' parent='root'\nPROPERTY control='" + name +
               "' name='throughMidiLearn' id='0' value='yes'\nPARAMETER control='" + name +
               "' port='integer' module='Mod' parameter='Pg'\n";
     }
@@ -174,18 +176,21 @@ struct AssignerPanel {
   explicit AssignerPanel(float scale) {
     registerStandardControlTypes();
     registerPatchingControlTypes();
-    e = std::make_unique<trx_test::EditorBench<>>(trx_test::BenchOptions{
-        .width = 1200, .height = 600, .product = "AssignBench", .standIns = false,
-        .attach = false});
+    e = std::make_unique<trx_test::EditorBench<>>(trx_test::BenchOptions{.width = 1200,
+                                                                         .height = 600,
+                                                                         .product = "AssignBench",
+                                                                         .standIns = false,
+                                                                         .attach = false});
     auto& p = e->provider;
     // Destination 0 is a free one: the first parameter is no target.
     p.addParameter(e->module, "Vol", "Volume", k_float, 0, 1, 0.5f);
     std::vector<std::int32_t> targets;
     for (int i = 0; i < kKnobs; ++i)
       targets.push_back(p.addParameter(e->module, ("T" + std::to_string(i)).c_str(),
-                                       ("Target " + std::to_string(i)).c_str(), k_float, 0, 1,
-                                       0.5f, k_automatable | k_modTarget));
-    const std::int32_t source = p.addParameter(e->module, "Src", "Source", k_int, 0, 3, 0, k_modSource);
+                                       ("Target " + std::to_string(i)).c_str(), k_float, 0, 1, 0.5f,
+                                       k_automatable | k_modTarget));
+    const std::int32_t source =
+        p.addParameter(e->module, "Src", "Source", k_int, 0, 3, 0, k_modSource);
     p.setValueNames(source, {"none", "LFO1", "LFO2", "LFO3"});
     struct Routing {
       std::int32_t field;
@@ -198,9 +203,9 @@ struct AssignerPanel {
       p.addParameter(m, "Via", "Via", k_int, 0, 3, 0);
       for (int slot = 0; slot < 2; ++slot) {
         const std::string n = std::to_string(slot + 1);
-        routings.push_back({p.addParameter(m, ("Dest" + n).c_str(), ("Dest " + n).c_str(), k_int,
-                                           -1, 4000, 0),
-                            float(targets[std::size_t(row * 2 + slot)])});
+        routings.push_back(
+            {p.addParameter(m, ("Dest" + n).c_str(), ("Dest " + n).c_str(), k_int, -1, 4000, 0),
+             float(targets[std::size_t(row * 2 + slot)])});
         routings.push_back({p.addParameter(m, ("Depth" + n).c_str(), ("Depth " + n).c_str(),
                                            k_float, -1, 1, 0, k_automatable),
                             0.25f});
@@ -209,13 +214,15 @@ struct AssignerPanel {
     e->attach();
     for (const Routing& r : routings) p.value(r.field) = r.value;
 
-    std::string text = "COLOUR name='defaultBackground' rgba='202830ff'\n"
-                       "CONTROL type='ModAssigner' name='A' bounds='10 10 64 12' parent='root'\n";
+    std::string text =
+        "COLOUR name='defaultBackground' rgba='202830ff'\n"
+        "CONTROL type='ModAssigner' name='A' bounds='10 10 64 12' parent='root'\n";
     for (int i = 0; i < kKnobs; ++i) {
       const std::string name = "k" + std::to_string(i);
       text += "CONTROL type='Knob' name='" + name + "' bounds='" + std::to_string((i % 16) * 70) +
-              " " + std::to_string(60 + (i / 16) * 70) + " 48 48' parent='root'\nPARAMETER control='" +
-              name + "' port='Knob Value' module='Mod' parameter='T" + std::to_string(i) + "'\n";
+              " " + std::to_string(60 + (i / 16) * 70) +
+              " 48 48' parent='root'\nPARAMETER control='" + name +
+              "' port='Knob Value' module='Mod' parameter='T" + std::to_string(i) + "'\n";
     }
     e->parse(text);
     assigner = dynamic_cast<AM_View_ModAssigner*>(e->find("A"));

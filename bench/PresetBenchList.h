@@ -31,7 +31,9 @@ template <class Interface = view_test::TestInterface>
 struct BenchPresetList {
   BenchPresetList(const std::string& prefix, const trx_test::BenchOptions& options,
                   const std::string& tagList = kPresetBenchTagList)
-      : root(benchLibraryFolder(prefix)), database(openBenchLibrary(root, tagList)), editor(options) {}
+      : root(benchLibraryFolder(prefix)),
+        database(openBenchLibrary(root, tagList)),
+        editor(options) {}
   BenchPresetList(const BenchPresetList&) = delete;
   BenchPresetList& operator=(const BenchPresetList&) = delete;
   ~BenchPresetList() {

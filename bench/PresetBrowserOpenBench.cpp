@@ -41,9 +41,11 @@ struct Fixture : BenchPresetList<BenchListInterface> {
   AM_View_PresetBar* bar = nullptr;
 
   Fixture()
-      : BenchPresetList("trx-browser-open-bench",
-                        {.width = 1200, .height = 684, .product = "TrxBrowserOpenBench",
-                         .module = "PCore", .registerTypes = &registerTypes}) {
+      : BenchPresetList("trx-browser-open-bench", {.width = 1200,
+                                                   .height = 684,
+                                                   .product = "TrxBrowserOpenBench",
+                                                   .module = "PCore",
+                                                   .registerTypes = &registerTypes}) {
     for (int b = 0; b < kBanks; ++b)
       fs::create_directories(root / "Local" / "Factory" / ("Bank " + std::to_string(b)));
     {
@@ -95,9 +97,9 @@ void OpenAndStep(benchmark::State& state) {
     for (int i = 0; i < kSteps; ++i) {
       const auto start = std::chrono::steady_clock::now();
       f.editor.viewMan->onTimer();
-      worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
+      worst = std::max(
+          worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
     }
     state.PauseTiming();
     if (!f.bar->browserShown()) state.SkipWithError("the browser did not open");

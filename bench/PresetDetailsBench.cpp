@@ -51,8 +51,8 @@ struct ListInterface : view_test::TestInterface {
 };
 
 void addCore(view_test::TestProvider& p, std::int32_t m) {
-  for (const char* name : {"PFile", "PFold", "DFold", "MetaA", "MetaD", "MetaH", "MetaB",
-                           "MetaCat", "MetaF", "MetaCha"})
+  for (const char* name : {"PFile", "PFold", "DFold", "MetaA", "MetaD", "MetaH", "MetaB", "MetaCat",
+                           "MetaF", "MetaCha"})
     p.addParameter(m, name, name, k_chunkText, 0, 1024, 0);
 }
 
@@ -61,7 +61,10 @@ struct Fixture {
   fs::path root = benchLibraryFolder("trx-inspector-bench");
   std::shared_ptr<AM_Presets::Database> database;
   trx_test::EditorBench<AM_OffscreenViewMan, ListInterface, AM_AGG_Context> editor{
-      {.width = 260, .height = 600, .product = "TrxInspectorBench", .module = "PCore",
+      {.width = 260,
+       .height = 600,
+       .product = "TrxInspectorBench",
+       .module = "PCore",
        .build = addCore}};
   std::unique_ptr<ModulePresetList> list;
   AM_View_PresetInspector* inspector = nullptr;

@@ -188,7 +188,8 @@ void RebuildMetaParents(benchmark::State& state) {
   Tree& t = tree();
   std::vector<PresetMetaParentFolder*> parents;
   for (const auto& child : t.list.rootFolder()->children())
-    if (auto* parent = dynamic_cast<PresetMetaParentFolder*>(child.get())) parents.push_back(parent);
+    if (auto* parent = dynamic_cast<PresetMetaParentFolder*>(child.get()))
+      parents.push_back(parent);
   std::size_t values = 0;
   for (auto _ : state) {
     values = 0;

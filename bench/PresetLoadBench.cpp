@@ -52,15 +52,16 @@ struct Fixture {
   std::string state;
 
   Fixture() {
-    list = std::make_unique<ModulePresetList>(*editor.viewMan, "TrxLoadBench", "Presets", "main",
-                                              0);
+    list =
+        std::make_unique<ModulePresetList>(*editor.viewMan, "TrxLoadBench", "Presets", "main", 0);
     state = "#AM=Trommelux\n";
     while (state.size() < stateBytes()) state += "Osc1:Wave=3.000000\n";
     state.resize(stateBytes());
     trx_test::writeFile(temp / "Big.qvp", state);
     trx_test::writeFile(temp / "Big.fxp", trx_test::fxpFile(state));
-    trx_test::writeFile(temp / "Big.vstpreset",
-                        trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(state, false)}}));
+    trx_test::writeFile(
+        temp / "Big.vstpreset",
+        trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(state, false)}}));
   }
 };
 

@@ -68,8 +68,7 @@ struct Library {
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t id = std::int64_t(i) + 1;
       rows.addPreset(id, (i % 3 ? "Preset " : "Deep Bass ") + std::to_string(i),
-                     "\\Local\\Bank " + std::to_string(i % 150),
-                     "Author " + std::to_string(i % 37),
+                     "\\Local\\Bank " + std::to_string(i % 150), "Author " + std::to_string(i % 37),
                      i % 4 ? "bright and airy" : "dark and low", "Bank " + std::to_string(i % 150));
       rows.addTag(id, categoryTags[i % 5]);
       rows.addTag(id, i % 2 ? warmTag : warmTag + 1);

@@ -34,7 +34,8 @@ struct Fixture : BenchPresetList<> {
   std::size_t count = envOr("TRX_BENCH_PRESETS", 30000);
   std::unique_ptr<AM_View_PresetSelector> selector;
 
-  Fixture() : BenchPresetList("trx-selector-bench", {.product = "TrxSelectorBench", .module = "PCore"}) {
+  Fixture()
+      : BenchPresetList("trx-selector-bench", {.product = "TrxSelectorBench", .module = "PCore"}) {
     {
       const AM_Sqlite::Database& connection = database->impl().connection();
       AM_Sqlite::TransactionGuard transaction(connection);
@@ -56,7 +57,8 @@ struct Fixture : BenchPresetList<> {
     selector->setList(list.get());
     // Every tenth row selected, as after a few Alt-clicks.
     std::vector<fs::path> selection;
-    for (std::size_t i = 0; i < list->items().size(); i += 10) selection.push_back(list->items()[i].fullPath());
+    for (std::size_t i = 0; i < list->items().size(); i += 10)
+      selection.push_back(list->items()[i].fullPath());
     list->setSelection(std::move(selection));
   }
 };
@@ -75,7 +77,8 @@ void DrawMiddle(benchmark::State& state) {
   f.selector->layout().arrange(std::int32_t(f.count), {0, 0, kWidth, kHeight});
   f.selector->layout().offset = std::int32_t(f.count / 2);
   for (auto _ : state) f.selector->draw(&context);
-  if (f.selector->layout().offset != std::int32_t(f.count / 2)) state.SkipWithError("not in the middle");
+  if (f.selector->layout().offset != std::int32_t(f.count / 2))
+    state.SkipWithError("not in the middle");
 }
 
 void PromisedZip1000(benchmark::State& state) {

@@ -19,9 +19,9 @@ void defaultSound(benchmark::State& state) {
       harness.block();
       benchmark::DoNotOptimize(harness.lastSample());
     }
-    state.counters["realtime"] = benchmark::Counter(
-        double(ProductBenchHarness::kBlockFrames) / ProductBenchHarness::kRate,
-        benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime"] =
+        benchmark::Counter(double(ProductBenchHarness::kBlockFrames) / ProductBenchHarness::kRate,
+                           benchmark::Counter::kIsIterationInvariantRate);
   }
 }
 BENCHMARK(defaultSound)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);

@@ -36,9 +36,10 @@ struct Fixture : BenchPresetList<ListInterface> {
   std::unique_ptr<AM_View_TagFilter> filter;
 
   Fixture()
-      : BenchPresetList("trx-tag-filter-bench",
-                        {.width = 300, .height = 600, .product = "TrxTagFilterBench", .module = "PCore"},
-                        productTagList()) {
+      : BenchPresetList(
+            "trx-tag-filter-bench",
+            {.width = 300, .height = 600, .product = "TrxTagFilterBench", .module = "PCore"},
+            productTagList()) {
     attachList();
     editor.viewInterface.shown = list.get();
     editor.viewMan->setDrawContext(&context);

@@ -51,7 +51,10 @@ Library& library(std::int64_t folders) {
 struct Desk {
   std::int32_t file = -1;
   trx_test::EditorBench<input_test::RecordingViewMan> bench{
-      {.width = 300, .height = 100, .product = "Trommelux", .module = "Osc1",
+      {.width = 300,
+       .height = 100,
+       .product = "Trommelux",
+       .module = "Osc1",
        .registerTypes = &registerPatchingControlTypes,
        .build = [this](view_test::TestProvider& p, std::int32_t osc) {
          file = p.addParameter(osc, "WFile", "Wavetable File", k_chunk, 0, 624, 0);

@@ -77,9 +77,12 @@ struct CablePanel {
   explicit CablePanel(float scale) {
     WireLook::reset();
     WireLook::setWeight(WireLook::kNatural);
-    e = std::make_unique<trx_test::EditorBench<>>(trx_test::BenchOptions{
-        .width = kWidth, .height = kHeight, .product = "WireBench",
-        .registerTypes = &registerPatchingControlTypes, .attach = false});
+    e = std::make_unique<trx_test::EditorBench<>>(
+        trx_test::BenchOptions{.width = kWidth,
+                               .height = kHeight,
+                               .product = "WireBench",
+                               .registerTypes = &registerPatchingControlTypes,
+                               .attach = false});
     auto& p = e->provider;
     std::vector<std::string> names{"none"};
     // Appended rather than "S" + ...: GCC 12's -Wrestrict misreads the temporary in Release.
@@ -103,14 +106,16 @@ struct CablePanel {
               " 24 24' parent='root'\n";
       text += "CONTROL type='Wire In' name='In" + n + "' bounds='" +
               std::to_string(30 + (i % 25) * 46) + " " + std::to_string(420 + (i / 25) * 80) +
-              " 24 24' parent='root'\nPARAMETER control='In" + n +
-              "' port='Wire Param' module='M" + std::to_string(i) + "' parameter='Src'\n";
+              " 24 24' parent='root'\nPARAMETER control='In" + n + "' port='Wire Param' module='M" +
+              std::to_string(i) + "' parameter='Src'\n";
     }
-    text += "PARAMETER control='In1' port='WireSeqText' module='PCore' parameter='WSeq'\n"
-            "PARAMETER control='In1' port='WireColourText' module='PCore' parameter='Cmap'\n";
+    text +=
+        "PARAMETER control='In1' port='WireSeqText' module='PCore' parameter='WSeq'\n"
+        "PARAMETER control='In1' port='WireColourText' module='PCore' parameter='Cmap'\n";
     e->parse(text);
     for (int i = 0; i < kCables; ++i) {
-      jacks.push_back(dynamic_cast<AM_View_WireIn*>(e->find(("In" + std::to_string(i + 1)).c_str())));
+      jacks.push_back(
+          dynamic_cast<AM_View_WireIn*>(e->find(("In" + std::to_string(i + 1)).c_str())));
       // Source (i * 17) mod 50: the cables run across each other.
       const std::int32_t index = selectors[std::size_t(i)];
       p.value(index) = float(1 + (i * 17) % kCables);

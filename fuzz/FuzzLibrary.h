@@ -12,8 +12,8 @@
 #include "FuzzFolder.h"
 
 inline std::unique_ptr<AM_Presets::Database> makeFuzzLibrary(const char* folderName,
-                                                              std::string_view tagList,
-                                                              bool fourPresets = true) {
+                                                             std::string_view tagList,
+                                                             bool fourPresets = true) {
   static const char kNksMap[] = "Synth\nNKSVersion=1.5\n";
   const std::filesystem::path folder = fuzzFolder() / folderName;
   std::filesystem::create_directories(folder);

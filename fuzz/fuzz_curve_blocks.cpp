@@ -7,9 +7,10 @@
 // within -1 .. +1. The scale editor takes the same bytes and is dragged from each of its points far
 // outside. The segment envelope (an overview and its magnifier) takes them as its block in each
 // usage profile: drawn plain and hexagon-clipped, a shape command, drags over every tool, the
-// wheel and a double click; the bytes it sends past its 904 must be those it received. The multi-stage envelope editor takes them as its envelope
-// block, draws, runs a menu command and is pressed, dragged and released with each modifier over
-// its points, curves, loop strip and icons; every block it sends holds its counts within the record.
+// wheel and a double click; the bytes it sends past its 904 must be those it received. The
+// multi-stage envelope editor takes them as its envelope block, draws, runs a menu command and is
+// pressed, dragged and released with each modifier over its points, curves, loop strip and icons;
+// every block it sends holds its counts within the record.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

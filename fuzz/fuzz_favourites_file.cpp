@@ -45,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFuzzFile(file, data + 1, size - 1);
   (void)readFavouritesFileInfo(file);
   const std::string before = marks(impl);
-  const FavouritesImportResult result =
-      impl.importFavourites(file, "Qorv", "Trommelux", "Trommelux", std::nullopt, std::nullopt,
-                            (data[0] & 1) != 0);
+  const FavouritesImportResult result = impl.importFavourites(
+      file, "Qorv", "Trommelux", "Trommelux", std::nullopt, std::nullopt, (data[0] & 1) != 0);
   if (result.error) {
     if (marks(impl) != before) std::abort();
     return 0;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "AM_StandardControls.h"
-#include "FuzzFolder.h"
 #include "EditorBench.h"
+#include "FuzzFolder.h"
 #include "ViewTestSupport.h"
 
 namespace {
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFuzzFile(scripts / name, data + std::min(from, size), to > from ? to - from : 0);
     from = to + 1;
   }
-  writeFuzzFile(fuzzFolder() / "outside" / "x.txt",
-                reinterpret_cast<const std::uint8_t*>("CONTROL type='Knob' name='Out' parent='root'\n"),
-                45);
+  writeFuzzFile(
+      fuzzFolder() / "outside" / "x.txt",
+      reinterpret_cast<const std::uint8_t*>("CONTROL type='Knob' name='Out' parent='root'\n"), 45);
   registerStandardControlTypes();
   {
     view_test::Editor editor(800, 600);

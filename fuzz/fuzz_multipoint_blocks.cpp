@@ -33,10 +33,10 @@ struct Fixture {
     registerStandardControlTypes();
     registerCurveControlTypes();
     const std::int32_t m = provider.addModule("Osc1");
-    curve = provider.addParameter(m, "Crv", "Curve", 0x204, 0, float(curveBytes), 0,
-                                  k_notifyModule);
-    table = provider.addParameter(m, "Tbl", "Tables", 0x404, 0, float(tableBytes), 0,
-                                  k_notifyModule);
+    curve =
+        provider.addParameter(m, "Crv", "Curve", 0x204, 0, float(curveBytes), 0, k_notifyModule);
+    table =
+        provider.addParameter(m, "Tbl", "Tables", 0x404, 0, float(tableBytes), 0, k_notifyModule);
     select = provider.addParameter(m, "Sel", "Select", k_float, 0, 15, 0);
     mode = provider.addParameter(m, "Mode", "Mode", k_int, 0, 3, 0);
     viewMan = std::make_unique<AM_OffscreenViewMan>(&vi, &screen);
@@ -54,8 +54,10 @@ struct Fixture {
         "CONTROL type='MultiOrder' name='O' bounds='4 120 232 16' parent='root'\n"
         "PROPERTY control='O' name='clientmultipoint' id='1' value='P'\n";
     viewMan->parseSetup(setup.c_str(), std::int32_t(setup.size()), false);
-    p = dynamic_cast<AM_View_Multipoint*>(AM_ViewControl::findControlByName(viewMan->getRoot(), "P"));
-    o = dynamic_cast<AM_View_MultiOrder*>(AM_ViewControl::findControlByName(viewMan->getRoot(), "O"));
+    p = dynamic_cast<AM_View_Multipoint*>(
+        AM_ViewControl::findControlByName(viewMan->getRoot(), "P"));
+    o = dynamic_cast<AM_View_MultiOrder*>(
+        AM_ViewControl::findControlByName(viewMan->getRoot(), "O"));
     if (!p || !o || o->editor() != p) std::abort();
     for (AM_ViewControl* c : {static_cast<AM_ViewControl*>(p), static_cast<AM_ViewControl*>(o)}) {
       c->setFlags(c->getFlags() & ~AM_ViewControl::kFlagEditable);

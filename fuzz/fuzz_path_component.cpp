@@ -1,6 +1,7 @@
 // Fuzzes the cleaning of outside names into path elements: any bytes give one element (or the
-// fallback) of valid UTF-8 that is not "." or "..", has no separator, no leading dot and no control character,
-// fits a file name, is left alone by a second cleaning, and joins to a path inside its folder.
+// fallback) of valid UTF-8 that is not "." or "..", has no separator, no leading dot and no control
+// character, fits a file name, is left alone by a second cleaning, and joins to a path inside its
+// folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

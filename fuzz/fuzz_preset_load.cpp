@@ -2,6 +2,8 @@
 // module or tuning) and, for the main list, the file's extension (every reader and one without);
 // the rest is the file. loadFile must answer without letting an exception out, and a state it
 // hands on lies within the file (its length no more than the file's).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "AM_PluginDefinition.h"
 #include "ModulePresetList.h"
@@ -78,7 +78,7 @@ struct Fixture {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Fixture* fixture = new Fixture;  // one editor for the whole run, as in a host
   if (size == 0) return 0;
-  static const char* const kExtensions[] = {".qvp",  ".fxp", ".vstpreset", ".nksf",
+  static const char* const kExtensions[] = {".qvp",   ".fxp", ".vstpreset", ".nksf",
                                             ".nksfx", ".tfx", ".aupreset"};
   constexpr std::size_t kCount = sizeof kExtensions / sizeof kExtensions[0];
   const std::size_t choice = data[0] % (kCount + 2);
@@ -102,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const bool loaded = list->loadFile(path);
     const std::int32_t handed = fixture->vi.lastSize;
-    if (loaded && list != fixture->tunings.get() &&
-        (handed <= 0 || std::size_t(handed) > size - 1))
+    if (loaded && list != fixture->tunings.get() && (handed <= 0 || std::size_t(handed) > size - 1))
       std::abort();
   } catch (...) {
     std::abort();  // nothing may leave a load

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The state is the text after the header line, unchanged.
     if (vi.calls != 1 || text.compare(0, 5, "#pgm=") != 0) std::abort();
     const std::size_t lineEnd = text.find('\n');
-    if (lineEnd == std::string::npos || text.compare(lineEnd + 1, std::string::npos, vi.handed) != 0)
+    if (lineEnd == std::string::npos ||
+        text.compare(lineEnd + 1, std::string::npos, vi.handed) != 0)
       std::abort();
   }
   return 0;

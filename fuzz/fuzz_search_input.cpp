@@ -30,8 +30,8 @@ AM_Presets::Database& library() {
     AM_Presets::Database::Impl& impl = created->impl();
     const char* names[] = {"Deep Bass", "caf\xc3\xa9 100%", "It's_Lead", "Arp \"x\""};
     for (int i = 0; i < 4; ++i) {
-      const std::int64_t id = impl.insertPresetRow(names[i], 1, AM_Presets::widePath("\\Local"),
-                                                   1, "Ann", "desc", "use", "Bank", std::nullopt);
+      const std::int64_t id = impl.insertPresetRow(names[i], 1, AM_Presets::widePath("\\Local"), 1,
+                                                   "Ann", "desc", "use", "Bank", std::nullopt);
       impl.addTag(id, i % 2 ? 0 : 1);
     }
     return created;

@@ -84,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WaveTableTree::forgetProcessState();
   std::int32_t file = -1;
   trx_test::EditorBench<input_test::RecordingViewMan> bench(
-      {.width = 300, .height = 100, .product = "Trommelux", .module = "Osc1",
+      {.width = 300,
+       .height = 100,
+       .product = "Trommelux",
+       .module = "Osc1",
        .registerTypes = &registerPatchingControlTypes,
        .build = [&](view_test::TestProvider& p, std::int32_t osc) {
          file = p.addParameter(osc, "WFile", "Wavetable File", k_chunk, 0, float(recordSize), 0);

@@ -60,12 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   desk.hostSetsText(desk.sequence, sequence);
   AM_View_WireIn::sGestureRunning = false;
   desk.ticks(2);
-  AM_View_WireIn* jacks[6] = {desk.oscIn, desk.fltIn, desk.ampIn, desk.jack("In4"), desk.jack("In5"),
-                              desk.jack("In6")};
+  AM_View_WireIn* jacks[6] = {desk.oscIn,       desk.fltIn,       desk.ampIn,
+                              desk.jack("In4"), desk.jack("In5"), desk.jack("In6")};
   AM_View_WireIn* changed = jacks[data[0] % 6];
   if (!changed || !desk.oscIn) std::abort();
   desk.oscIn->writeWireTexts(changed);
-  if (desk.text(desk.sequence).size() >= 2048 || desk.text(desk.colours).size() >= 2048) std::abort();
+  if (desk.text(desk.sequence).size() >= 2048 || desk.text(desk.colours).size() >= 2048)
+    std::abort();
   // A stacked plug always sits on a jack with its own value.
   for (AM_View_WireIn* jack : jacks)
     if (jack && jack->stackedOn() && jack->stackedOn() == jack) std::abort();

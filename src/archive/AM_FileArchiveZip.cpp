@@ -209,8 +209,8 @@ std::optional<AM_FileView> Reader::readEntry(std::string_view name) {
   // stream grows the buffer as it comes.
   std::error_code error;
   const std::uint64_t fileBytes = fs::file_size(mArchivePath, error);
-  const std::uint64_t stored = error ? entry->compressedSize
-                                     : std::min(entry->compressedSize, fileBytes);
+  const std::uint64_t stored =
+      error ? entry->compressedSize : std::min(entry->compressedSize, fileBytes);
   if (entry->size <= AM_FileView::kMaxFileSize)
     bytes.reserve(std::size_t(std::min(entry->size, (stored + 1) * kMostDeflateRatio)));
   const bool ok = streamEntry(*entry, [&](const char* data, std::size_t size) {

@@ -259,8 +259,8 @@ std::optional<fs::path> makeBackupFolder(const fs::path& backupsRoot, const std:
   std::tm local{};
   localtime_r(&now, &local);
   const std::string name =
-      fmt::format("Y{}M{}D{}h{}m{}s{}-{}-{}", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, kind, title);
+      fmt::format("Y{}M{}D{}h{}m{}s{}-{}-{}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec, kind, title);
   try {
     std::error_code ec;
     fs::path folder = backupsRoot / AM_STD::utf8ToPath(name);
@@ -296,10 +296,10 @@ void executeInstallPlan(const InstallPlan& plan, const std::optional<fs::path>& 
       continue;
     }
     // The planner joined the target from a mapped name; it must still lie inside its root.
-    const auto target = entry.relativePath.empty()
-                            ? std::optional<fs::path>(entry.targetRoot)
-                            : confinedTarget(entry.targetRoot,
-                                             AM_STD::pathToUtf8(entry.relativePath));
+    const auto target =
+        entry.relativePath.empty()
+            ? std::optional<fs::path>(entry.targetRoot)
+            : confinedTarget(entry.targetRoot, AM_STD::pathToUtf8(entry.relativePath));
     if (!target) {
       const std::string text = fmt::format("ERROR: target of {} lies outside its folder.", name);
       context.countError(text);
@@ -380,10 +380,10 @@ void executeInstallPlan(const InstallPlan& plan, const std::optional<fs::path>& 
 void askInstallConflicts(InstallThreadContext& context, int differing, int entries) {
   std::string answer;
   if (context.questionDialog)
-    answer = context.questionDialog(
-        {"Items already exist in the location. Do you want to replace them?",
-         "Replaced files will loose all user defined edits and tags.",
-         {"Replace", "Skip", "Stop"}});
+    answer =
+        context.questionDialog({"Items already exist in the location. Do you want to replace them?",
+                                "Replaced files will loose all user defined edits and tags.",
+                                {"Replace", "Skip", "Stop"}});
   if (answer == "Replace") {
     context.conflictDecision = InstallThreadContext::kBackUp;
     logLine(fmt::format("installing soundset overwriting {} of {} files.", differing, entries));
@@ -529,8 +529,8 @@ bool installArchives(const std::vector<fs::path>& sources, bool quiet, Progress&
   for (const auto& source : sources) {
     auto reader = createReader(source);
     if (!reader) {
-      const std::string text = fmt::format("ERROR: install failed, archive path '{}' has no reader.",
-                                           AM_STD::pathToUtf8(source));
+      const std::string text = fmt::format(
+          "ERROR: install failed, archive path '{}' has no reader.", AM_STD::pathToUtf8(source));
       logLine(text);
       context.countError(text);
       return false;
@@ -560,11 +560,10 @@ InstallDatabaseUpdate libraryUpdate(std::shared_ptr<InstallLibrary> library) {
     if (!library) return;
     if (context->removedPresetFiles.empty() && context->addedPresetFiles.empty()) return;
     progress->addMessage("scanning");
-    library->applyFileChanges(context->removedPresetFiles, context->addedPresetFiles,
-                              [progress](int last, int current) {
-                                progress->setFraction(
-                                    last <= 0 ? 100.f : float(double(current) / last * 100.0));
-                              });
+    library->applyFileChanges(
+        context->removedPresetFiles, context->addedPresetFiles, [progress](int last, int current) {
+          progress->setFraction(last <= 0 ? 100.f : float(double(current) / last * 100.0));
+        });
   };
 }
 
@@ -587,8 +586,7 @@ void startInstallJob(JobService& jobs, std::shared_ptr<InstallLibrary> library,
     context->library = library;
     try {
       jobs.start(context, progress, kInstallThreadName,
-                 installBody(sources, libraryUpdate(library)),
-          announce);
+                 installBody(sources, libraryUpdate(library)), announce);
     } catch (...) {
       context->library.reset();  // set back here, not again by a finish
       throw;

@@ -80,10 +80,10 @@ class InstallThreadContext : public ThreadContext {
   std::vector<std::filesystem::path> removedPresetFiles;  // replaced files below "Presets"
   std::vector<std::filesystem::path> addedPresetFiles;    // new files below "Presets"
   std::set<std::string> installedModuleNames;
-  std::vector<std::string> installedSoundSets;  // titles, in order
+  std::vector<std::string> installedSoundSets;       // titles, in order
   std::vector<std::filesystem::path> backupFolders;  // made by this job, in order
-  std::function<void()> completion;             // [editor] run by finish
-  InstallQuestionDialog questionDialog;          // [editor] asks the question of decision 4
+  std::function<void()> completion;                  // [editor] run by finish
+  InstallQuestionDialog questionDialog;              // [editor] asks the question of decision 4
 
   // The product's identity, copied at start.
   std::string makerName;

@@ -135,8 +135,8 @@ bool unpackEntries(Reader& reader, const fs::path& source, const fs::path& folde
     const std::string name = pathText(entry.name);
     const auto target = confinedTarget(folder, name);
     if (!target) {  // the readers list no such name; a second lock on the same door
-      failures.add(fmt::format("ERROR: could not copy file {}:{} - unsafe name.", pathText(source),
-                               name));
+      failures.add(
+          fmt::format("ERROR: could not copy file {}:{} - unsafe name.", pathText(source), name));
       whole = false;
       continue;
     }
@@ -155,11 +155,12 @@ bool unpackEntries(Reader& reader, const fs::path& source, const fs::path& folde
     } else {
       fs::create_directories(target->parent_path(), ec);
       if (!ec && reader.extractEntry(name, *target)) {
-        if (!quiet) logLine(fmt::format("unpack: copied archive file {} to {}.", name, pathText(*target)));
+        if (!quiet)
+          logLine(fmt::format("unpack: copied archive file {} to {}.", name, pathText(*target)));
         if (counts) ++counts->files;
       } else {
-        failures.add(fmt::format("ERROR: could not copy file {}:{} to {}. {}", pathText(source), name,
-                                 pathText(*target), ec ? ec.message() : reader.lastError()));
+        failures.add(fmt::format("ERROR: could not copy file {}:{} to {}. {}", pathText(source),
+                                 name, pathText(*target), ec ? ec.message() : reader.lastError()));
         whole = false;
       }
     }
@@ -202,9 +203,10 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
     progress.setCurrent(int(i + 1));
     progress.addMessage(fmt::format("preparing unpacking '{}'", packStem(source)));
     if (overlaps(source, target)) {
-      failures.add(fmt::format("ERROR: unpack failed, destination '{}' is the source '{}' or "
-                               "lies in it.",
-                               pathText(target), pathText(source)));
+      failures.add(
+          fmt::format("ERROR: unpack failed, destination '{}' is the source '{}' or "
+                      "lies in it.",
+                      pathText(target), pathText(source)));
       progress.addMessage(fmt::format("unpacking '{}' aborted", packStem(target)));
       continue;
     }
@@ -238,9 +240,9 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
         logLine(fmt::format("unpack: created path '{}'.", pathText(folder)));
       if (!fs::is_directory(folder)) throw std::runtime_error("not a folder");
     } catch (const std::exception& e) {
-      failures.add(fmt::format(
-          "ERROR: unpack failed, can't create destination directories for path {}. {}",
-          pathText(target), e.what()));
+      failures.add(
+          fmt::format("ERROR: unpack failed, can't create destination directories for path {}. {}",
+                      pathText(target), e.what()));
       continue;
     }
     progress.addMessage(fmt::format("unpacking '{}'", packStem(source)));
@@ -276,8 +278,8 @@ bool unpackArchives(const std::vector<fs::path>& sources,
     const fs::path source = withoutTrailingSeparator(given);
     fs::path stripped = source;
     stripped.replace_extension();
-    const fs::path target = destination ? *destination / stripped.stem()
-                                        : fs::path(stripped).replace_extension();
+    const fs::path target =
+        destination ? *destination / stripped.stem() : fs::path(stripped).replace_extension();
     pairs.push_back({source, target, {}});
   }
   return unpack(pairs, quiet, progress, context, counts);
@@ -305,8 +307,8 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
     }
     fs::path archive = pairs[i].archive;
     if (archive.empty()) {
-      archive = targetFolder / (classifyPath(source) == kKindFolder ? source.filename()
-                                                                    : source.stem());
+      archive =
+          targetFolder / (classifyPath(source) == kKindFolder ? source.filename() : source.stem());
       archive += writer->extension();
     }
     progress.addMessage(fmt::format("preparing packing '{}'", packStem(archive)));
@@ -336,8 +338,8 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
     const bool replacing = somethingAt(archive);
     if (replacing && !mayReplace(context, archive, "packing", failures, progress)) continue;
     // A replaced archive stays until its successor is written.
-    const fs::path written = replacing ? stagingPath(archive, writer->extension().string())
-                                       : archive;
+    const fs::path written =
+        replacing ? stagingPath(archive, writer->extension().string()) : archive;
     if (!writer->create(written)) {
       failures.add(fmt::format("ERROR: pack failed, writer could not create archive at '{}'.",
                                pathText(archive)));
@@ -360,9 +362,9 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
         if (isHiddenEntryName(name)) continue;
         if (folderReader && folderReader->leadsOutside(entry)) {
           std::error_code linkError;
-          failures.add(fmt::format("{} is a link to {}, outside the folder; left out", name,
-                                   pathText(fs::read_symlink(folderReader->baseFolder() / entry.name,
-                                                         linkError))));
+          failures.add(fmt::format(
+              "{} is a link to {}, outside the folder; left out", name,
+              pathText(fs::read_symlink(folderReader->baseFolder() / entry.name, linkError))));
           continue;
         }
         if (entry.isFolder) {
@@ -384,8 +386,8 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
             if (!view) {
               logLine(fmt::format("Error: could not get file '{}' in archive '{}'.", name,
                                   pathText(archive)));
-              throw std::runtime_error(fmt::format("could not get file '{}' in archive '{}'.",
-                                                   name, pathText(archive)));
+              throw std::runtime_error(
+                  fmt::format("could not get file '{}' in archive '{}'.", name, pathText(archive)));
             }
             views.push_back(std::move(*view));
             added = writer->addView(entry.name, views.back(), false);
@@ -393,8 +395,8 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
           if (!added) {
             logLine(fmt::format("Error: could not write file '{}' to archive '{}'.", name,
                                 pathText(archive)));
-            throw std::runtime_error(fmt::format("could not write file '{}' to archive '{}'.",
-                                                 name, pathText(archive)));
+            throw std::runtime_error(
+                fmt::format("could not write file '{}' to archive '{}'.", name, pathText(archive)));
           }
           if (!quiet) logLine(fmt::format("pack: adding file '{}' to archive.", name));
           if (counts) ++counts->files;
@@ -419,9 +421,10 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
       }
       if (!writer->close()) {
         throw std::runtime_error(
-            somethingAt(written) ? fmt::format("'{}' appeared while it was packed and is left as it is",
-                                          pathText(written))
-                            : fmt::format("'{}' could not be written", pathText(written)));
+            somethingAt(written)
+                ? fmt::format("'{}' appeared while it was packed and is left as it is",
+                              pathText(written))
+                : fmt::format("'{}' could not be written", pathText(written)));
       }
     } catch (const std::exception& e) {
       failed = true;
@@ -450,8 +453,7 @@ bool packFolders(int kind, const std::vector<fs::path>& sources,
   for (const auto& given : sources) {
     const fs::path source = withoutTrailingSeparator(given);
     const fs::path parent = source.parent_path().empty() ? fs::path(".") : source.parent_path();
-    pairs.push_back(
-        {source, withoutTrailingSeparator(destination ? *destination : parent), {}});
+    pairs.push_back({source, withoutTrailingSeparator(destination ? *destination : parent), {}});
   }
   return pack(kind, pairs, quiet, progress, context, counts);
 }

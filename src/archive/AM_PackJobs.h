@@ -50,8 +50,8 @@ struct WorkPair {
 // What a job did, for callers that report more than the progress shows (the command-line tool).
 // Written by the worker; read after it has been joined.
 struct PackJobCounts {
-  int files = 0;    // files written (unpack) or added (pack)
-  int folders = 0;  // folders made or added
+  int files = 0;                    // files written (unpack) or added (pack)
+  int folders = 0;                  // folders made or added
   std::vector<std::string> errors;  // one line per failure, as logged
   int commits = 0;                  // pack: commits before the archive's close
   std::size_t mostHeldViews = 0;    // pack: the most entries' bytes held for one commit
@@ -91,8 +91,7 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
 // when the destination cannot be made.
 bool packFolders(int kind, const std::vector<std::filesystem::path>& sources,
                  const std::optional<std::filesystem::path>& destination, bool quiet,
-                 Progress& progress, PackThreadContext& context,
-                 PackJobCounts* counts = nullptr);
+                 Progress& progress, PackThreadContext& context, PackJobCounts* counts = nullptr);
 
 // [editor] The unpack job's worker (startJobThread, quiet). The caller stores the thread with
 // context->setWorker; it throws std::system_error when no thread can be started.

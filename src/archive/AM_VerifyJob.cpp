@@ -65,9 +65,8 @@ class EntryChecker {
       extension == ".tun" ? note("tunefile: '{}'", name)
                           : error("'{}' unknown file in directory", name);
     else if (first == "Documentation")
-      extension == ".pdf" || extension == ".txt"
-          ? note("documentation file: '{}'", name)
-          : error("'{}' unknown or misplaced file", name);
+      extension == ".pdf" || extension == ".txt" ? note("documentation file: '{}'", name)
+                                                 : error("'{}' unknown or misplaced file", name);
     else if (first == "Wavetables")
       checkWavetable(name, elements, extension);
     else if (first == "NKS Presets")
@@ -318,12 +317,11 @@ void checkCounterparts(VerifyReport& report, const PresetKeySets& presets,
     if (missing.size() == 1)
       errors.push_back(fmt::format("product {} has no NKS previews", missing.front()));
     else if (missing.size() > 1)
-      errors.push_back(
-          fmt::format("products {} have no NKS previews", fmt::join(missing, ", ")));
+      errors.push_back(fmt::format("products {} have no NKS previews", fmt::join(missing, ", ")));
   }
   static const std::set<std::string> kNone;
-  const auto keysOf = [](const PresetKeySets& sets, const std::string& product)
-      -> const std::set<std::string>& {
+  const auto keysOf = [](const PresetKeySets& sets,
+                         const std::string& product) -> const std::set<std::string>& {
     const auto it = sets.find(product);
     return it == sets.end() ? kNone : it->second;
   };

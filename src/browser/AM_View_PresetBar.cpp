@@ -18,8 +18,8 @@
 
 namespace {
 
-const char kBarColourNames[AM_View_PresetBar::kColourCount][32] = {
-    "Background", "Border", "Text", "Button", "Mark"};
+const char kBarColourNames[AM_View_PresetBar::kColourCount][32] = {"Background", "Border", "Text",
+                                                                   "Button", "Mark"};
 constexpr const char* kBrowserText = "Browser";
 constexpr const char* kListName = "Presets";
 // The browser button is this many bar heights wide.
@@ -72,7 +72,8 @@ bool AM_View_PresetBar::showBrowser(bool show) {
   pane->invalidate();
   pane->setVisible(show, kAllLayers, false);
   // The pane's layer shows its own children again.
-  pane->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kLayerSelected, pane->getCurrentLayer(), nullptr);
+  pane->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kLayerSelected,
+             pane->getCurrentLayer(), nullptr);
   if (show && pane->getPriority() && mViewMan) {
     // Out of the overlay list and in again: in front of its equals.
     viewParts()->drawing().setOverlay(pane, false);
@@ -217,9 +218,8 @@ void AM_View_PresetBar::draw(AM_Context* context) {
   }
   if (AM_Colour* border = getColour(kBorder)) {
     context->setPaintColour(border);
-    context->strokeRect({mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f,
-                         mBounds.height - 1.0f},
-                        1.0f);
+    context->strokeRect(
+        {mBounds.x + 0.5f, mBounds.y + 0.5f, mBounds.width - 1.0f, mBounds.height - 1.0f}, 1.0f);
     const AM_Rect browser = partRect(Part::kBrowser);
     context->drawLine({browser.x + 0.5f, browser.y}, {browser.x + 0.5f, browser.y + browser.height},
                       1.0f);
@@ -260,7 +260,8 @@ bool AM_View_PresetBar::mouseDown(const AM_Point& point, std::uint32_t /*modifie
   switch (part) {
     case Part::kPrevious:
     case Part::kNext:
-      if ((part == Part::kNext ? presets->selectNextPreset() : presets->selectPreviousPreset()) >= 0)
+      if ((part == Part::kNext ? presets->selectNextPreset() : presets->selectPreviousPreset()) >=
+          0)
         presetLoaded(true);
       break;
     case Part::kFavourite:

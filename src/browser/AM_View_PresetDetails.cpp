@@ -36,12 +36,15 @@ const ParameterPortDescription kInspectorPorts[] = {
     {4, "Usage", 1, kInspectorTextTypes},    {5, "Category", 1, kInspectorTextTypes},
     {6, "Features", 1, kInspectorTextTypes}, {7, "Character", 1, kInspectorTextTypes},
     {8, "Bank", 1, kInspectorTextTypes}};
-const char kInspectorColourNames[18][32] = {
-    "Background",        "Frame",          "Header Background",    "Header Text",
-    "Header Frame",      "Header Line",    "Tag Background",       "Tag Frame",
-    "Tag Text",          "Name Background", "Name Text",           "Path Background",
-    "Path Text",         "Author Background", "Author Text",       "Scrollbar Background",
-    "Scrollbar Frame",   "Scrollbar Handle"};
+const char kInspectorColourNames[18][32] = {"Background",        "Frame",
+                                            "Header Background", "Header Text",
+                                            "Header Frame",      "Header Line",
+                                            "Tag Background",    "Tag Frame",
+                                            "Tag Text",          "Name Background",
+                                            "Name Text",         "Path Background",
+                                            "Path Text",         "Author Background",
+                                            "Author Text",       "Scrollbar Background",
+                                            "Scrollbar Frame",   "Scrollbar Handle"};
 const char kInspectorGraphicNames[3][32] = {"Background", "Triangle Open", "Triangle Closed"};
 
 constexpr const char* kCategories = "Categories";
@@ -124,9 +127,7 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_R
   AM_LayoutPass::addClient(mViewMan, this);
 }
 
-AM_View_PresetInspector::~AM_View_PresetInspector() {
-  AM_LayoutPass::removeClient(mViewMan, this);
-}
+AM_View_PresetInspector::~AM_View_PresetInspector() { AM_LayoutPass::removeClient(mViewMan, this); }
 
 AM_View_Property* AM_View_PresetInspector::propertyAt(std::int32_t index) {
   return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
@@ -303,7 +304,8 @@ void AM_View_PresetInspector::keepLookInRange() {
       v = std::isfinite(v) ? std::clamp(v, p.minimum, p.maximum) : p.defaultValue;
     } else if (p.kind == AM_View_Property::kInt) {
       std::int32_t& v = *static_cast<std::int32_t*>(p.value);
-      if (v < std::int32_t(p.minimum) || v > std::int32_t(p.maximum)) v = std::int32_t(p.defaultValue);
+      if (v < std::int32_t(p.minimum) || v > std::int32_t(p.maximum))
+        v = std::int32_t(p.defaultValue);
     }
   }
 }
@@ -434,8 +436,7 @@ AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
 AM_View_Header* AM_View_PresetInspector::makeTagSection(const AM_Tags::TagGroup& group) {
   const MadeContentScope unnumbered(viewParts());
   AM_View_Header* header = makeSectionHeader(group.displayName);
-  auto* flow = new AM_Layout::LineFlow(
-      mViewMan, {mBounds.x, mBounds.y, mContentRect.width, 0.0f});
+  auto* flow = new AM_Layout::LineFlow(mViewMan, {mBounds.x, mBounds.y, mContentRect.width, 0.0f});
   flow->setName((group.name + "-LineFlow").c_str());
   flow->setItemSpacing(mLook.itemSpacing);
   flow->setAlignLine(mLook.separatorLineAlign);
@@ -687,8 +688,8 @@ bool AM_View_PresetInspector::mouseWheel(float amount, std::uint32_t /*modifiers
   return true;
 }
 
-void AM_View_PresetInspector::drawInRectOwn(AM_Context* context, const AM_Rect& dirty,
-                                            bool content, bool overlays) {
+void AM_View_PresetInspector::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
+                                            bool overlays) {
   if (!context || !isVisible(true)) return;
   if (mStack && (mStack->needsLayout() || getFlags() != 0)) layoutContent(context);
   context->pushClip();
@@ -754,7 +755,8 @@ bool AM_View_PresetInspector::contextClick(AM_ViewControl* control, const AM_Poi
   }
   if (control && (control == mCategoriesSection || control == mFeaturesSection ||
                   control == mCharacterSection)) {
-    showTagMenu(point, {}, std::nullopt, int64Of(*static_cast<AM_View_Header*>(control), "TagGroupID"));
+    showTagMenu(point, {}, std::nullopt,
+                int64Of(*static_cast<AM_View_Header*>(control), "TagGroupID"));
     return true;
   }
   return false;
@@ -772,10 +774,12 @@ bool AM_View_PresetInspector::buildTagMenu(AM_Menu::Menu& menu, const std::strin
     menu.addAction(text, [this, id] { removeTagFromPreset(id); })->setEnabled(ready);
     menu.addSeparator();
   }
-  menu.addAction("Create Search from Tags", [this] {
-        createSearchFromTags();
-        if (mViewMan) viewParts()->input().setFocusControl(nullptr);
-      })->setEnabled(ready);
+  menu.addAction("Create Search from Tags",
+                 [this] {
+                   createSearchFromTags();
+                   if (mViewMan) viewParts()->input().setFocusControl(nullptr);
+                 })
+      ->setEnabled(ready);
   menu.addSeparator();
   AM_Presets::Database::Impl* impl = usableLibrary(list);
   std::unique_ptr<PresetMetaData> meta;
@@ -791,9 +795,10 @@ bool AM_View_PresetInspector::buildTagMenu(AM_Menu::Menu& menu, const std::strin
     for (const AM_Tags::TagGroup* sub : subs) {
       std::size_t count = 0;
       if (meta)
-        if (auto it = meta->tags.find(sub->groupID); it != meta->tags.end()) count = it->second.size();
-      addTagMenuItems(*menu.addSubMenu(sub->name + " (" + std::to_string(count) + ")"), *sub,
-                      false, meta.get(), ready);
+        if (auto it = meta->tags.find(sub->groupID); it != meta->tags.end())
+          count = it->second.size();
+      addTagMenuItems(*menu.addSubMenu(sub->name + " (" + std::to_string(count) + ")"), *sub, false,
+                      meta.get(), ready);
     }
   } else {
     for (const AM_Tags::TagGroup* sub : subs) addTagMenuItems(menu, *sub, true, meta.get(), ready);
@@ -900,13 +905,13 @@ void AM_View_PresetInspector::createSearchFromTags() {
   const std::unique_ptr<PresetMetaData> meta = impl->presetMetaData(*list->currentPresetId());
   std::vector<std::int64_t> included;
   if (meta)
-    for (const auto& [group, ids] : meta->tags) included.insert(included.end(), ids.begin(), ids.end());
+    for (const auto& [group, ids] : meta->tags)
+      included.insert(included.end(), ids.begin(), ids.end());
   if (meta && !meta->tags.empty()) {
     const std::int64_t lowest = meta->tags.begin()->first;
     const AM_Tags::TagGroup* group = impl->taxonomy().findGroupID(lowest);
     if (group && group->parentID)
-      send(0, kOpenSubCategory, std::int32_t(lowest),
-           const_cast<char*>(list->shortName().c_str()));
+      send(0, kOpenSubCategory, std::int32_t(lowest), const_cast<char*>(list->shortName().c_str()));
   }
   std::optional<std::string> path;
   const std::filesystem::path& tree = list->currentFolderTreePath();

@@ -34,10 +34,10 @@
 #include "AM_ControlTraits.h"
 #include "AM_LayoutClient.h"
 #include "AM_TagListLook.h"
+#include "AM_ViewControl.h"
 #include "AM_View_ControlDelegates.h"
 #include "AM_View_Header.h"
 #include "AM_View_ScrollBar.h"
-#include "AM_ViewControl.h"
 #include "PresetMetaData.h"
 
 class AM_View_Label;
@@ -126,8 +126,8 @@ class AM_View_PresetInspector : public AM_ViewControl,
   // ---- The tag menu
   // Fills the menu for a tag (tag set) or a tag section of the group; false when there is no
   // current preset (no menu then).
-  bool buildTagMenu(AM_Menu::Menu& menu, const std::string& tagText, std::optional<std::int64_t> tag,
-                    std::int64_t groupID);
+  bool buildTagMenu(AM_Menu::Menu& menu, const std::string& tagText,
+                    std::optional<std::int64_t> tag, std::int64_t groupID);
   bool showTagMenu(const AM_Point& position, const std::string& tagText,
                    std::optional<std::int64_t> tag, std::int64_t groupID);
   void removeTagFromPreset(std::int64_t tagID);

@@ -123,8 +123,9 @@ void AM_View_PresetSaver::updatePresetTypeLabel() {
 // --- binding --------------------------------------------------------------------------------
 
 const ParameterInfo* AM_View_PresetSaver::boundParameter(std::int32_t port) const {
-  return port >= 0 && port < getNumPorts() ? const_cast<AM_View_PresetSaver*>(this)->getParamInfo(port)
-                                           : nullptr;
+  return port >= 0 && port < getNumPorts()
+             ? const_cast<AM_View_PresetSaver*>(this)->getParamInfo(port)
+             : nullptr;
 }
 
 bool AM_View_PresetSaver::isMainNameParameter(const ParameterInfo* parameter) const {
@@ -170,8 +171,7 @@ void AM_View_PresetSaver::connectParameterPort(std::int32_t port, const Paramete
       mListName = parameter->longName;
       mModuleType = parameter->shortName;
       if (!vi->findPresetList(mListName.c_str()))
-        vi->createPresetList(mListName.c_str(), mModuleType.c_str(),
-                             AM_ViewPresetList::kKindModule,
+        vi->createPresetList(mListName.c_str(), mModuleType.c_str(), AM_ViewPresetList::kKindModule,
                              std::uint64_t(std::max(parameter->maxValue, 0.0f)));
     } else {
       std::string tuningName;
@@ -283,8 +283,7 @@ void AM_View_PresetSaver::paste(std::int32_t /*command*/) {
   if (!vi) return;
   const PresetClipboard& clipboard = *presetClipboard();
   auto undo = std::make_unique<AM_ViewControl_StateUndo>(viewParts(), this);
-  vi->setStateInfo(clipboard.state.data(), std::int32_t(clipboard.state.size()),
-                   mListName.c_str());
+  vi->setStateInfo(clipboard.state.data(), std::int32_t(clipboard.state.size()), mListName.c_str());
   if (undo->end()) viewParts()->undos().pushUndo(undo.release());
   setPresetName(clipboard.presetName);
   vi->refreshAllParameters();
@@ -483,13 +482,15 @@ void AM_View_PresetSaver::openBrowser() {
   const std::string name = listKind() == AM_ViewPresetList::kKindTuning || !parameter
                                ? mListName
                                : std::string(parameter->longName);
-  if (auto* folders = dynamic_cast<AM_View_PresetManager*>(findControlByName(root, "_PresetFolders"))) {
+  if (auto* folders =
+          dynamic_cast<AM_View_PresetManager*>(findControlByName(root, "_PresetFolders"))) {
     folders->setModuleName(name);
     folders->attachToPresetList();
     folders->invalidate();
   }
   bool wasAttached = false;
-  if (auto* selector = dynamic_cast<AM_View_PresetSelector*>(findControlByName(root, "_ModulePresets"))) {
+  if (auto* selector =
+          dynamic_cast<AM_View_PresetSelector*>(findControlByName(root, "_ModulePresets"))) {
     wasAttached = selector->attachedSaver() == this;
     selector->attachSaver(name, this);
   }
@@ -546,8 +547,7 @@ void AM_View_PresetSaver::chooseFormat(std::int32_t offset) {
 }
 
 bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                 std::int32_t chosen,
-                                                 const AM_ViewMenuItem* item) {
+                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (ownerTag != 0 || !item || chosen == 0 ||
       !AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn) || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
@@ -606,8 +606,8 @@ const AM_Clipboard::Item* AM_View_PresetSaver::droppedPresets(
     const AM_DragDrop::Session& session) const {
   auto* list = dynamic_cast<ModulePresetList*>(presetList());
   if (!list) return nullptr;
-  const AM_Clipboard::Item* item = session.findItem(AM_Clipboard::Item::kFiles,
-                                                    list->dragDataType());
+  const AM_Clipboard::Item* item =
+      session.findItem(AM_Clipboard::Item::kFiles, list->dragDataType());
   if (!item || item->promised || item->files.size() != 1) return nullptr;
   if (item->subtype == AM_Clipboard::kModulePreset) {
     const auto* type = item->userData<std::string>("ShortModuleType");

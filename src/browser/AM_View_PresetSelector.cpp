@@ -33,13 +33,31 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kSelectorColourNames[AM_View_PresetSelector::kColourCount][32] = {
-    "PresetSelectorBackground", "Text",          "HiliteBack",     "HiliteText",
-    "ScrollBorder",             "ScrollBar",     "FavText",        "FavHiliteText",
-    "FavBack",                  "FavHiliteBack", "JunkText",       "JunkHiliteText",
-    "JunkBack",                 "JunkHiliteBack"};
+    "PresetSelectorBackground",
+    "Text",
+    "HiliteBack",
+    "HiliteText",
+    "ScrollBorder",
+    "ScrollBar",
+    "FavText",
+    "FavHiliteText",
+    "FavBack",
+    "FavHiliteBack",
+    "JunkText",
+    "JunkHiliteText",
+    "JunkBack",
+    "JunkHiliteBack"};
 const char kSelectorGraphicNames[AM_View_PresetSelector::kGraphicCount][32] = {
-    "PresetSelectorBackground", "JunkIcon", "FavIcon1", "FavIcon2", "FavIcon3",
-    "FavIcon4",                 "FavIcon5", "FavIcon6", "FavIcon7", "FavIcon8"};
+    "PresetSelectorBackground",
+    "JunkIcon",
+    "FavIcon1",
+    "FavIcon2",
+    "FavIcon3",
+    "FavIcon4",
+    "FavIcon5",
+    "FavIcon6",
+    "FavIcon7",
+    "FavIcon8"};
 const std::uint32_t kPresetTextTypes[] = {k_chunkText};
 const ParameterPortDescription kSelectorPorts[] = {{0, "MPreset", 1, kPresetTextTypes}};
 
@@ -48,8 +66,7 @@ constexpr std::uint32_t kShift = modifierBit(AM_Modifier::kShift);
 constexpr std::uint32_t kAlt = modifierBit(AM_Modifier::kAlt);
 
 bool selectorContains(const AM_Point& p, const AM_Rect& r) {
-  return r.width > 0.0f && p.x >= r.x && p.y >= r.y && p.x < r.x + r.width &&
-         p.y < r.y + r.height;
+  return r.width > 0.0f && p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height;
 }
 
 }  // namespace
@@ -110,12 +127,13 @@ char* AM_View_PresetSelector::renameBuffer() {
 
 // ---- The list
 
-void AM_View_PresetSelector::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {
+void AM_View_PresetSelector::connectParameterPort(std::int32_t port,
+                                                  const ParameterInfo* parameter) {
   if (port == 0 && parameter && mViewMan && viewParts()->values()) {
     mListName = parameter->longName;
     std::string moduleType = parameter->shortName;
-    while (!moduleType.empty() &&
-           (std::isdigit(static_cast<unsigned char>(moduleType.back())) || moduleType.back() == ' '))
+    while (!moduleType.empty() && (std::isdigit(static_cast<unsigned char>(moduleType.back())) ||
+                                   moduleType.back() == ' '))
       moduleType.pop_back();
     const double maximum = std::max(0.0, double(parameter->maxValue));
     viewParts()->values()->createPresetList(mListName.c_str(), moduleType.c_str(),
@@ -234,8 +252,8 @@ void AM_View_PresetSelector::draw(AM_Context* context) {
     const AM_Rect clip = mLayout.horizontal()
                              ? AM_Rect{cell.x, cell.y, cell.width, b.height}
                              : AM_Rect{cell.x + 16.0f, cell.y, cell.width - 16.0f, 16.0f};
-    drawRow(context, item, selection.count(item.fullPath().native()) != 0, cell.x, cell.y, cell.width,
-            clip);
+    drawRow(context, item, selection.count(item.fullPath().native()) != 0, cell.x, cell.y,
+            cell.width, clip);
   }
   if (mLayout.step > 0.0f || mLayout.bar.width > 0.0f) {
     if (AM_Colour* border = mColourSlots[kScrollBorder]) {
@@ -249,20 +267,24 @@ void AM_View_PresetSelector::draw(AM_Context* context) {
   }
 }
 
-void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& item,
-                                     bool selected, float x, float y, float width,
-                                     const AM_Rect& clip) {
+void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& item, bool selected,
+                                     float x, float y, float width, const AM_Rect& clip) {
   const int mark = item.data() ? item.data()->mark : -1;
   auto slot = [this](std::int32_t index) { return mColourSlots[index]; };
   AM_Colour* back = nullptr;
   if (selected) {
-    if (mark >= 1 && slot(kFavHiliteBack)) back = slot(kFavHiliteBack);
-    else if (mark == 0 && slot(kJunkHiliteBack)) back = slot(kJunkHiliteBack);
-    else back = slot(kHiliteBack);
+    if (mark >= 1 && slot(kFavHiliteBack))
+      back = slot(kFavHiliteBack);
+    else if (mark == 0 && slot(kJunkHiliteBack))
+      back = slot(kJunkHiliteBack);
+    else
+      back = slot(kHiliteBack);
   }
   if (!back) {
-    if (mark >= 1) back = slot(kFavBack);
-    else if (mark == 0) back = slot(kJunkBack);
+    if (mark >= 1)
+      back = slot(kFavBack);
+    else if (mark == 0)
+      back = slot(kJunkBack);
   }
   if (back) {
     context->setPaintColour(back);
@@ -285,7 +307,8 @@ void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& 
                     mTextVAlignment != 0);
   context->popClip();
   if (mark >= 0 && mark <= 8)
-    if (AM_Graphic* icon = mGraphicSlots[mark + 1]) icon->paint(context, {x, y + 3.0f, 14.0f, 14.0f}, 1.0f);
+    if (AM_Graphic* icon = mGraphicSlots[mark + 1])
+      icon->paint(context, {x, y + 3.0f, 14.0f, 14.0f}, 1.0f);
 }
 
 // ---- Scrolling to a preset
@@ -319,19 +342,23 @@ void AM_View_PresetSelector::makePresetVisible(const fs::path& path) {
 bool AM_View_PresetSelector::pressOnBar(const AM_Point& p) {
   if (mLayout.step <= 0.0f) return false;
   const AM_Rect& thumb = mLayout.thumb;
-  if (selectorContains(p, thumb) || (p.x >= thumb.x && p.x < thumb.x + thumb.width && p.y >= thumb.y &&
-                           p.y < thumb.y + thumb.height)) {
+  if (selectorContains(p, thumb) || (p.x >= thumb.x && p.x < thumb.x + thumb.width &&
+                                     p.y >= thumb.y && p.y < thumb.y + thumb.height)) {
     mPressPoint = p;
     mThumbDrag = 1;
     return true;
   }
   if (mLayout.horizontal()) {
-    if (p.x < thumb.x) mLayout.offset = std::max(mLayout.offset - 1, 0);
-    else if (p.x >= thumb.x + thumb.width) ++mLayout.offset;
+    if (p.x < thumb.x)
+      mLayout.offset = std::max(mLayout.offset - 1, 0);
+    else if (p.x >= thumb.x + thumb.width)
+      ++mLayout.offset;
   } else {
     const std::int32_t page = std::max(std::int32_t(thumb.height / mLayout.step), 1);
-    if (p.y < thumb.y) mLayout.offset = std::max(mLayout.offset - page, 0);
-    else if (p.y >= thumb.y + thumb.height) mLayout.offset += page;
+    if (p.y < thumb.y)
+      mLayout.offset = std::max(mLayout.offset - page, 0);
+    else if (p.y >= thumb.y + thumb.height)
+      mLayout.offset += page;
   }
   invalidate();
   return false;
@@ -434,7 +461,8 @@ void AM_View_PresetSelector::mouseDrag(const AM_Point& p, std::uint32_t /*modifi
 void AM_View_PresetSelector::mouseUp(const AM_Point&, std::uint32_t) { invalidate(); }
 
 void AM_View_PresetSelector::mouseDoubleClick(const AM_Point& p, std::uint32_t modifiers) {
-  if (selectorContains(p, mLayout.bar) && !selectorContains(p, mLayout.thumb)) mouseDown(p, modifiers);
+  if (selectorContains(p, mLayout.bar) && !selectorContains(p, mLayout.thumb))
+    mouseDown(p, modifiers);
 }
 
 bool AM_View_PresetSelector::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
@@ -567,7 +595,8 @@ void AM_View_PresetSelector::outputProperties(std::string* out) {
   *out += AM_STD::format("\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name, type);
 }
 
-void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id, const char* value) {
+void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id,
+                                               const char* value) {
   AM_ViewControl::readExtraProperty(name, id, value);
   if (!name || !value) return;
   const std::string key = name;
@@ -579,16 +608,20 @@ void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id
     mLabelText = value;
   } else if (key == "mLabelTextAlignment" || key == "mLabelTextVAlignment") {
     const long number = std::strtol(value, &end, 10);
-    if (end != value) (key == "mLabelTextAlignment" ? mTextAlignment : mTextVAlignment) = std::int32_t(number);
+    if (end != value)
+      (key == "mLabelTextAlignment" ? mTextAlignment : mTextVAlignment) = std::int32_t(number);
   } else if (key == "mLabelTextSize" || key == "mLabelTextVOffset") {
     const float number = std::strtof(value, &end);
     if (end != value && std::isfinite(number))
       (key == "mLabelTextSize" ? mTextSize : mLayout.textOffset) = number;
   } else if (key == "ScrollType") {
     const std::string type = value;
-    if (type == "horizontal") mLayout.scrollType = PresetSelectorLayout::kHorizontal;
-    else if (type == "vertical") mLayout.scrollType = PresetSelectorLayout::kVertical;
-    else if (type == "auto") mLayout.scrollType = PresetSelectorLayout::kAuto;
+    if (type == "horizontal")
+      mLayout.scrollType = PresetSelectorLayout::kHorizontal;
+    else if (type == "vertical")
+      mLayout.scrollType = PresetSelectorLayout::kVertical;
+    else if (type == "auto")
+      mLayout.scrollType = PresetSelectorLayout::kAuto;
   } else {
     return;
   }
@@ -703,8 +736,8 @@ std::vector<std::unique_ptr<AM_Clipboard::Item>> AM_View_PresetSelector::dragIte
     return items;
   }
   // Throws "unsupported type" for a list whose files have no drag type: the drag ends there.
-  auto item = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles,
-                                                   mList->dragDataType());
+  auto item =
+      std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, mList->dragDataType());
   for (const PresetListItem* selected : mList->selectedItems())
     item->files.push_back(selected->fullPath());
   item->setUserData("DropSource", kDropSourceSelector);
@@ -792,7 +825,8 @@ void* AM_View_PresetSelector::drop(AM_DragDrop::Session& session) {
     bool shown = false;
     for (const fs::path& path : item->files) {
       const PresetListItem* found = mList->itemAtPath(folder->fileSystemPath() / path.filename());
-      if (found && mLayout.isShown(std::int32_t(found - mList->items().data()), itemCount(), mBounds))
+      if (found &&
+          mLayout.isShown(std::int32_t(found - mList->items().data()), itemCount(), mBounds))
         shown = true;
     }
     if (shown)

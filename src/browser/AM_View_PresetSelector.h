@@ -46,9 +46,21 @@ class AM_View_PresetSelector : public AM_ViewControl,
   static const AM_ControlTraits kTraits;
   // Colour slots.
   enum Colour : std::int32_t {
-    kBackground, kText, kHiliteBack, kHiliteText, kScrollBorder, kScrollBar, kFavText,
-    kFavHiliteText, kFavBack, kFavHiliteBack, kJunkText, kJunkHiliteText, kJunkBack,
-    kJunkHiliteBack, kColourCount
+    kBackground,
+    kText,
+    kHiliteBack,
+    kHiliteText,
+    kScrollBorder,
+    kScrollBar,
+    kFavText,
+    kFavHiliteText,
+    kFavBack,
+    kFavHiliteBack,
+    kJunkText,
+    kJunkHiliteText,
+    kJunkBack,
+    kJunkHiliteBack,
+    kColourCount
   };
   // Graphic slots: the background, then mark + 1 for marks 0 (junk) to 8.
   static constexpr std::int32_t kGraphicCount = 10;

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<const PresetListItem*> resolveTargets(ModulePresetList& list, const std::vector<fs::path>& paths) {
+std::vector<const PresetListItem*> resolveTargets(ModulePresetList& list,
+                                                  const std::vector<fs::path>& paths) {
   std::vector<const PresetListItem*> items;
   for (const fs::path& path : paths)
     if (const PresetListItem* item = list.itemAtPath(path)) items.push_back(item);
@@ -56,7 +57,8 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
   std::vector<fs::path> targets;
   const fs::path pressed = item ? item->fullPath() : fs::path();
   if (item && list->isSelected(item)) {
-    for (const PresetListItem* selected : list->selectedItems()) targets.push_back(selected->fullPath());
+    for (const PresetListItem* selected : list->selectedItems())
+      targets.push_back(selected->fullPath());
   } else if (item) {
     targets.push_back(pressed);
   }
@@ -73,20 +75,20 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
     const int marks = list->favouriteMarkCount();
     for (int k = 1; k <= marks; ++k) {
       const bool unmark = pressedMark == k;
-      AM_Menu::Action* action = menu.addAction(
-          fmt::format("{} as Favourite {}", unmark ? "Unmark" : "Mark", k), [list, targets, k, unmark] {
-            list->setFavouriteMark(resolveTargets(*list, targets), unmark ? -1 : k);
-          });
+      AM_Menu::Action* action =
+          menu.addAction(fmt::format("{} as Favourite {}", unmark ? "Unmark" : "Mark", k),
+                         [list, targets, k, unmark] {
+                           list->setFavouriteMark(resolveTargets(*list, targets), unmark ? -1 : k);
+                         });
       if (k <= 8) action->setIcon(mGraphicSlots[k + 1]);
       action->setEnabled(marksOn);
     }
     menu.addSeparator();
     const bool unjunk = pressedMark == 0;
-    AM_Menu::Action* junk = menu.addAction(unjunk ? "Unmark as Junk" : "Mark as Junk",
-                                           [list, pressed, unjunk] {
-                                             list->setFavouriteMark(resolveTargets(*list, {pressed}),
-                                                                    unjunk ? -1 : 0);
-                                           });
+    AM_Menu::Action* junk =
+        menu.addAction(unjunk ? "Unmark as Junk" : "Mark as Junk", [list, pressed, unjunk] {
+          list->setFavouriteMark(resolveTargets(*list, {pressed}), unjunk ? -1 : 0);
+        });
     junk->setIcon(mGraphicSlots[1]);
     junk->setEnabled(marksOn);
     menu.addSeparator();
@@ -96,7 +98,8 @@ void AM_View_PresetSelector::buildContextMenu(AM_Menu::Menu& menu, const PresetL
     });
     showJunk->setCheckable(true, list->showJunk());
     menu.addSeparator();
-    if (PresetFolder* folder = list->currentFolder(); folder && !folder->removeActionLabel().empty()) {
+    if (PresetFolder* folder = list->currentFolder();
+        folder && !folder->removeActionLabel().empty()) {
       AM_Menu::Action* remove = menu.addAction(folder->removeActionLabel(), [list, targets] {
         if (auto* tagFolder = dynamic_cast<PresetTagFolder*>(list->currentFolder()))
           list->removeFolderTagFromItems(*tagFolder, resolveTargets(*list, targets));

@@ -19,8 +19,7 @@
 
 namespace {
 
-const char kTaggerColourNames[5][32] = {"Background", "Border", "Text", "BackSelect",
-                                        "TextSelect"};
+const char kTaggerColourNames[5][32] = {"Background", "Border", "Text", "BackSelect", "TextSelect"};
 const std::uint32_t kTaggerTextTypes[] = {k_chunkText};
 const ParameterPortDescription kTaggerPorts[] = {{0, "meta text", 1, kTaggerTextTypes}};
 
@@ -29,9 +28,11 @@ constexpr std::int32_t kMetaTextPort = 0;
 // Whether a short-name field holds the name: exactly, or as one of its NUL-ended aliases.
 bool shortNameIs(const ParameterInfo& record, std::string_view name) {
   const std::size_t size = sizeof record.shortName;
-  if (!record.hasAliases) return std::string_view(record.shortName, strnlen(record.shortName, size)) == name;
+  if (!record.hasAliases)
+    return std::string_view(record.shortName, strnlen(record.shortName, size)) == name;
   for (std::size_t offset = 0; offset < size && record.shortName[offset] != 0;) {
-    const std::string_view alias(record.shortName + offset, strnlen(record.shortName + offset, size - offset));
+    const std::string_view alias(record.shortName + offset,
+                                 strnlen(record.shortName + offset, size - offset));
     if (alias == name) return true;
     offset += alias.size() + 1;
   }
@@ -127,7 +128,8 @@ void AM_View_PresetTagger::setTagGroup(const std::string& name) {
   const std::int32_t cells = std::int32_t(tags->subGroupCount(*found));
   const std::vector<const AM_Tags::TagGroup*> subs = tags->subGroupsOf(*found);
   std::int32_t largest = 0;
-  for (const AM_Tags::TagGroup* sub : subs) largest = std::max(largest, std::int32_t(sub->tags.size()));
+  for (const AM_Tags::TagGroup* sub : subs)
+    largest = std::max(largest, std::int32_t(sub->tags.size()));
   if (largest < 2) {
     mGroupedMode = false;
   } else if (tags->displaysGroups()) {
@@ -209,7 +211,9 @@ bool AM_View_PresetTagger::takeOut(std::int64_t tagID) {
   return true;
 }
 
-void AM_View_PresetTagger::sortSelection() { std::sort(mSelectedTags.begin(), mSelectedTags.end()); }
+void AM_View_PresetTagger::sortSelection() {
+  std::sort(mSelectedTags.begin(), mSelectedTags.end());
+}
 
 void AM_View_PresetTagger::warnCategoryLimit(std::int64_t tagID) {
   takeOut(tagID);
@@ -238,9 +242,11 @@ void AM_View_PresetTagger::setParameterValue(std::int32_t port, void* value) {
   if (!shown) return;
   mSelectedTags.clear();
   const ParameterInfo* parameter = getParamInfo(port);
-  const std::size_t capacity =
-      parameter && parameter->maxValue >= 1.0f ? std::size_t(std::min(parameter->maxValue, 65536.0f)) : 0;
-  const std::string_view text(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), capacity));
+  const std::size_t capacity = parameter && parameter->maxValue >= 1.0f
+                                   ? std::size_t(std::min(parameter->maxValue, 65536.0f))
+                                   : 0;
+  const std::string_view text(static_cast<const char*>(value),
+                              strnlen(static_cast<const char*>(value), capacity));
   if (!text.empty()) mSelectedTags = taxonomy()->parseTagList(text, *shown);
   invalidate();
 }
@@ -299,7 +305,8 @@ void AM_View_PresetTagger::clickLeftCell(std::int32_t index) {
   std::vector<std::int64_t> specific;
   if (mGroupedMode)
     if (const AM_Tags::TagGroup* active = activeSubGroupRecord())
-      for (std::size_t t = 1; t < active->tags.size(); ++t) specific.push_back(active->tags[t].tagID);
+      for (std::size_t t = 1; t < active->tags.size(); ++t)
+        specific.push_back(active->tags[t].tagID);
   if (!isTagSelected(tagID)) {
     bool tookSpecific = false;
     for (std::int64_t each : specific)
@@ -400,7 +407,8 @@ void AM_View_PresetTagger::draw(AM_Context* context) {
   for (std::int32_t i = 0; i < cells; ++i) {
     bool selected = isTagSelected(cellTagID(i));
     if (mGroupedMode && std::size_t(i) < subs.size())
-      for (const AM_Tags::Tag& tag : subs[std::size_t(i)]->tags) selected = selected || isTagSelected(tag.tagID);
+      for (const AM_Tags::Tag& tag : subs[std::size_t(i)]->tags)
+        selected = selected || isTagSelected(tag.tagID);
     const AM_Rect r = cellRect(0, i);
     paintCell(r, cellLabel(i), selected);
     // The first selected cell becomes the active sub-group after a group change.

@@ -21,15 +21,32 @@
 
 namespace {
 
-const char kFilterColourNames[24][32] = {
-    "Background", "Frame", "Header Background", "Header Text", "Header Frame", "Header Line",
-    "Tag Separator Line", "Tag Background Off", "Tag Frame Off", "Tag Text Off",
-    "Tag Background On", "Tag Frame On", "Tag Text On", "Tag Background Delete",
-    "Tag Frame Delete", "Tag Text Delete", "Scrollbar Background", "Scrollbar Frame",
-    "Scrollbar Handle", "Tag Background Off alt", "Category Background Off VS",
-    "Category Frame VS", "Category Text On", "Category Background On VS"};
+const char kFilterColourNames[24][32] = {"Background",
+                                         "Frame",
+                                         "Header Background",
+                                         "Header Text",
+                                         "Header Frame",
+                                         "Header Line",
+                                         "Tag Separator Line",
+                                         "Tag Background Off",
+                                         "Tag Frame Off",
+                                         "Tag Text Off",
+                                         "Tag Background On",
+                                         "Tag Frame On",
+                                         "Tag Text On",
+                                         "Tag Background Delete",
+                                         "Tag Frame Delete",
+                                         "Tag Text Delete",
+                                         "Scrollbar Background",
+                                         "Scrollbar Frame",
+                                         "Scrollbar Handle",
+                                         "Tag Background Off alt",
+                                         "Category Background Off VS",
+                                         "Category Frame VS",
+                                         "Category Text On",
+                                         "Category Background On VS"};
 const char kFilterGraphicNames[6][32] = {"Background", "Tag Background Off", "Tag Background On",
-                                         "Tag Delete", "Triangle Open", "Triangle Closed"};
+                                         "Tag Delete", "Triangle Open",      "Triangle Closed"};
 
 // View messages the pane answers.
 constexpr std::int32_t kRefreshCategories = 45;
@@ -149,7 +166,8 @@ AM_Layout::Stack* AM_View_TagFilter::rootStack() const {
 }
 
 void AM_View_TagFilter::setUpScrollGeometry() {
-  mContentRect = {mBounds.x, mBounds.y, std::max(mBounds.width - kScrollWidth, 0.0f), mBounds.height};
+  mContentRect = {mBounds.x, mBounds.y, std::max(mBounds.width - kScrollWidth, 0.0f),
+                  mBounds.height};
   const float stripX = mBounds.x + mBounds.width - kScrollWidth;
   // The bar's view is its track: the content scrolls until its end meets the track's end.
   mScrollBar.area = mScrollBar.track = {stripX + 2.5f, mBounds.y + 2.5f, 11.0f,
@@ -300,7 +318,8 @@ void AM_View_TagFilter::addPlainSection(const AM_Tags::TagGroup& group, int name
     if (group.mode == 1) {
       button->setUserData("PairTagID", tag.tagID % 2 == 0 ? tag.tagID + 1 : tag.tagID - 1);
       if (tag.tagID % 2 != 0)
-        button->states[0].colours[AM_StateButton::kBackgroundColour] = getColour(kTagBackgroundOffAlt);
+        button->states[0].colours[AM_StateButton::kBackgroundColour] =
+            getColour(kTagBackgroundOffAlt);
     }
     row->addChild(button, kAllLayers, false);
   }
@@ -406,7 +425,8 @@ void AM_View_TagFilter::deleteButtonsOf(AM_ViewControl* row) {
   if (auto* layout = dynamic_cast<AM_Layout::Base*>(row)) layout->markNeedsLayout();
 }
 
-std::vector<AM_StateButton::Control*> AM_View_TagFilter::buttonsOf(const AM_ViewControl* row) const {
+std::vector<AM_StateButton::Control*> AM_View_TagFilter::buttonsOf(
+    const AM_ViewControl* row) const {
   std::vector<AM_StateButton::Control*> out;
   if (!row) return out;
   for (AM_ViewControl* child = row->firstChildControl(); child; child = child->nextControl())
@@ -478,7 +498,8 @@ void AM_View_TagFilter::rebuildSelectedTagsRow() {
   std::vector<std::int64_t> chosen;
   if (!subs.empty())
     for (std::int64_t tag : selectedTags)
-      if (tag >= subs.front()->lowestTagID && tag <= subs.back()->highestTagID) chosen.push_back(tag);
+      if (tag >= subs.front()->lowestTagID && tag <= subs.back()->highestTagID)
+        chosen.push_back(tag);
   mSelectedTagsFlow->setVisible(!chosen.empty(), kAllLayers, false);
   mSelectedTagsSeparator->setVisible(!chosen.empty(), kAllLayers, false);
   for (const AM_Tags::TagGroup* sub : subs)
@@ -504,8 +525,8 @@ void AM_View_TagFilter::refreshVisibility() {
     const std::vector<const AM_Tags::TagGroup*> subs = tags->subGroupsOf(*parent);
     if (!subs.empty())
       for (std::int64_t tag : selectedTags)
-        anyCategoryTag = anyCategoryTag || (tag >= subs.front()->lowestTagID &&
-                                            tag <= subs.back()->highestTagID);
+        anyCategoryTag = anyCategoryTag ||
+                         (tag >= subs.front()->lowestTagID && tag <= subs.back()->highestTagID);
   }
   mSelectedTagsFlow->setVisible(anyCategoryTag, kAllLayers, false);
   mSelectedTagsSeparator->setVisible(anyCategoryTag, kAllLayers, false);
@@ -579,7 +600,8 @@ void AM_View_TagFilter::receive(AM_Object* sender, std::int32_t code, std::int32
 
 // --- clicks ---------------------------------------------------------------------------------
 
-bool AM_View_TagFilter::contextClick(AM_ViewControl*, const AM_Point&, std::uint32_t, bool& result) {
+bool AM_View_TagFilter::contextClick(AM_ViewControl*, const AM_Point&, std::uint32_t,
+                                     bool& result) {
   result = false;
   return false;
 }
@@ -773,13 +795,15 @@ void AM_View_TagFilter::draw(AM_Context* context) {
   if (mBounds.x != mLaidOutBounds.x || mBounds.y != mLaidOutBounds.y ||
       mBounds.width != mLaidOutBounds.width || mBounds.height != mLaidOutBounds.height) {
     setUpScrollGeometry();
-    root->setBoundsDirect({mContentRect.x, root->bounds().y, mContentRect.width, root->bounds().height});
+    root->setBoundsDirect(
+        {mContentRect.x, root->bounds().y, mContentRect.width, root->bounds().height});
     layoutRoot();
   }
   if (root->bounds().height != mContentHeight) mContentHeight = root->bounds().height;
   // A shrunk content pulls the offset back so that its end stays at the track's end.
   const float track = std::max(mBounds.height - 5.0f, 0.0f);
-  if (mContentHeight - mScrollOffset <= track) mScrollOffset = std::max(0.0f, mContentHeight - track);
+  if (mContentHeight - mScrollOffset <= track)
+    mScrollOffset = std::max(0.0f, mContentHeight - track);
   const float top = mBounds.y - mScrollOffset;
   if (root->bounds().y != top) {
     root->moveBy(0.0f, top - root->bounds().y, false, false);

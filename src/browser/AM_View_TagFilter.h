@@ -66,16 +66,39 @@ class AM_View_TagFilter : public AM_ViewControl,
   };
   // Colour slots.
   enum Colour : std::int32_t {
-    kBackground = 0, kFrame, kHeaderBackground, kHeaderText, kHeaderFrame, kHeaderLine,
-    kSeparatorLine, kTagBackgroundOff, kTagFrameOff, kTagTextOff, kTagBackgroundOn, kTagFrameOn,
-    kTagTextOn, kTagBackgroundDelete, kTagFrameDelete, kTagTextDelete, kScrollBackground,
-    kScrollFrame, kScrollHandle, kTagBackgroundOffAlt, kCategoryBackgroundOffVS,
-    kCategoryFrameVS, kCategoryTextOn, kCategoryBackgroundOnVS,
+    kBackground = 0,
+    kFrame,
+    kHeaderBackground,
+    kHeaderText,
+    kHeaderFrame,
+    kHeaderLine,
+    kSeparatorLine,
+    kTagBackgroundOff,
+    kTagFrameOff,
+    kTagTextOff,
+    kTagBackgroundOn,
+    kTagFrameOn,
+    kTagTextOn,
+    kTagBackgroundDelete,
+    kTagFrameDelete,
+    kTagTextDelete,
+    kScrollBackground,
+    kScrollFrame,
+    kScrollHandle,
+    kTagBackgroundOffAlt,
+    kCategoryBackgroundOffVS,
+    kCategoryFrameVS,
+    kCategoryTextOn,
+    kCategoryBackgroundOnVS,
   };
   // Graphic slots.
   enum Graphic : std::int32_t {
-    kBackgroundGraphic = 0, kTagBackgroundOffGraphic, kTagBackgroundOnGraphic, kTagDelete,
-    kTriangleOpen, kTriangleClosed,
+    kBackgroundGraphic = 0,
+    kTagBackgroundOffGraphic,
+    kTagBackgroundOnGraphic,
+    kTagDelete,
+    kTriangleOpen,
+    kTriangleClosed,
   };
   static constexpr float kScrollWidth = 16.0f;
   static constexpr float kWheelStep = 16.0f;

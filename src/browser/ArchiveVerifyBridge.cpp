@@ -14,8 +14,8 @@ ArchiveVerifyBridge::Scan ArchiveVerifyBridge::scanPreset(const std::string& ent
                                                           std::string_view bytes,
                                                           const std::string& product,
                                                           const std::string& module, bool nks) {
-  const auto found = scanPresetCompatibility(AM_STD::utf8ToPath(entryName), bytes, product, module,
-                                             nks, false);
+  const auto found =
+      scanPresetCompatibility(AM_STD::utf8ToPath(entryName), bytes, product, module, nks, false);
   return {found.code, found.text};
 }
 

@@ -28,7 +28,6 @@ namespace {
 constexpr const char* kCoreModule = "PCore";
 constexpr const char* kRootTreePath = "\\";
 
-
 // The folder lies in the ancestor or is it.
 bool liesWithin(const PresetFolder* folder, const PresetFolder* ancestor) {
   for (; folder; folder = folder->parent())

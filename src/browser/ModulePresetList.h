@@ -201,8 +201,8 @@ class ModulePresetList final : public PresetListController,
                                                PresetFileFolder& target);
   bool performFileFolderDrop(AM_DragDrop::Session& session, PresetFileFolder& target);
   // Whether the item's files lie on the directory's file system (none: unknown).
-  using VolumeCheck = std::function<std::optional<bool>(const AM_Clipboard::Item&,
-                                                        const std::filesystem::path&)>;
+  using VolumeCheck =
+      std::function<std::optional<bool>(const AM_Clipboard::Item&, const std::filesystem::path&)>;
   void setVolumeCheck(VolumeCheck check) { mVolumeCheck = std::move(check); }
   VolumeCheck mVolumeCheck;
 
@@ -464,8 +464,7 @@ class ModulePresetList final : public PresetListController,
   // With Favourite 4"), and a favourites file of this product is imported ("Import %1",
   // "Import Favourite 2 to %1", "Import Favourites" on the parent; a file of several marks only
   // on the parent, one of the junk mark alone not there). Anything else: "Not Allowed".
-  AM_DragDrop::Response favouritesDropResponse(AM_DragDrop::Session& session,
-                                               PresetFolder& target);
+  AM_DragDrop::Response favouritesDropResponse(AM_DragDrop::Session& session, PresetFolder& target);
   // Does the drop: marks the presets, or asks how to import the file (only when the target
   // holds marks already: replace or merge) and imports it. True when marks were given (and,
   // for a mark folder, after any import of a file).

@@ -33,12 +33,14 @@ constexpr int kMetaKindAuthor = 1;
 constexpr int kMetaKindBank = 7;
 constexpr const char* kCreateFolderError = "Create Folder Error";
 
-const char* metaValueCondition(int kind) { return kind == kMetaKindAuthor ? "p.author=?" : "p.bank=?"; }
+const char* metaValueCondition(int kind) {
+  return kind == kMetaKindAuthor ? "p.author=?" : "p.bank=?";
+}
 const char* metaValueLabel(int kind) { return kind == kMetaKindAuthor ? "Author" : "Bank"; }
 
 // The caption chosen, or nothing for a box closed without a choice.
 std::optional<std::string> askMetaQuestion(const std::string& title, const std::string& text,
-                               const std::vector<std::string>& buttons) {
+                                           const std::vector<std::string>& buttons) {
   const std::optional<std::size_t> choice = AM_STD::runDialogChoice(title, text, buttons, 0);
   if (!choice || *choice >= buttons.size()) return std::nullopt;
   return buttons[*choice];
@@ -51,7 +53,7 @@ bool convertTargetTaken(const fs::path& path) {
 
 // The last element of a tree path replaced, when it equals the old value.
 void followMetaFolderName(fs::path& treePath, const std::string& oldValue,
-                       const std::string& newValue) {
+                          const std::string& newValue) {
   const std::string text = AM_Presets::narrowPath(treePath);
   const std::size_t cut = text.find_last_of("\\/");
   const std::string last = cut == std::string::npos ? text : text.substr(cut + 1);
@@ -200,22 +202,25 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
 
 bool ModulePresetList::mergeMetaValue(int kind, const std::string& oldValue,
                                       const std::string& newValue) {
-  if (libraryStatus() != AM_Presets::kStatusReady || (kind != kMetaKindAuthor && kind != kMetaKindBank))
+  if (libraryStatus() != AM_Presets::kStatusReady ||
+      (kind != kMetaKindAuthor && kind != kMetaKindBank))
     return false;
   if (oldValue == newValue) return false;
   AM_Presets::Database::Impl& impl = library()->impl();
   const bool junk = mPreferences.showJunk.value();
   // The rename reaches every preset of the library, so the question and the meta comments do.
-  const std::string count = makeFilteredPresetCountQuery(metaValueCondition(kind), junk, std::nullopt);
+  const std::string count =
+      makeFilteredPresetCountQuery(metaValueCondition(kind), junk, std::nullopt);
   if (impl.queryIntBound(count, {newValue}) >= 1) {
-    const std::optional<std::string> answer =
-        askMetaQuestion(fmt::format("Same {}", metaValueLabel(kind)),
-            fmt::format("There is already a {} named '{}'.", metaValueLabel(kind), newValue) +
-                "\nWhat to do?",
-            {"Merge", "Cancel"});
+    const std::optional<std::string> answer = askMetaQuestion(
+        fmt::format("Same {}", metaValueLabel(kind)),
+        fmt::format("There is already a {} named '{}'.", metaValueLabel(kind), newValue) +
+            "\nWhat to do?",
+        {"Merge", "Cancel"});
     if (answer != "Merge") return false;
   }
-  const std::string list = makeFilteredPresetListQuery(metaValueCondition(kind), junk, std::nullopt);
+  const std::string list =
+      makeFilteredPresetListQuery(metaValueCondition(kind), junk, std::nullopt);
   const AM_Presets::PresetList carriers = impl.queryPresetListBound(list, {oldValue}, nullptr);
   impl.updateBankName(kind, oldValue, newValue);
   for (const auto& carrier : carriers)
@@ -230,18 +235,19 @@ bool ModulePresetList::mergeMetaValue(int kind, const std::string& oldValue,
 
 bool ModulePresetList::assignMetaValue(int kind, const std::vector<fs::path>& paths,
                                        const std::string& value, bool skipQuestion) {
-  if (libraryStatus() != AM_Presets::kStatusReady || (kind != kMetaKindAuthor && kind != kMetaKindBank))
+  if (libraryStatus() != AM_Presets::kStatusReady ||
+      (kind != kMetaKindAuthor && kind != kMetaKindBank))
     return false;
   AM_Presets::Database::Impl& impl = library()->impl();
   if (!skipQuestion) {
     const std::string count = makeFilteredPresetCountQuery(
         metaValueCondition(kind), mPreferences.showJunk.value(), mSelectedFolderPath);
     if (impl.queryIntBound(count, {value}) >= 1) {
-      const std::optional<std::string> answer =
-          askMetaQuestion(fmt::format("{} Already Exists", metaValueLabel(kind)),
-              fmt::format("A {} named '{}' already exists.", metaValueLabel(kind), value) +
-                  "\nWhat to do?",
-              {"Add", "Cancel"});
+      const std::optional<std::string> answer = askMetaQuestion(
+          fmt::format("{} Already Exists", metaValueLabel(kind)),
+          fmt::format("A {} named '{}' already exists.", metaValueLabel(kind), value) +
+              "\nWhat to do?",
+          {"Add", "Cancel"});
       if (answer != "Add") return false;
     }
   }
@@ -372,7 +378,7 @@ namespace {
 
 // The preset's tags of one top-level group as the meta texts show them.
 std::string metaGroupTagText(const AM_Tags::Description& tags, const PresetMetaData& meta,
-                         const char* groupName) {
+                             const char* groupName) {
   const AM_Tags::TagGroup* group = tags.findGroup(groupName, AM_Tags::compareExact);
   if (!group) return {};
   const auto it = meta.tags.find(group->groupID);
@@ -432,8 +438,8 @@ std::int32_t ModulePresetList::clipboardFileType() const {
   }
 }
 
-std::size_t ModulePresetList::countKnownItems(
-    const std::vector<fs::path>& paths, std::function<bool(const fs::path&)> filter) const {
+std::size_t ModulePresetList::countKnownItems(const std::vector<fs::path>& paths,
+                                              std::function<bool(const fs::path&)> filter) const {
   PresetFolder* root = rootFolder();
   std::size_t count = 0;
   std::error_code error;

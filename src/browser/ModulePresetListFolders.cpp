@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The path moved along with a renamed folder: the new folder's path for the old one itself or
 // anything inside it, nothing for a path elsewhere.
 std::optional<fs::path> followDatabasePath(const fs::path& path, const fs::path& oldFolder,

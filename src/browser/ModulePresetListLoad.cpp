@@ -266,4 +266,3 @@ void ModulePresetList::revertToSnapshot() {
   broadcastPresetsChanged(true);
   undo.commit();
 }
-

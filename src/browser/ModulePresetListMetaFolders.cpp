@@ -60,10 +60,9 @@ AM_DragDrop::Response ModulePresetList::metaFolderDropResponse(AM_DragDrop::Sess
         allowed = countKnownItems(folders->files, isNative) > 0;
       }
       if (!allowed) return refused;
-      return answer(1,
-                    author ? "Assign New Author to Folder Content"
-                           : "Create New Bank with Folder Content",
-                    "");
+      return answer(
+          1, author ? "Assign New Author to Folder Content" : "Create New Bank with Folder Content",
+          "");
     }
     if (!presets || presets->promised) return refused;
     const std::size_t count = countKnownItems(presets->files, isNative);

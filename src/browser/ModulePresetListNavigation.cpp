@@ -29,7 +29,6 @@ bool isFileFolder(const PresetFolder* folder) {
   return dynamic_cast<const PresetFileFolder*>(folder) != nullptr;
 }
 
-
 // The folder after the folder's whole branch: the next sibling of it or of its nearest ancestor
 // that has one.
 PresetFolder* nextOutside(PresetFolder* folder) {

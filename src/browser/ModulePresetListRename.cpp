@@ -25,7 +25,6 @@ constexpr const char* kDuplicatePresetError = "Duplicate Preset Error";
 // The meta field the listeners hear about after a rename.
 constexpr int kPresetNameField = 4;
 
-
 bool somethingStandsAt(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
@@ -131,8 +130,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     return refuse(" OS Error: '" + std::string(e.what()) + "'.");
   }
 
-  const bool wasSelected = std::find(mSelection.begin(), mSelection.end(), oldPath) !=
-                           mSelection.end();
+  const bool wasSelected =
+      std::find(mSelection.begin(), mSelection.end(), oldPath) != mSelection.end();
   std::erase(mSelection, oldPath);
   std::error_code moved;
   if (sameFile)
@@ -149,7 +148,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     std::string libraryError;
     try {
       impl->renamePreset(*presetId, cleaned);
-      if (impl->presetIDForFile(newPath) != presetId) libraryError = "the library kept the old name";
+      if (impl->presetIDForFile(newPath) != presetId)
+        libraryError = "the library kept the old name";
     } catch (const std::exception& e) {
       libraryError = e.what();
     }
@@ -396,9 +396,10 @@ bool ModulePresetList::duplicatePresets(const std::vector<const PresetListItem*>
   notifyUpdatesEnd();
   mSelection.clear();
   broadcast(PresetListMessage::kSelection, 0, this);
-  PresetFolder* targetFolder = oneFolder && !targets.empty() && rootFolder()
-                                   ? rootFolder()->findFolderByDirectory(targets.front().parent_path())
-                                   : nullptr;
+  PresetFolder* targetFolder =
+      oneFolder && !targets.empty() && rootFolder()
+          ? rootFolder()->findFolderByDirectory(targets.front().parent_path())
+          : nullptr;
   if (targetFolder && dynamic_cast<PresetFileFolder*>(currentFolder()))
     showFolder(targetFolder, 1);
   else

@@ -34,7 +34,6 @@ constexpr std::int32_t kFolderRowsChanged = 117;
 constexpr std::int32_t kNksLayoutRequest = 5;
 constexpr std::int32_t kNksPageSize = 8;
 
-
 bool somethingAt(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
@@ -172,8 +171,7 @@ PresetFileFolder* ModulePresetList::defaultSaveFolder() const {
   if (!candidate && !mSelectedFolderPath.empty()) candidate = fileFolder(selectedFolder());
   PresetFileFolder* user = nullptr;
   PresetFileFolder* local = nullptr;
-  for (PresetFileFolder* top : domainFileFolders())
-    (top->name() == "User" ? user : local) = top;
+  for (PresetFileFolder* top : domainFileFolders()) (top->name() == "User" ? user : local) = top;
   if (!candidate) candidate = user ? user : local;
   if (user && mPreferences.alwaysSaveIntoUserFolder.value() && !mUserFolderRuleSuspended &&
       !isInsideOrSame(candidate, user))
@@ -247,8 +245,8 @@ const PresetListItem* ModulePresetList::findItemByPresetID(std::optional<std::in
 
 // ---- Saving
 
-bool ModulePresetList::savePreset(const std::string& name, bool overwriteSilently,
-                                  bool keepCurrent, PresetFolder* folder) {
+bool ModulePresetList::savePreset(const std::string& name, bool overwriteSilently, bool keepCurrent,
+                                  PresetFolder* folder) {
   if (!AM_STD::isValidFileName(name)) {
     mViewMan.session().queueMessageBox(kSavingPresetFailed,
                                        "The name '" + name + "' can't be used.");
@@ -327,7 +325,8 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
         ok = writeStateFile(target.path, vi->getPresetFileChunk());
         break;
       case PresetSaveTarget::kStateText:
-        ok = writeStateFile(target.path, vi->getStateInfo(std::string(AM_PresetVocabulary::kPresets).c_str()));
+        ok = writeStateFile(target.path,
+                            vi->getStateInfo(std::string(AM_PresetVocabulary::kPresets).c_str()));
         break;
       case PresetSaveTarget::kNks:
         ok = saveNksPreset(name, target.path);
@@ -376,8 +375,7 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
     }
   } catch (const std::exception& e) {
     // The file is saved; the next scan enters it.
-    AM_STD::debugPrintf("ERROR: the library could not take '%s': %s", shownPath.c_str(),
-                        e.what());
+    AM_STD::debugPrintf("ERROR: the library could not take '%s': %s", shownPath.c_str(), e.what());
   }
   const PresetListItem* shown = findItemByPresetID(presetId, true);
   if (inside && folder != currentFolder() && !keepCurrent && !shown) {
@@ -459,8 +457,7 @@ std::string ModulePresetList::proposeSaveName(const std::string& name) const {
   if (start.empty()) start = mPresetTypeName;
   if (start.empty()) start = "...";
   const PresetFileFolder* folder = defaultSaveFolder();
-  if (!mPreferences.generationalSave.value() || mGenerationalSaveSuspended || !folder)
-    return start;
+  if (!mPreferences.generationalSave.value() || mGenerationalSaveSuspended || !folder) return start;
   std::string extension = currentExtension();
   if (extension == "host" || extension.empty()) extension = ".qvp";
   extension = presetExtensionWithDot(extension);
@@ -479,7 +476,7 @@ std::string ModulePresetList::proposeSaveName(const std::string& name) const {
 }
 
 void ModulePresetList::clearMetaParams() {
-  static constexpr const char* kMeta[] = {"MetaA", "MetaD",   "MetaH",  "MetaB",
+  static constexpr const char* kMeta[] = {"MetaA",   "MetaD", "MetaH",  "MetaB",
                                           "MetaCat", "MetaF", "MetaCha"};
   for (const char* name : kMeta)
     if (!coreParameter(name)) return;

@@ -10,13 +10,20 @@
 namespace {
 
 constexpr const char* kSection = "PresetBrowser";
-constexpr std::array<const char*, 12> kKeys = {
-    "ShowJunk",          "ShowEmptyFolders",       "ShowTagInspector",
-    "ShowPresetInspector", "Always Save Into User Folder", "Generational Save",
-    "Duplicate Names Folder", "Scan On Startup",    "Profile Preset Scan",
-    "Slow Preset Scan",  "Show Folder Icons",      "Consolidate Library"};
-constexpr std::array<bool, 12> kInMenu = {true, true, true,  true,  false, false,
-                                          true, false, true, true,  true,  true};
+constexpr std::array<const char*, 12> kKeys = {"ShowJunk",
+                                               "ShowEmptyFolders",
+                                               "ShowTagInspector",
+                                               "ShowPresetInspector",
+                                               "Always Save Into User Folder",
+                                               "Generational Save",
+                                               "Duplicate Names Folder",
+                                               "Scan On Startup",
+                                               "Profile Preset Scan",
+                                               "Slow Preset Scan",
+                                               "Show Folder Icons",
+                                               "Consolidate Library"};
+constexpr std::array<bool, 12> kInMenu = {true, true,  true, true, false, false,
+                                          true, false, true, true, true,  true};
 
 // The product's defaults table holds the records; these point into it, once for the process.
 const std::array<const PreferenceDefault*, 12>& definitions() {

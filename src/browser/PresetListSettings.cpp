@@ -15,8 +15,8 @@ constexpr int kAllLevels = 999;
 
 int folderExpansionLevel(const char* text) {
   if (!text) return 1;
-  static constexpr std::array<std::string_view, 5> kNamed = {
-      "none", "top level only", "one down", "two down", "three down"};
+  static constexpr std::array<std::string_view, 5> kNamed = {"none", "top level only", "one down",
+                                                             "two down", "three down"};
   const std::string_view value(text);
   for (std::size_t index = 0; index < kNamed.size(); ++index)
     if (value == kNamed[index]) return int(index);

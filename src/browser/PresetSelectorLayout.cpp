@@ -29,7 +29,8 @@ std::int32_t PresetSelectorLayout::verticalRowsPerColumn(std::int32_t n, float h
   return std::max(std::int32_t(height * 0.0625f), ceilDiv(n, std::max(columns, 1)));
 }
 
-void PresetSelectorLayout::arrange(std::int32_t n, const AM_Rect& bounds, std::vector<Cell>* cells) {
+void PresetSelectorLayout::arrange(std::int32_t n, const AM_Rect& bounds,
+                                   std::vector<Cell>* cells) {
   if (cells) cells->clear();
   columns = std::max(columns, 1);
   offset = std::max(offset, 0);
@@ -114,8 +115,8 @@ std::int32_t PresetSelectorLayout::hit(const AM_Point& p, std::int32_t n,
 bool PresetSelectorLayout::isShown(std::int32_t i, std::int32_t n, const AM_Rect& bounds) const {
   const std::int32_t g = visibleRows;
   if (horizontal()) return g * offset <= i && i <= g * (offset + columns) - 1;
-  const std::int32_t r = std::max(ceilDiv(n, columns),
-                                  std::int32_t(bounds.height * 0.0625f) - (scrollType == kAuto));
+  const std::int32_t r =
+      std::max(ceilDiv(n, columns), std::int32_t(bounds.height * 0.0625f) - (scrollType == kAuto));
   if (r <= 0) return false;
   const std::int32_t row = i % r;
   // Each column shows the rows offset .. offset + g - 1.
@@ -129,8 +130,8 @@ bool PresetSelectorLayout::reveal(std::int32_t i, std::int32_t n, const AM_Rect&
     if (i < g * offset || i > g * (offset + columns) - 1) offset = i / g;
     return true;
   }
-  const std::int32_t r = std::max(ceilDiv(n, columns),
-                                  std::int32_t(bounds.height * 0.0625f) - (scrollType == kAuto));
+  const std::int32_t r =
+      std::max(ceilDiv(n, columns), std::int32_t(bounds.height * 0.0625f) - (scrollType == kAuto));
   if (r <= 0) return false;
   const std::int32_t row = i % r;
   if (row >= offset + g) offset = row - g + 1;
@@ -141,8 +142,7 @@ bool PresetSelectorLayout::reveal(std::int32_t i, std::int32_t n, const AM_Rect&
 void PresetSelectorLayout::clampAfterRefill(std::int32_t n, const AM_Rect& bounds) {
   if (visibleRows == 0) return;
   if (horizontal()) {
-    if (n <= (offset + columns) * visibleRows)
-      offset = std::max(0, n / visibleRows - columns + 1);
+    if (n <= (offset + columns) * visibleRows) offset = std::max(0, n / visibleRows - columns + 1);
     return;
   }
   const std::int32_t fit = std::int32_t(bounds.height * 0.0625f) - (scrollType == kAuto);

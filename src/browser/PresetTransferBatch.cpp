@@ -103,7 +103,8 @@ class GroupedCommits {
 
 // ---- Planning
 
-PresetTransferBatch::PresetTransferBatch(ModulePresetList& list, const std::vector<fs::path>& sources,
+PresetTransferBatch::PresetTransferBatch(ModulePresetList& list,
+                                         const std::vector<fs::path>& sources,
                                          const fs::path& directory)
     : mList(list), mDirectory(directory) {
   if (list.library() && list.library()->impl().status() == AM_Presets::kStatusReady)
@@ -265,7 +266,9 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const auto move = [](const fs::path& from, const fs::path& to) { return AM_STD::movePath(from, to); };
+  const auto move = [](const fs::path& from, const fs::path& to) {
+    return AM_STD::movePath(from, to);
+  };
   for (const bool flaggedPass : {false, true}) {
     for (Entry& entry : mEntries) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
@@ -324,8 +327,8 @@ void PresetTransferBatch::addCopiedFolderToLibrary(const Entry& entry) {
   AM_Presets::Database::Impl& library = mLibrary->impl();
   library.addPresetFolder(entry.effectiveTarget);
   std::error_code error;
-  for (fs::recursive_directory_iterator it(entry.effectiveTarget, error), end;
-       !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(entry.effectiveTarget, error), end; !error && it != end;
+       it.increment(error)) {
     if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
     const fs::path source = entry.source / it->path().lexically_relative(entry.effectiveTarget);
     addCopiedFileToLibrary(it->path(), library.presetIDForFile(source));
@@ -345,10 +348,10 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
     try {
       placed = place(entry, answer, copy);
     } catch (const std::exception& e) {
-      AM_STD::debugPrintf("%s", fmt::format("ERROR: Can not copy path '{}' to '{}' - {}.",
-                                            narrowPath(entry.source),
-                                            narrowPath(entry.effectiveTarget), e.what())
-                                    .c_str());
+      AM_STD::debugPrintf(
+          "%s", fmt::format("ERROR: Can not copy path '{}' to '{}' - {}.", narrowPath(entry.source),
+                            narrowPath(entry.effectiveTarget), e.what())
+                    .c_str());
     }
     if (!placed) {
       applied.failed.push_back(entry.source);

@@ -67,10 +67,10 @@ class PresetTransferBatch {
 
   // What a move or copy did; the list rebuilds and tells its listeners from it.
   struct Applied {
-    bool any = false;                    // something was moved or copied
-    bool folders = false;                // a folder among them
-    std::filesystem::path lastFolder;    // the last folder's new path
-    std::filesystem::path refused;       // the item that went back: the library could not follow
+    bool any = false;                  // something was moved or copied
+    bool folders = false;              // a folder among them
+    std::filesystem::path lastFolder;  // the last folder's new path
+    std::filesystem::path refused;     // the item that went back: the library could not follow
     // The sources that could not be moved or copied (the user is told).
     std::vector<std::filesystem::path> failed;
   };

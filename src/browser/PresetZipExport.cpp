@@ -1,7 +1,7 @@
 #include "PresetZipExport.h"
 
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -55,7 +55,7 @@ bool exportPresetsToZip(const fs::path& zipPath, const std::vector<fs::path>& fi
     AM_FileView view = AM_FileView::open(file);
     if (!view || !writer.addView(file.filename(), view, false)) {
       zipLogLine(fmt::format("ERROR: Could not add file '{}' to archive '{}'.", zipNarrow(file),
-                          zipNarrow(zipPath)));
+                             zipNarrow(zipPath)));
       complete = false;
       continue;
     }

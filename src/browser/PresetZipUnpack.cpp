@@ -161,8 +161,7 @@ void extractEntries(AM_FileArchive::Reader& reader, const fs::path& zip, const S
     const AM_FileArchive::Reader::Entry& entry = entries[i];
     const std::string name = narrowPath(entry.name);
     const std::vector<std::string> elements = AM_FileArchive::entryNameElements(name);
-    if (elements.empty() ||
-        AM_FileArchive::isSkippedPackPath(AM_Presets::widePath(elements[0])))
+    if (elements.empty() || AM_FileArchive::isSkippedPackPath(AM_Presets::widePath(elements[0])))
       continue;
     if (AM_FileArchive::isSkippedPackPath(entry.name)) {
       logUnpack(fmt::format("Skipping {}", name));
@@ -195,7 +194,7 @@ void extractEntries(AM_FileArchive::Reader& reader, const fs::path& zip, const S
     if (!destination) continue;
     if (!reader.extractEntry(name, *destination)) {
       logUnpack(fmt::format("ERROR: could not copy file {}:{} to {}.", narrowPath(zip), name,
-                      narrowPath(*destination)));
+                            narrowPath(*destination)));
       continue;
     }
     if (elements.size() == 1) written.push_back(*destination);
@@ -208,12 +207,13 @@ bool unpackZipInto(const fs::path& zip, const fs::path& target, std::vector<fs::
                    const std::optional<ZipUnpackCheck>& check) {
   std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(zip);
   if (!reader) {
-    logUnpack(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", narrowPath(zip)));
+    logUnpack(
+        fmt::format("ERROR: unpack failed, source path '{}' has no reader.", narrowPath(zip)));
     return false;
   }
   if (!reader->open(zip, false, AM_FileArchive::keepEverything())) {
     logUnpack(fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.",
-                    narrowPath(zip)));
+                          narrowPath(zip)));
     return false;
   }
   ScanResult scan;

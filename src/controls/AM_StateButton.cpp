@@ -10,10 +10,7 @@
 
 namespace AM_StateButton {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 const AM_ControlTraits Control::kTraits{
     .typeName = "StateButton", .designMenuOrder = 810, .defaultWidth = 26, .defaultHeight = 12};

@@ -605,18 +605,18 @@ void AM_ViewGraphicControl::draw(AM_Context* context) {
       if (AM_Graphic* background = getGraphic(0)) background->paint(c, mBounds, 0.0f);
       if (AM_View_StackGraphic* stack = editedStack())
         stack->paint(c, mBounds, mPreviewPosition * 0.01f);
-      c->compositeInto(context,
-                       {mBounds.x * scale, mBounds.y * scale, mBounds.width * scale,
-                        mBounds.height * scale},
-                       context->getCompositeMode());
+      c->compositeInto(
+          context,
+          {mBounds.x * scale, mBounds.y * scale, mBounds.width * scale, mBounds.height * scale},
+          context->getCompositeMode());
     }
   }
   if (context) {
     drawTopStrip(context);
     drawBottomStrip(context);
   }
-  const auto took =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
   AM_STD::debugPrintf("GraphicControl::draw took %d Microseconds\n", int(took.count()));
 }
 

@@ -105,8 +105,7 @@ void AM_View_BumpFilter::applyBump(AM_Context* target) {
         const int dx = i % 3 - 1, dy = i / 3 - 1;
         const std::int32_t sx = x + dx, sy = y + dy;
         const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
-        const double z =
-            inside ? mHeights[std::size_t(sy) * row + std::size_t(sx)] / 255.0 : 0.0;
+        const double z = inside ? mHeights[std::size_t(sy) * row + std::size_t(sx)] / 255.0 : 0.0;
         p[i] = {double(dx), double(dy), z};
       }
       BumpVec n{0.0, 0.0, 0.0};

@@ -14,7 +14,9 @@ const AM_Rect& AM_View_ImageFilter::getDrawBounds() const {
   return parent ? parent->bounds() : mBounds;
 }
 
-bool AM_View_ImageFilter::hasPixels(const AM_Context* target) { return target->buffer() != nullptr; }
+bool AM_View_ImageFilter::hasPixels(const AM_Context* target) {
+  return target->buffer() != nullptr;
+}
 
 void AM_View_ImageFilter::logFilterLine(const char* line) { AM_STD::debugPrintf("%s", line); }
 
@@ -28,7 +30,8 @@ AM_Context* AM_View_ImageFilter::targetFor(AM_Context* drawn, bool withDrawnCont
     // The parent's picture in pixels: its bounds at the context's scale.
     const AM_Rect& p = parent ? parent->bounds() : mBounds;
     const float s = drawn->getScale();
-    if (drawn->width() == std::int32_t(p.width * s) && drawn->height() == std::int32_t(p.height * s))
+    if (drawn->width() == std::int32_t(p.width * s) &&
+        drawn->height() == std::int32_t(p.height * s))
       return drawn;
   }
   return parent ? parent->getOffScreenContext() : nullptr;

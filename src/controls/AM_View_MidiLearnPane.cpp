@@ -85,8 +85,7 @@ AM_View_MidiLearnPane::~AM_View_MidiLearnPane() {
 }
 
 AM_View_Property* AM_View_MidiLearnPane::propertyAt(std::int32_t index) {
-  return index == AM_View_Pane::propertyCount() ? &mAlphaProperty
-                                                : AM_View_Pane::propertyAt(index);
+  return index == AM_View_Pane::propertyCount() ? &mAlphaProperty : AM_View_Pane::propertyAt(index);
 }
 
 void AM_View_MidiLearnPane::setClickThroughAlpha(float alpha) {

@@ -236,7 +236,7 @@ void AM_View_ModClient::drawMatrixSpot(AM_Context* context) {
   if (!context || !spotActive()) return;
   context->setPaintColour(ringOuterColour());
   context->fillCircle(matrixSpotCentre(),
-                     mBounds.width * spotSetting(mSpotRadius, 4.0f, 30.0f, 8.0f) / 100.0f);
+                      mBounds.width * spotSetting(mSpotRadius, 4.0f, 30.0f, 8.0f) / 100.0f);
 }
 
 void AM_View_ModClient::drawTopOverlay(AM_Context* context) {

@@ -108,8 +108,7 @@ void AM_View_NodeView::setHierarchical(bool on) {
 template <class Visit>
 void AM_View_NodeView::forListedRows(Visit visit) const {
   if (mRoot)
-    if (AM_ViewNode* first = mRoot->firstChildNode())
-      listNodeRows(first, 0, mHierarchical, visit);
+    if (AM_ViewNode* first = mRoot->firstChildNode()) listNodeRows(first, 0, mHierarchical, visit);
 }
 
 bool AM_View_NodeView::canDrop(AM_ViewNode* target, AM_ViewNode* dragged) {

@@ -99,9 +99,7 @@ double AM_View_PNoise::noise2(double x, double y) {
   const std::int32_t b00 = t.p[i + by0], b10 = t.p[j + by0];
   const std::int32_t b01 = t.p[i + by1], b11 = t.p[j + by1];
   const double sx = noiseCurve(rx0), sy = noiseCurve(ry0);
-  auto at = [&](std::int32_t b, double rx, double ry) {
-    return rx * t.g2[b][0] + ry * t.g2[b][1];
-  };
+  auto at = [&](std::int32_t b, double rx, double ry) { return rx * t.g2[b][0] + ry * t.g2[b][1]; };
   double u = at(b00, rx0, ry0), v = at(b10, rx1, ry0);
   const double a = u + sx * (v - u);
   u = at(b01, rx0, ry1);
@@ -172,8 +170,7 @@ void AM_View_PNoise::paintNoise(AM_Context* target) {
       const std::int32_t a8 = std::int32_t(std::clamp(rgba[3], 0.0f, 1.0f) * 255.0f);
       const std::int32_t bytes[4] = {std::int32_t(std::clamp(rgba[2], 0.0f, 1.0f) * float(a8)),
                                      std::int32_t(std::clamp(rgba[1], 0.0f, 1.0f) * float(a8)),
-                                     std::int32_t(std::clamp(rgba[0], 0.0f, 1.0f) * float(a8)),
-                                     a8};
+                                     std::int32_t(std::clamp(rgba[0], 0.0f, 1.0f) * float(a8)), a8};
       for (int i = 0; i < 4; ++i) px[i] = std::uint8_t((a * bytes[i] + 127) >> 8);
     }
   }

@@ -53,7 +53,7 @@ class AM_View_RadiusDial : public AM_ViewControl {
   float mRadiusMin = 0, mRadiusMax = 100, mRadiusDefault = 50;
   float mAngle = 50, mRadius = 50;
   float mAngleMeter = 0, mRadiusMeter = 0;
-  AM_ValueDrag mDrag;         // the angle drag
+  AM_ValueDrag mDrag;          // the angle drag
   AM_Point mLast{0.0f, 0.0f};  // the ball drag follows the pointer step by step
   bool mBallDrag = false;
   AM_Point mBallCentre{0.0f, 0.0f};

@@ -24,8 +24,8 @@ const char kShadowColourNames[1][32] = {"Highlight"};
 // A drop-shadow offset in whole pixels; non-finite or huge distances stay within the limit.
 std::int32_t shadowOffset(double v) {
   if (!std::isfinite(v)) return 0;
-  return std::int32_t(std::clamp(v, -double(AM_View_Shadow::kMaxDistance),
-                                 double(AM_View_Shadow::kMaxDistance)));
+  return std::int32_t(
+      std::clamp(v, -double(AM_View_Shadow::kMaxDistance), double(AM_View_Shadow::kMaxDistance)));
 }
 
 // The integer part of a strength times 255, 0 for what is not a positive finite number.

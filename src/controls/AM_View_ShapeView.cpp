@@ -28,8 +28,8 @@ constexpr char kShapeViewColourNames[1][32] = {"Background"};
 constexpr char kShapeViewGraphicNames[1][32] = {"Background"};
 
 // The shapes of "create new", in menu order; the command is own(kShapeCreateBase + index).
-constexpr const char* kShapeViewCreateNames[] = {"Circ Shape",   "Ticks",       "Rot Triangle",
-                                                 "Star Shape",   "Rounded Rect", "Lolli Rect",
+constexpr const char* kShapeViewCreateNames[] = {"Circ Shape",     "Ticks",        "Rot Triangle",
+                                                 "Star Shape",     "Rounded Rect", "Lolli Rect",
                                                  "Captioned Rect", "Hexrect"};
 constexpr std::int32_t kShapeCreateBase = 1;
 constexpr std::int32_t kShapeCreateCount = 8;
@@ -283,7 +283,8 @@ void AM_View_ShapeView::createShape(std::int32_t kind) {
     case 7:
       shape = new AM_ShapeHexaRect(graphicsRegistry(), 0);
       break;
-    default: return;
+    default:
+      return;
   }
   shape->setPathIndex(1);
   // A designer's new shape is written with the GUI description.
@@ -387,8 +388,8 @@ void AM_View_ShapeView::draw(AM_Context* context) {
     c->drawText("no shape selected", mBounds, AM_Context::kAlignCentre, true);
   }
   if (c != context && context)
-    c->compositeInto(context,
-                     {mBounds.x * scale, mBounds.y * scale, mBounds.width * scale,
-                      mBounds.height * scale},
-                     context->getCompositeMode());
+    c->compositeInto(
+        context,
+        {mBounds.x * scale, mBounds.y * scale, mBounds.width * scale, mBounds.height * scale},
+        context->getCompositeMode());
 }

@@ -58,9 +58,11 @@ void AM_View_StandardFilter::applyStandard(AM_Context* t) {
     const std::int32_t saved = t->getCompositeMode();
     t->setCompositeMode(mBlendMode);
     const AM_Rect& p = getDrawBounds();
-    const AM_Point outline[5] = {
-        {p.x, p.y}, {p.x + p.width, p.y}, {p.x + p.width, p.y + p.height}, {p.x, p.y + p.height},
-        {p.x, p.y}};
+    const AM_Point outline[5] = {{p.x, p.y},
+                                 {p.x + p.width, p.y},
+                                 {p.x + p.width, p.y + p.height},
+                                 {p.x, p.y + p.height},
+                                 {p.x, p.y}};
     t->fillPolygonWith(outline, 5, overlay);
     AM_STD::debugPrintf("useContext->originX %f", double(t->originX()));
     t->setCompositeMode(saved);

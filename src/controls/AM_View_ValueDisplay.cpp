@@ -142,8 +142,7 @@ void AM_View_ValueDisplay::findFollowedParameter(AM_ValueToStringObject& formatt
   mFollowedFor = &parameter;
   mFollowedIndex = followed ? followed->ParamID : -1;
   mFollowedSeen.reset();
-  if (AM_View_Interface* provider = viewInterface())
-    provider->watchParameter(this, mFollowedIndex);
+  if (AM_View_Interface* provider = viewInterface()) provider->watchParameter(this, mFollowedIndex);
 }
 
 void AM_View_ValueDisplay::compareModeText() {

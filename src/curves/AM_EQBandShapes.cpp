@@ -125,9 +125,8 @@ void AM_EQBandShapes::addHighShelfBand(AM_Point* points, std::int32_t L, float X
   const float q = 0.01f * Q;
   const float k = 1.0f / (1.0f + 5.0f * q * q);
   // Counted from the right end: r = 0 is point L - 1.
-  const std::int32_t p = onCurve(generic ? L - whole(0.15f * float(L) * k + X + 5.0f)
-                                         : 100 - whole(15.0f * k + X + 5.0f),
-                                 L);
+  const std::int32_t p = onCurve(
+      generic ? L - whole(0.15f * float(L) * k + X + 5.0f) : 100 - whole(15.0f * k + X + 5.0f), L);
   const std::int32_t n = generic ? whole(0.8f * float(L) * k + 5.0f) : whole(80.0f * k + 5.0f);
   const float height = G * mVerticalScale;
   for (std::int32_t r = 0; r < p; ++r) addAt(points, L, L - 1 - r, -height);
@@ -149,8 +148,7 @@ void AM_EQBandShapes::addLowPassBand(AM_Point* points, std::int32_t L, float X, 
 void AM_EQBandShapes::addHighPassBand(AM_Point* points, std::int32_t L, float X, float G,
                                       float Q) const {
   // The low pass mirrored; the generic view mirrors within its own point count.
-  const std::int32_t c =
-      mLayout == Layout::kGeneric ? whole(float(L) - X) : 100 - whole(X);
+  const std::int32_t c = mLayout == Layout::kGeneric ? whole(float(L) - X) : 100 - whole(X);
   addPassBand(points, L, c, G, Q, true);
 }
 

@@ -18,8 +18,8 @@ const ParameterPortDescription kAdsrPorts[] = {{0, "Attack", 1, kAdsrValueTypes}
                                                {2, "Sustain", 1, kAdsrValueTypes},
                                                {3, "Release", 1, kAdsrValueTypes},
                                                {4, "FallRise", 1, kAdsrValueTypes}};
-const char kAdsrColours[][32] = {"Background", "Border", "Line", "Fill", "Handle",
-                                 "HandleSelected"};
+const char kAdsrColours[][32] = {"Background", "Border", "Line",
+                                 "Fill",       "Handle", "HandleSelected"};
 
 // Points per drawn stage: enough for a smooth bend at 200 %.
 constexpr std::int32_t kAdsrStagePoints = 24;

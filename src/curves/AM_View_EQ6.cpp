@@ -43,21 +43,21 @@ std::array<ParameterPortDescription, 2 * N + 1> makeFixedEQPorts(const char* con
   return ports;
 }
 
-const char* const kSixNames[] = {"Freq LowShelf", "Freq Mid1",  "Freq Mid2",  "Freq Mid3",
+const char* const kSixNames[] = {"Freq LowShelf", "Freq Mid1",    "Freq Mid2",     "Freq Mid3",
                                  "Freq Mid4",     "Freq HiShelf", "Gain LowShelf", "Gain Mid1",
-                                 "Gain Mid2",     "Gain Mid3",  "Gain Mid4",  "Gain HiShelf",
-                                 "S/Q Low",       "Q Mid1",     "Q Mid2",     "Q Mid3",
-                                 "Q Mid4",        "S/Q High",   "Output Gain"};
-const char* const kFourNames[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2",    "Freq HiShelf",
-                                  "Gain LowShelf", "Gain Mid1", "Gain Mid2",    "Gain HiShelf",
-                                  "S/Q Low",       "Q Mid1",    "Q Mid2",       "S/Q High",
+                                 "Gain Mid2",     "Gain Mid3",    "Gain Mid4",     "Gain HiShelf",
+                                 "S/Q Low",       "Q Mid1",       "Q Mid2",        "Q Mid3",
+                                 "Q Mid4",        "S/Q High",     "Output Gain"};
+const char* const kFourNames[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq HiShelf",
+                                  "Gain LowShelf", "Gain Mid1", "Gain Mid2", "Gain HiShelf",
+                                  "S/Q Low",       "Q Mid1",    "Q Mid2",    "S/Q High",
                                   "Output Gain"};
 const auto kSixPorts = makeFixedEQPorts(kSixNames);
 const auto kFourPorts = makeFixedEQPorts(kFourNames);
 
 const char kFixedColourNames[4][32] = {"Background", "Border", "Value", "Meter"};
-const char kSixGraphicNames[8][32] = {"EQ6_ViewBackground", "EQ6_ViewHandle1", "EQ6_ViewHandle2",
-                                      "EQ6_ViewHandle3",    "EQ6_ViewHandle4", "EQ6_ViewHandle5",
+const char kSixGraphicNames[8][32] = {"EQ6_ViewBackground", "EQ6_ViewHandle1",   "EQ6_ViewHandle2",
+                                      "EQ6_ViewHandle3",    "EQ6_ViewHandle4",   "EQ6_ViewHandle5",
                                       "EQ6_ViewHandle6",    "EQ6_ViewGainHandle"};
 const char kFourGraphicNames[6][32] = {"EQViewBackground", "EQViewHandle1", "EQViewHandle2",
                                        "EQViewHandle3",    "EQViewHandle4", "EQViewGainHandle"};
@@ -72,7 +72,9 @@ const char* const kFourModeNames[] = {"EQ", "Peaks", "Filter LP-BP-BP-HP", "Band
 float gSixCopyBuffer[19] = {};
 float gFourCopyBuffer[13] = {};
 
-bool insideFixedEQHandle(float v, float from, float length) { return v >= from && v <= from + length; }
+bool insideFixedEQHandle(float v, float from, float length) {
+  return v >= from && v <= from + length;
+}
 
 }  // namespace
 
@@ -204,17 +206,17 @@ bool AM_View_FixedEQ::mouseDown(const AM_Point& point, std::uint32_t modifiers) 
     if (!handle) continue;
     const float gw = handle->getWidth(), gh = handle->getHeight();
     if (insideFixedEQHandle(point.x, r.x + kMargin + 2.0f * mFrequency[k] - gw / 2.0f, gw) &&
-        insideFixedEQHandle(point.y,
-               r.y + kMargin + (r.height - 2.0f * kMargin) / 2.0f - gh / 2.0f - 2.0f * mGain[k],
-               gh))
+        insideFixedEQHandle(
+            point.y,
+            r.y + kMargin + (r.height - 2.0f * kMargin) / 2.0f - gh / 2.0f - 2.0f * mGain[k], gh))
       mDragTarget = k;
   }
   if (mDragTarget < 0)
     if (AM_Graphic* handle = getGraphic(1 + B)) {
       const float gw = handle->getWidth(), gh = handle->getHeight();
       if (insideFixedEQHandle(point.x, r.x + r.width - gw, gw) &&
-          insideFixedEQHandle(point.y, r.y + (r.height - 1.0f) / 2.0f - gh / 2.0f - 2.0f * shownOutputGain(),
-                 gh))
+          insideFixedEQHandle(
+              point.y, r.y + (r.height - 1.0f) / 2.0f - gh / 2.0f - 2.0f * shownOutputGain(), gh))
         mDragTarget = B;
     }
   if (mDragTarget >= 0 || !mRightButton) return true;
@@ -333,7 +335,8 @@ void AM_View_FixedEQ::draw(AM_Context* context) {
     const bool lifted = mMode >= 2 && mMode <= 4;
     addModeBands(live, mMeterFrequency, mMeterGain, mMeterQ, lifted ? mMeterOutputGain : 0.0f);
     context->setPaintColour(meter);
-    for (std::int32_t i = 0; i + 1 < kCurvePoints; ++i) context->drawLine(live[i], live[i + 1], 1.0f);
+    for (std::int32_t i = 0; i + 1 < kCurvePoints; ++i)
+      context->drawLine(live[i], live[i + 1], 1.0f);
   }
   if (AM_Colour* value = getColour(kValue)) {
     const float base = bottom ? r.y + r.height - 10.0f : r.y + d;

@@ -112,22 +112,22 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_ViewMan* viewMan, const AM_Rec
   setup(kTraits);
   nameAfterInstance("EQ_Generic_View");
   // Band 1 at 0, band n + 1 at 100 / n.
-  for (std::int32_t n = 1; n < kMaxBands; ++n) mFrequency[n] = mMeterFrequency[n] = 100.0f / float(n);
+  for (std::int32_t n = 1; n < kMaxBands; ++n)
+    mFrequency[n] = mMeterFrequency[n] = 100.0f / float(n);
   for (std::size_t i = 0; i < kGenericEQFallbackLayout.types.size(); ++i)
     mBandTypes[i] = kGenericEQFallbackLayout.types[i];
   mBandCount = std::int32_t(kGenericEQFallbackLayout.types.size());
   for (std::int32_t i = 0; i < kMaxBands; ++i) mHandleSize[i] = {10.0f, 10.0f};
   mHandleSize[kMaxBands] = {kOutputHandleSize, kOutputHandleSize};
-  mProperties[0] = AM_View_Property::makeFloat("MeterLineWidth", &mMeterLineWidth, 0.01f, 10, 0.1f,
-                                               0.01f);
-  mProperties[1] = AM_View_Property::makeFloat("NeutralLineWidth", &mNeutralLineWidth, 0.01f, 10,
-                                               0.1f, 0.01f);
-  mProperties[2] =
-      AM_View_Property::makeFloat("HandleSize", &mHandleSizeProperty, 5, 20, 10, 0.1f);
-  mProperties[3] = AM_View_Property::makeFloat("BandOutlineWidth", &mBandOutlineWidth, 0.01f, 10,
-                                               0.1f, 0.01f);
-  mProperties[4] = AM_View_Property::makeFloat("HandleInactiveAlpha", &mHandleInactiveAlpha, 0, 1,
-                                               0.5f, 0.01f);
+  mProperties[0] =
+      AM_View_Property::makeFloat("MeterLineWidth", &mMeterLineWidth, 0.01f, 10, 0.1f, 0.01f);
+  mProperties[1] =
+      AM_View_Property::makeFloat("NeutralLineWidth", &mNeutralLineWidth, 0.01f, 10, 0.1f, 0.01f);
+  mProperties[2] = AM_View_Property::makeFloat("HandleSize", &mHandleSizeProperty, 5, 20, 10, 0.1f);
+  mProperties[3] =
+      AM_View_Property::makeFloat("BandOutlineWidth", &mBandOutlineWidth, 0.01f, 10, 0.1f, 0.01f);
+  mProperties[4] =
+      AM_View_Property::makeFloat("HandleInactiveAlpha", &mHandleInactiveAlpha, 0, 1, 0.5f, 0.01f);
   mProperties[5] =
       AM_View_Property::makeFloat("BandOutlineAlpha", &mBandOutlineAlpha, 0, 1, 0.5f, 0.01f);
   mProperties[6] = AM_View_Property::makeFloat("HandleHighlightAlpha", &mHandleHighlightAlpha, 0,
@@ -200,8 +200,7 @@ void AM_View_GenericEQ_View::sendValue(std::int32_t port, float value) { setValu
 
 void AM_View_GenericEQ_View::addFilterConfigurationForName(std::int32_t id, const char* name) {
   if (!name) name = "";
-  AM_STD::debugPrintf("addFilterConfigurationForName is called with id %d and string %s", id,
-                      name);
+  AM_STD::debugPrintf("addFilterConfigurationForName is called with id %d and string %s", id, name);
   for (const GenericEQNamedLayout& layout : kGenericEQNamedLayouts) {
     if (std::strcmp(layout.name, name) != 0) continue;
     mConfigurations.push_back(std::make_unique<FilterConfiguration>(id, layout.types));
@@ -216,7 +215,8 @@ void AM_View_GenericEQ_View::setEQMode(std::int32_t mode) {
   const FilterConfiguration* chosen = nullptr;
   for (const auto& c : mConfigurations)
     if (c->id == mode) chosen = c.get();
-  const std::vector<std::int32_t>& types = chosen ? chosen->bandTypes : kGenericEQFallbackLayout.types;
+  const std::vector<std::int32_t>& types =
+      chosen ? chosen->bandTypes : kGenericEQFallbackLayout.types;
   const std::int32_t count = std::min(std::int32_t(types.size()), kMaxBands);
   for (std::int32_t i = 0; i < count; ++i) mBandTypes[i] = types[std::size_t(i)];
   mBandCount = count;

@@ -22,7 +22,8 @@ void AM_View_GenericEQ_View::resizeBuffers(std::int32_t count) {
   mPointCount = count;
   mCurve.assign(std::size_t(count), AM_Point{0.0f, 0.0f});
   mPolygon.assign(std::size_t(count) + 2, AM_Point{0.0f, 0.0f});
-  for (std::int32_t i = 0; i < kMaxBands; ++i) mHandleSize[i] = {mHandleSizeProperty, mHandleSizeProperty};
+  for (std::int32_t i = 0; i < kMaxBands; ++i)
+    mHandleSize[i] = {mHandleSizeProperty, mHandleSizeProperty};
 }
 
 void AM_View_GenericEQ_View::draw(AM_Context* context) {
@@ -46,7 +47,8 @@ void AM_View_GenericEQ_View::draw(AM_Context* context) {
   const std::int32_t L = mPointCount;
   if (L >= 2) {
     if (AM_Colour* value = getColour(kValue)) {
-      for (std::int32_t k = 0; k < L; ++k) mCurve[std::size_t(k)] = {x0 + 2.0f * float(k), baseline};
+      for (std::int32_t k = 0; k < L; ++k)
+        mCurve[std::size_t(k)] = {x0 + 2.0f * float(k), baseline};
       // The dragged band is drawn last, on top; dragging the output gain brings none forward.
       const bool bandDragged = mDragTarget >= 0 && mDragTarget < mBandCount;
       for (std::int32_t j = 0; j < mBandCount; ++j)
@@ -154,8 +156,8 @@ void AM_View_GenericEQ_View::drawHandle(AM_Context* context, std::int32_t band) 
   selectFont(context);
   setTextPaint(context, getColour(kHandleText));
   const float bw = mScaleX * w * 1.15f, bh = mScaleY * h * 1.15f;
-  const float top = mBounds.y + mBounds.height / 2.0f - bh / 2.0f - 2.0f * mGain[band] * mScaleY +
-                    vOffset();
+  const float top =
+      mBounds.y + mBounds.height / 2.0f - bh / 2.0f - 2.0f * mGain[band] * mScaleY + vOffset();
   context->drawText(number, {cx - bw / 2.0f, top, bw, bh}, alignment(),
                     vAlignment() == AM_FontControl::kAlignCenter);
 }

@@ -37,10 +37,10 @@ AM_Rect AM_View_GenericEQ_View::handleBox(std::int32_t band) const {
 
 AM_Rect AM_View_GenericEQ_View::outputGainBox() const {
   const float g = std::clamp(mOutputGain, -24.0f, 24.0f);
-  return {mBounds.x + mBounds.width - kOutputHandleSize,
-          mBounds.y + (mBounds.height - 1.0f) / 2.0f - kOutputHandleSize / 2.0f -
-              2.0f * g * mScaleY,
-          kOutputHandleSize, kOutputHandleSize};
+  return {
+      mBounds.x + mBounds.width - kOutputHandleSize,
+      mBounds.y + (mBounds.height - 1.0f) / 2.0f - kOutputHandleSize / 2.0f - 2.0f * g * mScaleY,
+      kOutputHandleSize, kOutputHandleSize};
 }
 
 std::int32_t AM_View_GenericEQ_View::bandAt(const AM_Point& point) const {
@@ -82,8 +82,7 @@ void AM_View_GenericEQ_View::dragStep(const AM_Point& point) {
     const float dy = point.y - mLastY;
     if (dy == 0.0f) return;
     mLastY = point.y;
-    sendValue(kOutputGainPort,
-              std::clamp(mOutputGain - dy * 0.5f / mScaleY, -36.0f, 36.0f));
+    sendValue(kOutputGainPort, std::clamp(mOutputGain - dy * 0.5f / mScaleY, -36.0f, 36.0f));
     return;
   }
   const std::int32_t band = mDragTarget;
@@ -95,8 +94,7 @@ void AM_View_GenericEQ_View::dragStep(const AM_Point& point) {
     sendValue(kQPort + band, std::clamp(mQ[band] - dy, 0.0f, 100.0f));
     return;
   }
-  const float frequency =
-      (point.x - (mBounds.x + kMargin * mScaleX) - mGrab.x) * 0.5f / mScaleX;
+  const float frequency = (point.x - (mBounds.x + kMargin * mScaleX) - mGrab.x) * 0.5f / mScaleX;
   sendValue(kFreqPort + band, std::clamp(frequency, 0.0f, 100.0f));
   const float gain =
       24.0f - (point.y - (mBounds.y + kMargin * mScaleY) - mGrab.y - 1.0f) * 0.5f / mScaleY;

@@ -31,7 +31,8 @@ constexpr char kOrderColours[7][32] = {"Background", "Border",       "Dot",     
                                        "Text",       "SelectBorder", "TweenBorder"};
 // The slots glide in from the middle of the strip.
 constexpr float kOrderStartPosition = 8.0f / 17.0f;
-constexpr std::uint32_t kOrderAttachCommand = AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 1);
+constexpr std::uint32_t kOrderAttachCommand =
+    AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 1);
 
 float orderRestingPosition(std::int32_t i) { return float(i) / 16.0f; }
 
@@ -397,9 +398,9 @@ void AM_View_MultiOrder::draw(AM_Context* context) {
     context->strokeRect(r, 1.0f);
     const float step = (r.width - 2.0f) / 19.0f;
     for (std::int32_t j = 1; j < kThumbPoints; ++j)
-      context->drawLine({r.x + 1.0f + step * float(j - 1), r.y + 1.0f + (r.height - 2.0f) * mThumbs[i][j - 1]},
-                        {r.x + 1.0f + step * float(j), r.y + 1.0f + (r.height - 2.0f) * mThumbs[i][j]},
-                        0.5f);
+      context->drawLine(
+          {r.x + 1.0f + step * float(j - 1), r.y + 1.0f + (r.height - 2.0f) * mThumbs[i][j - 1]},
+          {r.x + 1.0f + step * float(j), r.y + 1.0f + (r.height - 2.0f) * mThumbs[i][j]}, 0.5f);
   }
   context->popClip();
 }

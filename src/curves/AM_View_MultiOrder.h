@@ -24,7 +24,13 @@ class AM_View_MultiOrder : public AM_ViewControl {
   static constexpr std::int32_t kSlots = 16;
   static constexpr std::int32_t kThumbPoints = 20;
   enum Colour : std::int32_t {
-    kBackground, kBorder, kDot, kLine, kText, kSelectBorder, kTweenBorder
+    kBackground,
+    kBorder,
+    kDot,
+    kLine,
+    kText,
+    kSelectBorder,
+    kTweenBorder
   };
   enum DragMode : std::int32_t { kSelectDrag, kMoveDrag, kRangeDrag };
   enum Command : std::int32_t { kMorph = 1, kDuplicate = 2, kExchange = 3 };

@@ -337,7 +337,7 @@ void AM_View_Multipoint::performCommand(std::int32_t command) {
   switch (command) {
     case kInsertPoint:
       changed = MW::insertPoint(mCurves, w, mMode == kClosed, mInsertPosition.x, mInsertPosition.y,
-                               mSelection) >= 0;
+                                mSelection) >= 0;
       break;
     case kRemovePoint:
       changed = MW::removePoint(mCurves, mRemoveIndex, mSelection);

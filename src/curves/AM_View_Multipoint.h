@@ -33,7 +33,14 @@ class AM_View_Multipoint : public AM_ViewControl {
  public:
   enum Port : std::int32_t { kCurve, kWavetables, kSelect, kMode };
   enum Colour : std::int32_t {
-    kBackground, kBorder, kDot, kLine, kText, kSelectDot, kMorphCurve, kCurveFill
+    kBackground,
+    kBorder,
+    kDot,
+    kLine,
+    kText,
+    kSelectDot,
+    kMorphCurve,
+    kCurveFill
   };
   enum Mode : std::int32_t { kClosed, kOpen, kTable };
   // In the curve modes: bits of the bend; kMove moves the points. In table mode: kDraw, kLine,

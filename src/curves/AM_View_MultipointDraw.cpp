@@ -33,7 +33,8 @@ std::int32_t AM_View_Multipoint::segmentPoints(std::int32_t wave, std::int32_t k
   const float ax = a.xa + (b.xa - a.xa) * fraction, bx = a.xb + (b.xb - a.xb) * fraction;
   if (ax == bx) return 0;
   AM_Point points[kMultipointSegmentPoints];
-  const std::int32_t steps = capacity <= kMultipointMorphSteps + 1 ? kMultipointMorphSteps : kMultipointSegmentPoints - 1;
+  const std::int32_t steps =
+      capacity <= kMultipointMorphSteps + 1 ? kMultipointMorphSteps : kMultipointSegmentPoints - 1;
   for (std::int32_t j = 0; j <= steps; ++j) {
     const float u = float(j) / float(steps);
     const float va = a.valueAt(a.xa + u * (a.xb - a.xa));
@@ -61,7 +62,8 @@ void AM_View_Multipoint::fillCurve(AM_Context* context) {
   std::int32_t count = 1;
   for (std::int32_t k = 0; k < n; ++k) {
     AM_Point segment[kMultipointSegmentPoints];
-    const std::int32_t got = segmentPoints(mCurrentWave, k, 0.0f, segment, kMultipointSegmentPoints + 1);
+    const std::int32_t got =
+        segmentPoints(mCurrentWave, k, 0.0f, segment, kMultipointSegmentPoints + 1);
     const std::int32_t taken = std::min(got, kMultipointFillPoints + 1 - count);
     std::copy(segment, segment + taken, points + count);
     count += taken;

@@ -69,7 +69,7 @@ void AM_View_Multipoint::pressTable(const AM_Point& point, std::uint32_t modifie
   mGesture = true;
   mDragMode = multipointHeld(modifiers, AM_Modifier::kAlt)       ? kEraseSamples
               : multipointHeld(modifiers, AM_Modifier::kControl) ? kLineSamples
-                                                       : kDrawSamples;
+                                                                 : kDrawSamples;
   const AM_Rect& a = mArea;
   if (!(a.width > 0.0f) || point.x < a.x || point.x > a.x + a.width || point.y < a.y ||
       point.y > a.y + a.height)
@@ -92,7 +92,7 @@ bool AM_View_Multipoint::pressCurve(const AM_Point& point, std::uint32_t modifie
     if (hit < 0 && alt && n < MultipointCurves::kPoints && mArea.width > 0.0f &&
         mArea.height > 0.0f) {
       MW::insertPoint(mCurves, mCurrentWave, mMode == kClosed, (point.x - mArea.x) / mArea.width,
-                     2.0f * (point.y - mArea.y) / mArea.height - 1.0f, mSelection);
+                      2.0f * (point.y - mArea.y) / mArea.height - 1.0f, mSelection);
       recountSelection();
       sendCurves();
       tellClientAll();
@@ -199,8 +199,10 @@ void AM_View_Multipoint::dragCurve(const AM_Point& point) {
     const float dy = mPress.y - point.y;
     for (std::int32_t i = 0; i < pointCount(); ++i) {
       if (!mSelection[i]) continue;
-      if (mDragMode & kBendIn) mCurves.s[w][i] = std::clamp(mCurves.s[w][i] - dy * 0.01f, -1.0f, 1.0f);
-      if (mDragMode & kBendOut) mCurves.t[w][i] = std::clamp(mCurves.t[w][i] - dy * 0.01f, -1.0f, 1.0f);
+      if (mDragMode & kBendIn)
+        mCurves.s[w][i] = std::clamp(mCurves.s[w][i] - dy * 0.01f, -1.0f, 1.0f);
+      if (mDragMode & kBendOut)
+        mCurves.t[w][i] = std::clamp(mCurves.t[w][i] - dy * 0.01f, -1.0f, 1.0f);
     }
     mPress = point;
     return;

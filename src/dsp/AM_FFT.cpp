@@ -105,9 +105,7 @@ AM_FFT::~AM_FFT() {
   mScratch = nullptr;
 }
 
-bool AM_FFT::hasOrder(int order) const {
-  return mBins && mPlans.has(order);
-}
+bool AM_FFT::hasOrder(int order) const { return mBins && mPlans.has(order); }
 
 bool AM_FFT::forwardReal(int order, float* in, float* out) {
   if (!in || !hasOrder(order)) return false;

@@ -82,9 +82,9 @@ bool setPreferenceFromValueString(std::int32_t id, const char* text,
 // line and one line per record of the list that the line form can carry (the others are logged
 // and left out; an author it cannot carry is written empty), merged with what the file holds as
 // described above. Takes the preference-file lock and the lock file. A file that already holds
-// exactly those lines, in any order, is not written again (true). False, with "Can't store UI Preferences" in
-// the log, when there is no folder or the file cannot be written; the previous file then stays as
-// it was.
+// exactly those lines, in any order, is not written again (true). False, with "Can't store UI
+// Preferences" in the log, when there is no folder or the file cannot be written; the previous file
+// then stays as it was.
 bool writePreferencesFile(const char* fileName, const PreferenceRecord* first,
                           const ProductIdentity& identity, const char* author);
 

@@ -16,7 +16,9 @@ const char* const kBlendModeNames[kBlendModeCount] = {
 namespace {
 
 // x / 255 rounded for the modes' sums, which may run below 0 when a colour byte passes its alpha.
-int divided255(int x) { return x < 0 ? -int(divide255(unsigned(-x))) : int(divide255(unsigned(x))); }
+int divided255(int x) {
+  return x < 0 ? -int(divide255(unsigned(-x))) : int(divide255(unsigned(x)));
+}
 
 // The colour channel of modes 4 to 9, from source S, destination D and both alphas.
 int separableChannel(std::int32_t mode, int s, int d, int sa, int da) {

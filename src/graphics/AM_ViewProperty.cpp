@@ -82,9 +82,9 @@ AM_View_Property* findProperty(iView_PropertyInterface& properties, const char* 
   return nullptr;
 }
 
-void writePropertyLines(std::string& out, iView_PropertyInterface& properties,
-                        const char* keyword, const char* ownerAttribute, const char* ownerName,
-                        std::int32_t id, bool logEach) {
+void writePropertyLines(std::string& out, iView_PropertyInterface& properties, const char* keyword,
+                        const char* ownerAttribute, const char* ownerName, std::int32_t id,
+                        bool logEach) {
   const char* owner = ownerName ? ownerName : "";
   const std::int32_t count = properties.propertyCount();
   for (std::int32_t i = 0; i < count; ++i) {

@@ -24,9 +24,9 @@ void writeGraphicPropertyLines(std::string& out, iView_PropertyInterface& proper
 
 // The same rules for any keyword and owner attribute (controls write "PROPERTY" lines with
 // control='<name>'), logging each property only when asked.
-void writePropertyLines(std::string& out, iView_PropertyInterface& properties,
-                        const char* keyword, const char* ownerAttribute, const char* ownerName,
-                        std::int32_t id, bool logEach);
+void writePropertyLines(std::string& out, iView_PropertyInterface& properties, const char* keyword,
+                        const char* ownerAttribute, const char* ownerName, std::int32_t id,
+                        bool logEach);
 
 // The first property of that name, or null.
 AM_View_Property* findProperty(iView_PropertyInterface& properties, const char* name);

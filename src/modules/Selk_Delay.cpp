@@ -1,5 +1,7 @@
 #include "Selk_Delay.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-
-#include <sys/mman.h>
 
 #include "AM_AudioMan.h"
 #include "AM_ChunkSpan.h"
@@ -197,8 +197,8 @@ float* mapRing(std::int32_t capacity) {
     return p == MAP_FAILED ? nullptr : static_cast<float*>(p);
   }
   // Room for a boundary, then what lies outside the aligned ring goes back.
-  void* room = mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* room =
+      mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (room == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(room);
   const std::uintptr_t aligned = (start + kLargePage - 1) & ~std::uintptr_t(kLargePage - 1);

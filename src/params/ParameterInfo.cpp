@@ -62,7 +62,8 @@ ParameterInfo parameterInfoFrom(const ParameterSpec& spec) {
   makeParameterInfo(record, spec.shortName, spec.longName, spec.valueType, spec.minValue,
                     spec.maxValue, spec.defaultValue, "");
   record.flags = spec.flags;
-  if (spec.depthName) AM_STD::copyTextToField(record.depthName, sizeof record.depthName, spec.depthName);
+  if (spec.depthName)
+    AM_STD::copyTextToField(record.depthName, sizeof record.depthName, spec.depthName);
   checkParameterInfo(record);
   return record;
 }

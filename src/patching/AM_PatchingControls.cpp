@@ -8,12 +8,10 @@
 #include "AM_View_WireOut.h"
 
 std::span<const AM_ControlRegistration> patchingControlRows() {
-  static const AM_ControlRegistration rows[] = {controlRow<AM_View_MidiAssignMenu>(),
-                                                controlRow<AM_View_ModAssigner>(),
-                                                controlRow<AM_View_ModulationTable>(),
-                                                controlRow<AM_View_WireOut>(),
-                                                controlRow<AM_View_WireIn>(),
-                                                controlRow<AM_View_WavetableSelector>()};
+  static const AM_ControlRegistration rows[] = {
+      controlRow<AM_View_MidiAssignMenu>(),  controlRow<AM_View_ModAssigner>(),
+      controlRow<AM_View_ModulationTable>(), controlRow<AM_View_WireOut>(),
+      controlRow<AM_View_WireIn>(),          controlRow<AM_View_WavetableSelector>()};
   return rows;
 }
 

@@ -18,8 +18,8 @@ namespace abstract_table_control_cpp {
 namespace {
 
 constexpr char kFixedColourNames[AM_View_AbstractTableControl::kFixedColourCount][32] = {
-    "Background",       "Border",          "Text",           "BackgroundInactive",
-    "BorderInactive",   "TextInactive",    "TextHighLight",  "ScrollbarBG",
+    "Background",       "Border",           "Text",          "BackgroundInactive",
+    "BorderInactive",   "TextInactive",     "TextHighLight", "ScrollbarBG",
     "ScrollbarHandle",  "HeaderTextColour", "currentRowBG",  "currentRowText",
     "toolbarInactiveBG"};
 constexpr char kFixedGraphicNames[AM_View_AbstractTableControl::kFixedGraphicCount][32] = {
@@ -63,7 +63,9 @@ using namespace abstract_table_control_cpp;
 AM_View_AbstractTableControl::AM_View_AbstractTableControl(
     AM_ViewMan* viewMan, const AM_Rect& bounds, const char* typeName,
     std::vector<AbstractTableColumn*> columns, std::vector<TableToolbarButton*> buttons)
-    : AM_View_FontControl(viewMan, bounds), mTypeName(typeName), mColumns(std::move(columns)),
+    : AM_View_FontControl(viewMan, bounds),
+      mTypeName(typeName),
+      mColumns(std::move(columns)),
       mButtons(std::move(buttons)) {
   for (AbstractTableColumn* c : mColumns) mElements.push_back(c);
   for (TableToolbarButton* b : mButtons) mElements.push_back(b);
@@ -87,7 +89,7 @@ AM_View_AbstractTableControl::AM_View_AbstractTableControl(
       std::memcpy(mGraphicNames[g], e->graphicSlot(i).name, 32);
   }
   // Each element's entry takes the first slot of its name.
-  auto resolve = [](const AM_ElementSlot& slot, char (*names)[32], std::int32_t count,
+  auto resolve = [](const AM_ElementSlot& slot, char(*names)[32], std::int32_t count,
                     const char* error) {
     for (std::int32_t i = 0; i < count; ++i)
       if (std::strncmp(names[i], slot.name, 32) == 0) {
@@ -197,8 +199,8 @@ void AM_View_AbstractTableControl::layout() {
   mBodyHeight = n * rh + (n - 1.0f) * mGapYRow;
   mRowPitch = mGapYRow + rh;
   AM_Rect b = mBounds;
-  b.width = (mMaster || mFollower) ? lastRight + 10.0f
-                                   : std::floor(mScrollbarX + mWidthScrollbar + 5.0f);
+  b.width =
+      (mMaster || mFollower) ? lastRight + 10.0f : std::floor(mScrollbarX + mWidthScrollbar + 5.0f);
   b.height = std::floor(mBodyHeight + mHeaderOffsetY + 5.0f);
   if (!mButtons.empty() && !mMaster) {
     float running = mOffsetXRowIndex;
@@ -223,9 +225,9 @@ AM_View_AbstractTableControl::ScrollGeometry AM_View_AbstractTableControl::scrol
   g.usable = g.trackLength - 2.0f - 2.0f * m;
   const std::int32_t total = getRowCount() + (mAddRowShown ? 1 : 0);
   const std::int32_t n = mMaxDisplayedRows;
-  g.handleLength =
-      total > 0 ? std::min(g.usable, std::max(float(n) * g.usable / float(total), 2.0f * w))
-                : g.usable;
+  g.handleLength = total > 0
+                       ? std::min(g.usable, std::max(float(n) * g.usable / float(total), 2.0f * w))
+                       : g.usable;
   g.handleTop = g.trackTop + 1.0f + m;
   // A table whose rows all fit never scrolls: no step (and no division by zero rows).
   if (total > n) {
@@ -280,7 +282,7 @@ bool AM_View_AbstractTableControl::setMasterTable(AM_View_AbstractTableControl* 
     for (AM_View_AbstractTableControl* t = master; t; t = t->mMaster)
       if (t == this) {
         AM_STD::debugPrintf("%s cannot follow %s: the tables would form a loop", getName(),
-                    master->getName());
+                            master->getName());
         return false;
       }
   }
@@ -458,10 +460,10 @@ void AM_View_AbstractTableControl::drawRows(AM_Context* context) {
 void AM_View_AbstractTableControl::drawRow(AM_Context* context, std::int32_t dataRow,
                                            std::int32_t state, float y) {
   AM_Colour* outline = mColours[state == kRowAdd ? kBorderInactive : kBorder];
-  AM_Colour* background = mColours[state == kRowAdd    ? kBackgroundInactive
+  AM_Colour* background = mColours[state == kRowAdd       ? kBackgroundInactive
                                    : state == kRowCurrent ? kCurrentRowBG
                                                           : kBackground];
-  AM_Colour* text = mColours[state == kRowAdd    ? kTextInactive
+  AM_Colour* text = mColours[state == kRowAdd       ? kTextInactive
                              : state == kRowCurrent ? kCurrentRowText
                                                     : kText];
   const float rh = rowHeight();
@@ -511,8 +513,7 @@ void AM_View_AbstractTableControl::scrollBarPress(float dy) {
     mDraggingHandle = true;
     const ScrollGeometry g = scrollGeometry();
     const float yc = dy + mHeaderOffsetY;
-    mGrabOffset =
-        yc >= g.handleTop && yc <= g.handleTop + g.handleLength ? yc - g.handleTop : 0.0f;
+    mGrabOffset = yc >= g.handleTop && yc <= g.handleTop + g.handleLength ? yc - g.handleTop : 0.0f;
   }
   invalidate();
 }
@@ -554,7 +555,8 @@ bool AM_View_AbstractTableControl::mouseDown(const AM_Point& point, std::uint32_
 
 bool AM_View_AbstractTableControl::dragInteraction(const AM_Point* point) {
   if (!point) {
-    AM_STD::debugPrintf("Error, AM_View_AbstractTableControl::mouseDrag: why do i get a NULL pointer?!");
+    AM_STD::debugPrintf(
+        "Error, AM_View_AbstractTableControl::mouseDrag: why do i get a NULL pointer?!");
     return false;
   }
   const AM_Point movement{point->x - mLastPoint.x, point->y - mLastPoint.y};
@@ -574,8 +576,8 @@ bool AM_View_AbstractTableControl::dragInteraction(const AM_Point* point) {
       --mFirstShownRow;
       d += g.step;
     }
-    while (d > 1.0f && g.step < std::fabs(d) && getRowCount() - mMaxDisplayedRows >= mFirstShownRow &&
-           g.step > 0.0f) {
+    while (d > 1.0f && g.step < std::fabs(d) &&
+           getRowCount() - mMaxDisplayedRows >= mFirstShownRow && g.step > 0.0f) {
       ++mFirstShownRow;
       d -= g.step;
     }
@@ -641,8 +643,9 @@ void AM_View_AbstractTableControl::outputProperties(std::string* out) {
   if (!out) return;
   char line[256];
   if (mDeleteAllPane) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='deleteAllPane' id='1' value='%s'",
-                  getName(), mDeleteAllPane->getName());
+    std::snprintf(line, sizeof line,
+                  "\nPROPERTY control='%s' name='deleteAllPane' id='1' value='%s'", getName(),
+                  mDeleteAllPane->getName());
     *out += line;
   }
   if (mMaster) {
@@ -659,11 +662,13 @@ void AM_View_AbstractTableControl::readTextProperty(const char* name, std::int32
     if (AM_ViewControl* pane = findInEditor(text))
       mDeleteAllPane = pane;
     else
-      AM_STD::debugPrintf("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...\n", getName(), text);
+      AM_STD::debugPrintf("WOOOPS... %s wants deleteAllPane %s, but it doesn't exist...\n",
+                          getName(), text);
   } else if (std::strcmp(name, "masterTable") == 0) {
     AM_ViewControl* control = findInEditor(text);
     if (!control) {
-      AM_STD::debugPrintf("WOOOPS... %s wants masterTable %s, but it doesn't exist...\n", getName(), text);
+      AM_STD::debugPrintf("WOOOPS... %s wants masterTable %s, but it doesn't exist...\n", getName(),
+                          text);
       return;
     }
     auto* master = dynamic_cast<AM_View_AbstractTableControl*>(control);

@@ -23,9 +23,9 @@ namespace {
 
 constexpr std::int32_t kModeCount = 15;
 constexpr char kModeNames[kModeCount][32] = {
-    "none",       "normal",    "integer",       "fine",     "octaves",
-    "semitone",   "selected",  "fineSelected",  "page",     "pageUpDown",
-    "pageLeftRight", "pageLeft", "pageRight",   "pageUp",   "pageDown"};
+    "none",          "normal",   "integer",      "fine",   "octaves",
+    "semitone",      "selected", "fineSelected", "page",   "pageUpDown",
+    "pageLeftRight", "pageLeft", "pageRight",    "pageUp", "pageDown"};
 constexpr std::int32_t kTypeCount = 4;
 constexpr char kTypeNames[kTypeCount][32] = {"Encoder127", "Encoder64", "Continuous7bit",
                                              "Continuous14bit"};
@@ -52,7 +52,9 @@ class MidiAssignMenuTableColumn_Enum : public GenericTableColumn_Enum {
     if (!a) return;
     std::string shown;
     switch (mColumnId) {
-      case Table::kChannel: shown = Table::channelText(a->channel); break;
+      case Table::kChannel:
+        shown = Table::channelText(a->channel);
+        break;
       case Table::kController:
         shown = Table::controllerText(a->controller, a->controllerMode);
         break;
@@ -147,17 +149,17 @@ class DeleteAll : public AbstractTriggerColumnInteraction {
 };
 
 std::vector<AbstractTableColumn*> midiColumns() {
-  return {new MidiAssignMenuTableColumn_Parameter(new MenuChooser(Table::kParameter)),
-          new MidiAssignMenuTableColumn_Enum("Channel", "widthChannel", Table::kChannel,
-                                             new FieldDrag(true)),
-          new MidiAssignMenuTableColumn_Enum("Controller", "widthControllerNr", Table::kController,
-                                             new FieldDrag(false)),
-          new MidiAssignMenuTableColumn_Enum("Mode", "widthMode", Table::kMode,
-                                             new MenuChooser(Table::kMode)),
-          new MidiAssignMenuTableColumn_Enum("Type", "widthResolution", Table::kType,
-                                             new MenuChooser(Table::kType)),
-          new GenericTableColumn_NoHeaderTrigger("Delete", Table::kDelete, new DeleteCell,
-                                                 "Delete")};
+  return {
+      new MidiAssignMenuTableColumn_Parameter(new MenuChooser(Table::kParameter)),
+      new MidiAssignMenuTableColumn_Enum("Channel", "widthChannel", Table::kChannel,
+                                         new FieldDrag(true)),
+      new MidiAssignMenuTableColumn_Enum("Controller", "widthControllerNr", Table::kController,
+                                         new FieldDrag(false)),
+      new MidiAssignMenuTableColumn_Enum("Mode", "widthMode", Table::kMode,
+                                         new MenuChooser(Table::kMode)),
+      new MidiAssignMenuTableColumn_Enum("Type", "widthResolution", Table::kType,
+                                         new MenuChooser(Table::kType)),
+      new GenericTableColumn_NoHeaderTrigger("Delete", Table::kDelete, new DeleteCell, "Delete")};
 }
 
 std::vector<TableToolbarButton*> midiButtons() {
@@ -181,7 +183,8 @@ const AM_ControlTraits AM_View_MidiAssignMenu::kTraits{.typeName = "MidiAssignMe
                                                        .inTimerChain = true};
 
 AM_View_MidiAssignMenu::AM_View_MidiAssignMenu(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_AbstractTableControl(viewMan, bounds, kTraits.typeName, midiColumns(), midiButtons()) {
+    : AM_View_AbstractTableControl(viewMan, bounds, kTraits.typeName, midiColumns(),
+                                   midiButtons()) {
   setInTimerChain(true);
   AM_STD::debugPrintf("AM_View_MidiAssignMenu::AM_View_MidiAssignMenu number of graphics: %d",
                       int(getNumGraphicSlots()));
@@ -229,7 +232,8 @@ void AM_View_MidiAssignMenu::storeRow(std::int32_t row, const MidiAssign& assign
   if (sendIt) sendChanged(row);
 }
 
-// --- names ----------------------------------------------------------------------------------------
+// --- names
+// ----------------------------------------------------------------------------------------
 
 std::string AM_View_MidiAssignMenu::channelText(std::int32_t channel) {
   // Channel 0 ("any") has no name: the cell shows the number.
@@ -253,7 +257,8 @@ bool AM_View_MidiAssignMenu::moduleNameLess(const std::string& a, const std::str
     if (longer.compare(0, stem.size(), stem) == 0) return &shorter == &a;
   }
   return std::memcmp(a.data(), b.data(), std::min(a.size(), b.size())) < 0 ||
-         (std::memcmp(a.data(), b.data(), std::min(a.size(), b.size())) == 0 && a.size() < b.size());
+         (std::memcmp(a.data(), b.data(), std::min(a.size(), b.size())) == 0 &&
+          a.size() < b.size());
 }
 
 std::string AM_View_MidiAssignMenu::moduleNameOf(const ParameterInfo& parameter) {
@@ -306,7 +311,8 @@ std::string AM_View_MidiAssignMenu::parameterText(std::int32_t row) {
   return module + ":" + name;
 }
 
-// --- messages -------------------------------------------------------------------------------------
+// --- messages
+// -------------------------------------------------------------------------------------
 
 void AM_View_MidiAssignMenu::sendPreference(const char* subject, const std::string& body) {
   if (AM_View_Interface* iface = viewInterface())

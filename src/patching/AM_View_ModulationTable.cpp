@@ -52,7 +52,8 @@ class ChooseSelector : public ValueChooserMenuInteraction {
   std::int32_t getValue(std::int32_t) override { return 0; }
   void setValue(std::int32_t, std::int32_t) override {}
   bool onMouseDown(const AM_Point& point, std::uint32_t, std::int32_t row) override {
-    if (row == mTable->getRowCount() && mTable->isAddRowShown()) modOwner(mTable)->openChooser(point);
+    if (row == mTable->getRowCount() && mTable->isAddRowShown())
+      modOwner(mTable)->openChooser(point);
     return true;
   }
   void onDoubleClick(const AM_Point&, std::uint32_t) override {}
@@ -60,7 +61,8 @@ class ChooseSelector : public ValueChooserMenuInteraction {
 
 class DragDepth : public DragFloatValueInteraction {
  public:
-  explicit DragDepth(std::int32_t direction) : DragFloatValueInteraction(nullptr, 0.25f, direction) {}
+  explicit DragDepth(std::int32_t direction)
+      : DragFloatValueInteraction(nullptr, 0.25f, direction) {}
   float getValue(std::int32_t row) override {
     if (row == mTable->getRowCount()) return 0.0f;
     const ModulationTableRow* r = modOwner(mTable)->row(row);
@@ -112,9 +114,10 @@ class DeleteSelector : public AbstractTriggerColumnInteraction {
 };
 
 std::vector<AbstractTableColumn*> modulationColumns() {
-  auto* depth = new GenericTableColumn_FloatValueSlider("Mod Depth", ModTable::kDepth, new DragDepth(1));
-  auto* number =
-      new GenericTableColumn_FloatValueDisplay("Mod Depth 2", ModTable::kDepthNumber, new DragDepth(0));
+  auto* depth =
+      new GenericTableColumn_FloatValueSlider("Mod Depth", ModTable::kDepth, new DragDepth(1));
+  auto* number = new GenericTableColumn_FloatValueDisplay("Mod Depth 2", ModTable::kDepthNumber,
+                                                          new DragDepth(0));
   return {new ParameterColumn(new ChooseSelector), depth, number,
           new GenericTableColumn_NoHeaderTrigger("Delete", ModTable::kDelete, new DeleteSelector,
                                                  "deleteRow")};
@@ -140,8 +143,8 @@ AM_View_ModulationTable::AM_View_ModulationTable(AM_ViewMan* viewMan, const AM_R
   parseParameterList(&all);
   const ParameterInfo* widest = nullptr;
   for (const ModulationTableRow& r : all)
-    if (!widest || r.selector->maxValue - r.selector->minValue >
-                       widest->maxValue - widest->minValue)
+    if (!widest ||
+        r.selector->maxValue - r.selector->minValue > widest->maxValue - widest->minValue)
       widest = r.selector;
   AM_View_Interface* iface = viewInterface();
   if (widest && iface && widest->maxValue > widest->minValue) {
@@ -194,7 +197,8 @@ void AM_View_ModulationTable::parseParameterList(std::vector<ModulationTableRow>
     r.selector = p;
     r.module = moduleOf(*p);
     if (!r.module) {
-      AM_STD::debugPrintf("WARNING! AM_View_ModulationTable::parseParameterList: no module info???");
+      AM_STD::debugPrintf(
+          "WARNING! AM_View_ModulationTable::parseParameterList: no module info???");
     } else if (p->depthName[0]) {
       const std::string module(r.module->idText, ::strnlen(r.module->idText, 32));
       const std::string depth(p->depthName, ::strnlen(p->depthName, 8));
@@ -302,7 +306,8 @@ void AM_View_ModulationTable::setWatchedSource(const char* text) {
 
 void AM_View_ModulationTable::readTextProperty(const char* name, std::int32_t id,
                                                const char* value) {
-  if (std::strcmp(name, "watchedModSource") == 0 && !masterTable()) setWatchedSource(value ? value : "");
+  if (std::strcmp(name, "watchedModSource") == 0 && !masterTable())
+    setWatchedSource(value ? value : "");
   AM_View_AbstractTableControl::readTextProperty(name, id, value);
 }
 
@@ -315,8 +320,9 @@ void AM_View_ModulationTable::outputProperties(std::string* out) {
   const std::string name = sourceName(mWatched);
   if (mWatched > 0 && !name.empty()) {
     char line[160];
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='watchedModSource' id='1' value='%s'",
-                  getName(), name.c_str());
+    std::snprintf(line, sizeof line,
+                  "\nPROPERTY control='%s' name='watchedModSource' id='1' value='%s'", getName(),
+                  name.c_str());
     *out += line;
   }
 }

@@ -34,9 +34,8 @@ const ParameterPortDescription kSelectorListeners[] = {{0, "Prev Folder", 1, kSt
 constexpr char kSelectorColours[5][32] = {"Background", "Border", "Text", "BackgroundHilite",
                                           "TextHilite"};
 constexpr char kSelectorGraphics[5][32] = {
-    "WavetableSelectorBackground", "WavetableSelectorArrowPrevOff",
-    "WavetableSelectorArrowPrevOn", "WavetableSelectorArrowNextOff",
-    "WavetableSelectorArrowNextOn"};
+    "WavetableSelectorBackground", "WavetableSelectorArrowPrevOff", "WavetableSelectorArrowPrevOn",
+    "WavetableSelectorArrowNextOff", "WavetableSelectorArrowNextOn"};
 
 // Keeps at most limit bytes, cut on a character boundary.
 std::string cutText(std::string text, std::size_t limit) {
@@ -208,14 +207,14 @@ void AM_View_WavetableSelector::updateDisplayTexts() {
   }
   std::error_code error;
   if (currentPathInsideLibrary() && fs::is_regular_file(mCurrentPath, error))
-    mStatusLine = cutText(lastComponent(fs::path(mCurrentPath).parent_path().string()),
-                          kMaxLineLength);
+    mStatusLine =
+        cutText(lastComponent(fs::path(mCurrentPath).parent_path().string()), kMaxLineLength);
   else
     mStatusLine = "<empty>";
 }
 
-void AM_View_WavetableSelector::receive(AM_Object* sender, std::int32_t code,
-                                        std::int32_t argument, void* data) {
+void AM_View_WavetableSelector::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
+                                        void* data) {
   if (code == kRescanMessage) {
     rescanWavetables(true);
     invalidate();
@@ -268,8 +267,8 @@ bool AM_View_WavetableSelector::mouseEntered(const AM_Point& /*point*/) {
   return !(parameter && (parameter->flags & k_internal));
 }
 
-std::int32_t AM_View_WavetableSelector::addNodeItem(std::int32_t submenu,
-                                                    const WaveTableTree& node, bool ticked) {
+std::int32_t AM_View_WavetableSelector::addNodeItem(std::int32_t submenu, const WaveTableTree& node,
+                                                    bool ticked) {
   mMenuNodes.push_back(&node);
   return viewParts()->menus().addMenuItem(submenu, std::uint32_t(kTreeItem), node.getName(), 0,
                                           AM_ViewMenuItem::checkedIf(ticked), mMenuNodes.size());
@@ -376,8 +375,8 @@ void AM_View_WavetableSelector::revealCurrentFolder() {
   if (!parent.empty() && fs::is_directory(parent, error)) AM_STD::revealInExplorer(parent);
 }
 
-bool AM_View_WavetableSelector::performEditMenuCommand(const AM_Point& point,
-                                                       std::int32_t ownerTag, std::int32_t chosen,
+bool AM_View_WavetableSelector::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                       std::int32_t chosen,
                                                        const AM_ViewMenuItem* item) {
   if (ownerTag != 0) {
     // Design menu items that choose data are the font part's, which this control does not offer.

@@ -48,8 +48,8 @@ std::int32_t wireColourMod(long n) {
 
 // The provisional colour of a new jack: a process-wide number seeded once.
 std::int32_t provisionalWireColour() {
-  static std::uint32_t number = std::uint32_t(
-      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFu);
+  static std::uint32_t number =
+      std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFu);
   number = (number >> 4) + 1;
   return std::int32_t(number % AM_View_WireIn::kColourCount);
 }
@@ -101,9 +101,9 @@ AM_View_WireIn::AM_View_WireIn(AM_ViewMan* viewMan, const AM_Rect& bounds)
   setup(kTraits);
   mColourIndex = provisionalWireColour();
   for (std::int32_t i = 0; i < WireLook::kPropertyCount; ++i)
-    mProperties[i] = AM_View_Property::makeFloat(WireLook::kPropertyNames[i],
-                                                 WireLook::propertyStorage(i), 0.0f, 1.0f,
-                                                 WireLook::kPropertyDefaults[i], 0.01f);
+    mProperties[i] =
+        AM_View_Property::makeFloat(WireLook::kPropertyNames[i], WireLook::propertyStorage(i), 0.0f,
+                                    1.0f, WireLook::kPropertyDefaults[i], 0.01f);
 }
 
 AM_View_WireIn::~AM_View_WireIn() {
@@ -337,8 +337,8 @@ void AM_View_WireIn::receive(AM_Object* sender, std::int32_t code, std::int32_t 
           AM_STD::debugPrintf("to %s", to->getName());
           mStackedOn = to;
           if (to->mValue != mValue)
-            AM_STD::debugPrintf("Proxy error!?! %s %d <-> %s %d", getName(), mValue,
-                                to->getName(), to->mValue);
+            AM_STD::debugPrintf("Proxy error!?! %s %d <-> %s %d", getName(), mValue, to->getName(),
+                                to->mValue);
           mSource = to->mSource;
           if (mSource) setProperty("WireUp!", 0, mSource->getName());
         }
@@ -406,7 +406,8 @@ void AM_View_WireIn::handleSetupComplete() {
   if (getParamInfo(kSequenceText)) buildWireTable();
   // The boss may have handled its own setup before this jack did: its map then already names
   // this jack's colour, which a fresh colour of the counter would hide.
-  const AM_KeyValueMap* map = mColourMap ? mColourMap.get() : (mBoss ? mBoss->mColourMap.get() : nullptr);
+  const AM_KeyValueMap* map =
+      mColourMap ? mColourMap.get() : (mBoss ? mBoss->mColourMap.get() : nullptr);
   mColourProvisional = false;
   if (map && mKey[0] && map->contains(mKey)) {
     setProperty("WireColor", 0, map->get(mKey).c_str());
@@ -428,9 +429,9 @@ void AM_View_WireIn::handleSetupComplete() {
     AM_View_WireOut* source = findSourceJack(mValue);
     if (!source) {
       const std::int64_t at = std::int64_t(mValue) - mMinimum;
-      const std::string looked =
-          "Wire@" + (at >= 0 && at < std::int64_t(mSourceNames.size()) ? mSourceNames[std::size_t(at)]
-                                                                         : std::string());
+      const std::string looked = "Wire@" + (at >= 0 && at < std::int64_t(mSourceNames.size())
+                                                ? mSourceNames[std::size_t(at)]
+                                                : std::string());
       AM_STD::debugPrintf("oopsie, still no Wiresource: %s - %s", getName(), looked.c_str());
       reSequenceWires();
       return;
@@ -540,7 +541,8 @@ void AM_View_WireIn::updatePath(bool recompute) {
   if (!mSource || mPlugDragged) {
     if (recompute) {
       // An unplugged cable that nobody drags has no path to draw.
-      mPathCount = mPlugDragged || sNewCableFromInput ? buildWirePath(mStart, mEnd, mPath.data()) : 0;
+      mPathCount =
+          mPlugDragged || sNewCableFromInput ? buildWirePath(mStart, mEnd, mPath.data()) : 0;
       updatePaintBounds();
     }
     if (mViewMan && mPathCount > 0)
@@ -667,8 +669,8 @@ bool AM_View_WireIn::drawCachedImage(AM_Context& context, const AM_Rect& dirty) 
           const int alpha = in[3], keep = 255 - alpha;
           const std::uint8_t bgra[4] = {in[2], in[1], in[0], in[3]};
           for (int k = 0; k < 4; ++k)
-            out[k] = std::uint8_t(std::min(255, std::min<int>(bgra[k], alpha) +
-                                                    (out[k] * keep + 127) / 255));
+            out[k] = std::uint8_t(
+                std::min(255, std::min<int>(bgra[k], alpha) + (out[k] * keep + 127) / 255));
         }
       }
       mImage.shown = true;

@@ -37,7 +37,8 @@ bool wireClosesCircle(const AM_View_WireIn* s, const AM_View_WireIn* b, std::siz
 }  // namespace
 
 std::string wireKeyOf(std::uint32_t hash) {
-  return {kWireKeySymbols[hash % 62], kWireKeySymbols[(hash / 62) % 62], kWireKeySymbols[(hash / 3844) % 62]};
+  return {kWireKeySymbols[hash % 62], kWireKeySymbols[(hash / 62) % 62],
+          kWireKeySymbols[(hash / 3844) % 62]};
 }
 
 std::uint32_t wireHash(const char* parameterName, const char* moduleName) {
@@ -92,7 +93,8 @@ AM_View_WireIn* AM_View_WireIn::findWireByKey(const char* key) const {
   return nullptr;
 }
 
-// --- texts arriving --------------------------------------------------------------------------------
+// --- texts arriving
+// --------------------------------------------------------------------------------
 
 void AM_View_WireIn::sequenceTextArrived(const char* text) {
   if (mSequenceBuffer.empty()) return;

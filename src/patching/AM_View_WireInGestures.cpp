@@ -263,8 +263,8 @@ bool AM_View_WireIn::performEditMenuCommand(const AM_Point& point, std::int32_t 
                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen != 0 && item) {
     const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
-    if (ownerTag == 0 && (command.kind == AM_MenuCommand::kOwn ||
-                          command.kind == AM_MenuCommand::kChooseIndex))
+    if (ownerTag == 0 &&
+        (command.kind == AM_MenuCommand::kOwn || command.kind == AM_MenuCommand::kChooseIndex))
       return performJackCommand(*item);
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
         std::uint32_t(item->value) == AM_MenuCommand::own(kCreateClones)) {

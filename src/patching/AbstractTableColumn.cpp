@@ -123,7 +123,9 @@ bool DragFloatValueInteraction::onMouseDrag(const AM_Point& /*point*/, const AM_
 AbstractTableColumn::AbstractTableColumn(const char* name, std::int32_t columnId,
                                          AbstractTableColumnInteraction* interaction,
                                          std::int32_t alignment)
-    : mName(name ? name : ""), mColumnId(columnId), mAlignment(alignment),
+    : mName(name ? name : ""),
+      mColumnId(columnId),
+      mAlignment(alignment),
       mInteraction(interaction) {
   if (mName.empty())
     AM_STD::debugPrintf(
@@ -224,8 +226,8 @@ GenericTableColumn_FloatValueSlider::GenericTableColumn_FloatValueSlider(
   addColourSlot("SliderHandleNeutral", &mHandleNeutral);
   addColourSlot("SliderHandle", &mHandle);
   addColourSlot("ValueMeter", &mMeter);
-  mProperties.push_back(AM_View_Property::makeFloat("valueBarHeightShrink", &mBarShrink, 0.0f,
-                                                    20.0f, 5.0f, 0.1f));
+  mProperties.push_back(
+      AM_View_Property::makeFloat("valueBarHeightShrink", &mBarShrink, 0.0f, 20.0f, 5.0f, 0.1f));
   mProperties.push_back(AM_View_Property::makeFloat("valueBarHeightYOffset", &mBarYOffset, -10.0f,
                                                     10.0f, 0.0f, 0.1f));
 }

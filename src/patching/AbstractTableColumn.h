@@ -127,7 +127,9 @@ class DragIntValueInteraction : public IntValueInteraction {
  public:
   DragIntValueInteraction(AM_View_AbstractTableControl* table, float sensitivity,
                           std::int32_t minimum, std::int32_t maximum)
-      : IntValueInteraction(table), mSensitivity(sensitivity), mMinimum(minimum),
+      : IntValueInteraction(table),
+        mSensitivity(sensitivity),
+        mMinimum(minimum),
         mMaximum(maximum) {}
   bool onMouseDown(const AM_Point&, std::uint32_t, std::int32_t) override { return true; }
   bool onMouseDrag(const AM_Point& point, const AM_Point& movement) override;

@@ -1,12 +1,12 @@
 #include "WaveTableTree.h"
 
 #include <sys/stat.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <utf8proc.h>
 #include <utility>
 #include <vector>
 
@@ -77,14 +77,13 @@ std::string wavetableSortKey(std::string_view name, bool& valid) {
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   utf8proc_uint8_t* decomposed = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(upper.data()),
-                   utf8proc_ssize_t(upper.size()), &decomposed,
-                   utf8proc_option_t(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE));
+  const utf8proc_ssize_t length = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(upper.data()), utf8proc_ssize_t(upper.size()),
+      &decomposed, utf8proc_option_t(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE));
   valid = length >= 0;
-  std::string key = valid ? std::string(reinterpret_cast<const char*>(decomposed),
-                                        std::size_t(length))
-                          : std::string();
+  std::string key =
+      valid ? std::string(reinterpret_cast<const char*>(decomposed), std::size_t(length))
+            : std::string();
   std::free(decomposed);
   return key;
 }
@@ -155,8 +154,8 @@ void WaveTableTree::scanLevel(WaveTableTree& node, const fs::path& path, Counts&
 
 std::unique_ptr<WaveTableTree> WaveTableTree::scanLibrary(const std::optional<fs::path>& folder,
                                                           Counts& counts) {
-  auto root = std::make_unique<WaveTableTree>(folder ? folder->string() : std::string(), true,
-                                              true);
+  auto root =
+      std::make_unique<WaveTableTree>(folder ? folder->string() : std::string(), true, true);
   if (folder) scanWavetableFolder(*root, *folder, true, counts);
   return root;
 }
@@ -275,7 +274,7 @@ const WaveTableTree* stepTarget(const WaveTableTree& root, const WaveTableTree* 
       if (!nextFolder && otherFolder) nextFolder = node;
     }
   }
-  if (folderStep) return backwards ? (previousFolder ? previousFolder : last)
-                                   : (nextFolder ? nextFolder : first);
+  if (folderStep)
+    return backwards ? (previousFolder ? previousFolder : last) : (nextFolder ? nextFolder : first);
   return backwards ? (previousFile ? previousFile : last) : (nextFile ? nextFile : first);
 }

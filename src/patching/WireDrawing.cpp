@@ -58,7 +58,7 @@ AM_Point acrossWire(const WireCrossSection& c, float m) {
 }
 
 void drawWireBands(AM_Context& context, const AM_Point* p, std::int32_t n, std::int32_t first,
-                std::int32_t last, const WireRGBA& c, float t, const WireBand& band) {
+                   std::int32_t last, const WireRGBA& c, float t, const WireBand& band) {
   const std::int32_t bands = std::int32_t(t);
   auto setBand = [&](std::int32_t k, float& m) {
     m = (float(k) + 0.5f) / t;
@@ -91,7 +91,7 @@ void drawWireBands(AM_Context& context, const AM_Point* p, std::int32_t n, std::
 
 // The outline of the points at full width w, moved by (dx, dy); returns its count.
 std::int32_t wireOutlineOf(const AM_Point* p, std::int32_t n, float width, AM_Point* out, float dx,
-                       float dy) {
+                           float dy) {
   std::int32_t capacity = kWireOutlineCapacity;
   const std::int32_t m = buildOutlinePath(p, n, width * 0.5f, out, capacity);
   for (std::int32_t i = 0; i < m; ++i) out[i] = {out[i].x + dx, out[i].y + dy};
@@ -110,20 +110,29 @@ std::int32_t WireLook::transparencyIndex(const char* name) {
 
 float WireLook::thickness(std::int32_t weight) {
   switch (weight) {
-    case kSlim: return 7.0f;
-    case kLine: return 3.0f;
-    case kHair: return 1.0f;
-    case kNatural: return 3.0f;
-    default: return 9.0f;
+    case kSlim:
+      return 7.0f;
+    case kLine:
+      return 3.0f;
+    case kHair:
+      return 1.0f;
+    case kNatural:
+      return 3.0f;
+    default:
+      return 9.0f;
   }
 }
 
 float WireLook::fillAlpha(std::int32_t transparency) {
   switch (transparency) {
-    case 1: return 0.5f;
-    case 2: return 0.35f;
-    case 3: return 0.2f;
-    default: return 1.0f;
+    case 1:
+      return 0.5f;
+    case 2:
+      return 0.35f;
+    case 3:
+      return 0.2f;
+    default:
+      return 1.0f;
   }
 }
 
@@ -151,8 +160,8 @@ void WireLook::reset() {
   for (std::int32_t i = 0; i < kPropertyCount; ++i) setProperty(i, kPropertyDefaults[i]);
 }
 
-void drawWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points,
-              std::int32_t count, const WireRGBA& colour) {
+void drawWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points, std::int32_t count,
+              const WireRGBA& colour) {
   std::int32_t first = 0, last = 0;
   if (!findDirtyRange(dirty, points, count, first, last)) return;
   if (last - first < 5) {

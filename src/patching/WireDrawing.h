@@ -76,8 +76,8 @@ class WireLook {
 
 // Draws the cable in the current weight and transparency where it meets the dirty rectangle
 // (the whole cable when fewer than 5 points are touched).
-void drawWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points,
-              std::int32_t count, const WireRGBA& colour);
+void drawWire(AM_Context& context, const AM_Rect& dirty, const AM_Point* points, std::int32_t count,
+              const WireRGBA& colour);
 
 // Fills the cable outline of width 0.94 t: lit through WireShader (shaded) or the flat three-tone
 // look. Fewer than 2 points log "paintWireUsingFillPath with just %d points" and draw nothing.

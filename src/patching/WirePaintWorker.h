@@ -54,9 +54,9 @@ struct PaintWireJob {
   std::int32_t count = 0;
   std::array<AM_Point, kMaxPoints> points{};
   WireRGBA colour;
-  AM_Rect rect;           // editor units: the path's bounds grown by 8
+  AM_Rect rect;  // editor units: the path's bounds grown by 8
   float thickness = 3.0f;
-  float scale = 1.0f;     // of the editor's drawing context
+  float scale = 1.0f;  // of the editor's drawing context
   float look[WireLook::kPropertyCount] = {};
 };
 

@@ -42,7 +42,9 @@ AM_Rect pathBounds(const AM_Point* points, std::int32_t count) {
   return {std::floor(minX), std::floor(minY), std::ceil(maxX - minX), std::ceil(maxY - minY)};
 }
 
-AM_Rect grownBy8(const AM_Rect& r) { return {r.x - 8.0f, r.y - 8.0f, r.width + 16.0f, r.height + 16.0f}; }
+AM_Rect grownBy8(const AM_Rect& r) {
+  return {r.x - 8.0f, r.y - 8.0f, r.width + 16.0f, r.height + 16.0f};
+}
 
 bool findDirtyRange(const AM_Rect& dirty, const AM_Point* points, std::int32_t count,
                     std::int32_t& first, std::int32_t& last) {

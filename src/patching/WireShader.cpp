@@ -48,18 +48,17 @@ void WireShader::shadeAt(AM_Point p, float rgb[3]) const {
   const AM_Point n = vLength > 0.0f ? AM_Point{v.x / vLength, v.y / vLength} : l;
   const float hx = (n.x + l.x) * 0.5f, hy = (n.y + l.y) * 0.5f;
   const float eta = std::min(1.0f, std::sqrt(hx * hx + hy * hy));
-  const float beta = mWidth > 0.0f ? std::clamp(1.0f - std::min(delta, mWidth) / mWidth, 0.0f, 1.0f)
-                                   : 0.0f;
+  const float beta =
+      mWidth > 0.0f ? std::clamp(1.0f - std::min(delta, mWidth) / mWidth, 0.0f, 1.0f) : 0.0f;
   const float pi = std::numbers::pi_v<float>;
   const float rho = std::sin(beta * pi * 0.5f);
   const float lambda = std::pow(std::max(0.0f, std::cos((1.0f - beta) * pi * (1.0f - eta))), 6.0f);
   float sigma = std::pow(lambda, 6.0f) * eta * eta * eta;
   if (sigma < 0.45f) sigma = 0.0f;
   const float a = mProperties[WireLook::kAmbient];
-  const float brightness =
-      a + std::min(1.0f - a, (lambda * mProperties[WireLook::kLightNShadow] +
-                              rho * mProperties[WireLook::kRoundness]) *
-                                 (1.0f - a));
+  const float brightness = a + std::min(1.0f - a, (lambda * mProperties[WireLook::kLightNShadow] +
+                                                   rho * mProperties[WireLook::kRoundness]) *
+                                                      (1.0f - a));
   const float highlight = sigma * 0.4f * mProperties[WireLook::kHighLight];
   for (std::int32_t k = 0; k < 3; ++k) rgb[k] = std::min(1.0f, brightness * rgb[k] + highlight);
 }

@@ -12,10 +12,8 @@ void writeNksPreset(const std::filesystem::path& path, const NksPresetSave& save
   auto riff = NKS_File::create();
   NKS_File::addMissingChunks(riff.get());
   NKS_Data data;
-  data.pluginInfo().setIntValue(&PluginInfoChunkProperty::VST_magic,
-                                std::int32_t(save.pluginId));
-  const NKS_PresetInfo info{save.name, "Qorv", save.instrument ? "INST" : "FX",
-                            {save.pluginName}};
+  data.pluginInfo().setIntValue(&PluginInfoChunkProperty::VST_magic, std::int32_t(save.pluginId));
+  const NKS_PresetInfo info{save.name, "Qorv", save.instrument ? "INST" : "FX", {save.pluginName}};
   const bool converted =
       save.tags && save.tags->mapping() &&
       NKS_PresetConverter::convert(&data, info, *save.tags->mapping(), save.state.data(),

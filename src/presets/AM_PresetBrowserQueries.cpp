@@ -14,8 +14,9 @@ constexpr std::string_view kNotJunk =
 std::string taggedQuery(std::string head, std::int64_t tagID, bool includeJunk,
                         const std::optional<std::filesystem::path>& folder) {
   if (folder) head += makePathGlobFilter(*folder, "p.path") + " AND ";
-  head += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" +
-          std::to_string(tagID) + ")";
+  head +=
+      "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID) +
+      ")";
   if (!includeJunk) head += " AND " + std::string(kNotJunk);
   return head + ";";
 }
@@ -42,8 +43,7 @@ std::string makePathGlobFilter(const std::filesystem::path& folder, std::string_
   const std::string text = AM_Presets::narrowPath(folder);
   const std::string quoted = escapeSqlQuotes(text);
   const std::string pattern = escapeGlobPattern(quoted);
-  if (!text.empty() && text.back() == '\\')
-    return std::string(column) + " GLOB '" + pattern + "*'";
+  if (!text.empty() && text.back() == '\\') return std::string(column) + " GLOB '" + pattern + "*'";
   // The equality test compares plain text: only the quotes are doubled there.
   return "(" + std::string(column) + " GLOB '" + pattern + "\\*' OR " + std::string(column) +
          " = '" + quoted + "')";
@@ -51,9 +51,9 @@ std::string makePathGlobFilter(const std::filesystem::path& folder, std::string_
 
 std::string makePresetListQuery(std::int64_t tagID, bool includeJunk,
                                 const std::optional<std::filesystem::path>& folder) {
-  return taggedQuery(std::string(kListColumns) + std::string(kMarkJoin) +
-                         "AND m.tagID < 10000 WHERE ",
-                     tagID, includeJunk, folder);
+  return taggedQuery(
+      std::string(kListColumns) + std::string(kMarkJoin) + "AND m.tagID < 10000 WHERE ", tagID,
+      includeJunk, folder);
 }
 
 std::string makePresetCountQuery(std::int64_t tagID, bool includeJunk,

@@ -43,7 +43,8 @@ bool Database::Impl::endInstallWaitingAtMost(int waitMilliseconds) {
   }
   notifyUpdatesBegin(nullptr);
   notifyUpdatesEnd(nullptr);
-  for (DatabaseUpdatesDelegate* listener : listeners()) listener->databaseContentInstalled(mDatabase);
+  for (DatabaseUpdatesDelegate* listener : listeners())
+    listener->databaseContentInstalled(mDatabase);
   return true;
 }
 

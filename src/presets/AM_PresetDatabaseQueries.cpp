@@ -482,8 +482,7 @@ bool Database::Impl::holdsShareOfLibrary(const std::optional<fs::path>& folder,
   // Index-only counts, each stopped once it passes the share.
   const std::int32_t share = queryIntBound("SELECT COUNT(*) FROM main.presets;", {}) / fraction;
   const auto reaches = [&](const std::string& rows, const std::vector<std::string>& values) {
-    return queryIntBound("SELECT COUNT(*) FROM (" + rows + " LIMIT " + std::to_string(share) +
-                             ");",
+    return queryIntBound("SELECT COUNT(*) FROM (" + rows + " LIMIT " + std::to_string(share) + ");",
                          values) >= share;
   };
   if (tagID && !reaches("SELECT 1 FROM main.tagMap WHERE tagID=" + std::to_string(*tagID), {}))

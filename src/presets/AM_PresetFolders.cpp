@@ -105,20 +105,19 @@ void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& reco
   const auto keyOf = [&keys](const OrderedRecord& entry) {
     return std::string_view(keys).substr(entry.keyAt, entry.keyLength);
   };
-  std::sort(order.begin(), order.end(),
-            [&](const OrderedRecord& first, const OrderedRecord& second) {
-              if (first.head[0] != second.head[0]) return first.head[0] < second.head[0];
-              if (first.head[1] != second.head[1]) return first.head[1] < second.head[1];
-              if (first.keyLength <= kHeadBytes && second.keyLength <= kHeadBytes) {
-                if (first.keyLength != second.keyLength) return first.keyLength < second.keyLength;
-              } else if (const int byKey =
-                             AM_STD::compareLogicalNameKeys(keyOf(first), keyOf(second))) {
-                return byKey < 0;
-              }
-              const auto& a = *records[first.index];
-              const auto& b = *records[second.index];
-              return a.id != b.id ? a.id < b.id : a.mark < b.mark;
-            });
+  std::sort(
+      order.begin(), order.end(), [&](const OrderedRecord& first, const OrderedRecord& second) {
+        if (first.head[0] != second.head[0]) return first.head[0] < second.head[0];
+        if (first.head[1] != second.head[1]) return first.head[1] < second.head[1];
+        if (first.keyLength <= kHeadBytes && second.keyLength <= kHeadBytes) {
+          if (first.keyLength != second.keyLength) return first.keyLength < second.keyLength;
+        } else if (const int byKey = AM_STD::compareLogicalNameKeys(keyOf(first), keyOf(second))) {
+          return byKey < 0;
+        }
+        const auto& a = *records[first.index];
+        const auto& b = *records[second.index];
+        return a.id != b.id ? a.id < b.id : a.mark < b.mark;
+      });
   std::vector<std::unique_ptr<PresetListItem::Data>> ordered;
   ordered.reserve(records.size());
   for (const OrderedRecord& entry : order) {

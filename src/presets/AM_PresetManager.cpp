@@ -203,8 +203,7 @@ void AM_PresetManagerImpl::startPresetLibrary(PresetListController& list, int ki
   for (std::unique_ptr<PresetDBFolder>* domain : {&local, &user}) {
     if (!*domain) continue;
     PresetFolder* folder = root.addChild(std::move(*domain));
-    library->addRoot(folder->treePath(),
-                     static_cast<PresetDBFolder*>(folder)->fileSystemPath());
+    library->addRoot(folder->treePath(), static_cast<PresetDBFolder*>(folder)->fileSystemPath());
     if (!shown) shown = folder;
   }
   AM_STD::debugPrintf("added folders for '%s' in %.3f sec.\n", listTypeName.c_str(),

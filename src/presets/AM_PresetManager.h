@@ -87,8 +87,7 @@ class PresetListController : public AM_Presets::DatabaseUpdatesDelegate {
 
 // Makes a list controller: (editor, product name, module name, short module name, list kind).
 using PresetListFactory = std::function<std::unique_ptr<PresetListController>(
-    AM_Presets::EditorServices&, const std::string&, const std::string&, const std::string&,
-    int)>;
+    AM_Presets::EditorServices&, const std::string&, const std::string&, const std::string&, int)>;
 
 class AM_PresetManager {
  public:
@@ -97,9 +96,11 @@ class AM_PresetManager {
   static AM_PresetManager& instance();
 
   // The list of a module for an editor (the caller owns it); nothing without a list factory.
-  virtual std::unique_ptr<PresetListController> createPresetList(
-      AM_Presets::EditorServices& editor, const std::string& moduleName,
-      const std::string& shortModuleName, int kind, std::int64_t maxNameLength) = 0;
+  virtual std::unique_ptr<PresetListController> createPresetList(AM_Presets::EditorServices& editor,
+                                                                 const std::string& moduleName,
+                                                                 const std::string& shortModuleName,
+                                                                 int kind,
+                                                                 std::int64_t maxNameLength) = 0;
   virtual ~AM_PresetManager() = default;
 };
 
@@ -129,22 +130,19 @@ class AM_PresetManagerImpl final : public AM_PresetManager {
                           const ProductIdentity& identity,
                           const std::filesystem::path& scriptsFolder);
 
-  const std::vector<std::shared_ptr<AM_Presets::Database>>& libraries() const {
-    return mLibraries;
-  }
+  const std::vector<std::shared_ptr<AM_Presets::Database>>& libraries() const { return mLibraries; }
 
  private:
   PresetListFactory mFactory;
   std::vector<std::shared_ptr<AM_Presets::Database>> mLibraries;
   // Libraries in memory standing in for files that could not be opened, by requested path.
-  std::vector<std::pair<std::filesystem::path, std::shared_ptr<AM_Presets::Database>>>
-      mStandIns;
+  std::vector<std::pair<std::filesystem::path, std::shared_ptr<AM_Presets::Database>>> mStandIns;
 };
 
 // The set-up of a list without library: its one folder "Local" (the module's folder, or for
 // list kind 4 the tuning folder).
-void setupModulePresetFolders(PresetListController& list, int kind,
-                              const std::string& listTypeName, const ProductIdentity& identity);
+void setupModulePresetFolders(PresetListController& list, int kind, const std::string& listTypeName,
+                              const ProductIdentity& identity);
 // Attaches the folder as "Local" and shows the first folder that has presets, preferring one
 // whose name begins with "Factory".
 void addLocalPresetFolder(PresetListController& list, const std::string& listTypeName,

@@ -139,7 +139,8 @@ std::optional<PresetStateSpan> vstPresetState(const char* bytes, std::uint64_t s
   log("loading Steinberg::Vst::kComponentState...");
   AM_STD::debugPrintf("size: %d", int(std::min<std::uint64_t>(component->size, INT32_MAX)));
   if (!fits(component->offset, component->size, size)) {
-    log(fmt::format("Error reading vstpreset: the component state ({} bytes at {}) runs past the "
+    log(
+        fmt::format("Error reading vstpreset: the component state ({} bytes at {}) runs past the "
                     "file's {} bytes.",
                     component->size, component->offset, size));
     return std::nullopt;
@@ -148,7 +149,8 @@ std::optional<PresetStateSpan> vstPresetState(const char* bytes, std::uint64_t s
   const bool wrapped = component->size >= 4 && std::memcmp(chunk, "VstW", 4) == 0;
   const std::uint64_t skip = wrapped ? kVstWrapperStateOffset : kVstStateOffset;
   if (component->size < skip) {
-    log(fmt::format("Error reading vstpreset: the component state of {} bytes is shorter than "
+    log(
+        fmt::format("Error reading vstpreset: the component state of {} bytes is shorter than "
                     "its {}-byte header.",
                     component->size, skip));
     return std::nullopt;

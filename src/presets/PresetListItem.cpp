@@ -73,13 +73,13 @@ void PresetListItem::makeDisplayName() {
   };
   // The product's own formats show the plain name; the others say which format they are.
   static constexpr std::array<Suffix, 8> kSuffixes = {{{".qvp", ""},
-                                                        {".tun", ""},
-                                                        {".aupreset", " (AU)"},
-                                                        {".vstpreset", " (VST3)"},
-                                                        {".fxp", " (VST)"},
-                                                        {".nksf", " (NKS)"},
-                                                        {".nksfx", " (NKSFX)"},
-                                                        {".tfx", " (TFX)"}}};
+                                                       {".tun", ""},
+                                                       {".aupreset", " (AU)"},
+                                                       {".vstpreset", " (VST3)"},
+                                                       {".fxp", " (VST)"},
+                                                       {".nksf", " (NKS)"},
+                                                       {".nksfx", " (NKSFX)"},
+                                                       {".tfx", " (TFX)"}}};
   mDisplayName.clear();
   if (!mData) return;
   for (const Suffix& entry : kSuffixes) {

@@ -177,9 +177,7 @@ void Trommelux_AudioMan::adjustParameters() {
     const ParameterInfo* found = findParameter(module, name);
     return (manager && found) ? manager->editableRecord(found->ParamID) : nullptr;
   };
-  auto missing = [](const char* message) {
-    AM_STD::debugPrintf("%s", message);
-  };
+  auto missing = [](const char* message) { AM_STD::debugPrintf("%s", message); };
   ParameterInfo* r = record("VCC", "Voices");
   if (!r) return missing("Couldn't find param object");
   r->defaultValue = 2.f;

@@ -334,9 +334,11 @@ constexpr ScriptHandler kEmptyHandler = scriptEmptyHandler;
       TRX_ROW(op + 1, cls, 1, lvl, (binaryOp<Op, 1>), "i" sym "i"), \
       TRX_ROW(op + 2, cls, 1, lvl, (binaryOp<Op, 2>), "f" sym "i"), \
       TRX_ROW(op + 3, cls, 1, lvl, (binaryOp<Op, 3>), "i" sym "f")
-#define TRX_EMPTY_FAMILY(op, sym)                                                   \
-  TRX_ROW(op, 1, 1, 11, kEmptyHandler, "f" sym "f"), TRX_ROW(op + 1, 1, 1, 11, kEmptyHandler, "i" sym "i"), \
-      TRX_ROW(op + 2, 1, 1, 11, kEmptyHandler, "f" sym "i"), TRX_ROW(op + 3, 1, 1, 11, kEmptyHandler, "i" sym "f")
+#define TRX_EMPTY_FAMILY(op, sym)                            \
+  TRX_ROW(op, 1, 1, 11, kEmptyHandler, "f" sym "f"),         \
+      TRX_ROW(op + 1, 1, 1, 11, kEmptyHandler, "i" sym "i"), \
+      TRX_ROW(op + 2, 1, 1, 11, kEmptyHandler, "f" sym "i"), \
+      TRX_ROW(op + 3, 1, 1, 11, kEmptyHandler, "i" sym "f")
 
 const ScriptOpcode kScriptOpcodes[ScriptOp::kRowCount + 1] = {
     TRX_ROW(0, 1, 0, 2, kEmptyHandler, "end of line"),

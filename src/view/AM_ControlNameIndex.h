@@ -71,7 +71,6 @@ class AM_ControlNameIndex {
       return std::hash<std::string_view>{}(name);
     }
   };
-  std::unordered_map<std::string, std::vector<AM_ViewControl*>, NameHash, std::equal_to<>>
-      mByName;
+  std::unordered_map<std::string, std::vector<AM_ViewControl*>, NameHash, std::equal_to<>> mByName;
   std::size_t mCount = 0;
 };

@@ -46,7 +46,8 @@ void AM_ViewControl::writeSetupLinksTree(std::string* out) {
 }
 
 void AM_ViewControl::writeSetupLines(std::string* out) {
-  if (mEditFlags & kFlagDisposed) AM_STD::debugPrintf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!", getName());
+  if (mEditFlags & kFlagDisposed)
+    AM_STD::debugPrintf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!", getName());
   const char* type = getTypeName();
   if (!type) {
     AM_STD::debugPrintf("# unspecified control %s", getName());

@@ -42,7 +42,7 @@ void AM_ViewControl::connectParameterPort(std::int32_t index, const ParameterInf
   }
   if (!port.description->accepts(parameter->valueType)) {
     AM_STD::debugPrintf("trying to connect wrong parameter type! %s %d %s", getName(), index,
-                parameter->longName);
+                        parameter->longName);
     return;
   }
   // The previous registration is released first: a port registered under its old parameter
@@ -107,7 +107,7 @@ void AM_ViewControl::reassignPorts(std::int32_t moduleIndex, bool withSiblings) 
       const ParameterInfo* target = provider->findParameter(module->idText, bound->shortName);
       if (!target) continue;
       AM_STD::debugPrintf("%s port %d reassigned to %s:%s", node->getName(), i, module->idText,
-                  target->longName);
+                          target->longName);
       node->connectParameterPort(i, nullptr);
       node->connectParameterPort(i, target);
     }

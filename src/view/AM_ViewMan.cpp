@@ -15,10 +15,10 @@
 #include "AM_Graphic.h"
 #include "AM_Layout.h"
 #include "AM_LayoutClient.h"
+#include "AM_Menu.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
 #include "AM_ValueToStringObject.h"
-#include "AM_Menu.h"
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewControlTypes.h"
 #include "AM_ViewInstanceRecord.h"
@@ -521,7 +521,8 @@ void AM_ViewMan::addDefaultControlsForModule(AM_ViewControl* container, std::int
     const AM_Rect rect{x, y, type->defaultWidth, type->defaultHeight};
     x += type->defaultWidth + 12.0f;
     rowHeight = std::max(rowHeight, type->defaultHeight);
-    AM_ViewControl* control = slot->prototype ? slot->prototype->clone(false, container, 0.0f, 0.0f) : nullptr;
+    AM_ViewControl* control =
+        slot->prototype ? slot->prototype->clone(false, container, 0.0f, 0.0f) : nullptr;
     if (control) {
       control->moveBy(rect.x - control->getRelativeX(), rect.y - control->getRelativeY(), false,
                       false);

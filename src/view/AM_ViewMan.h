@@ -963,7 +963,8 @@ class AM_ViewMan : public AM_Object,
   AM_ViewPreferenceAccess mPreferences{mProcessDescription};
   AM_ControlNameIndex mNameIndex;
   AM_ViewSetupReader mReader;  // part: the GUI description reader, its cursors and load
-  AM_ViewSetupWriter mSetupWriter{  // part: the GUI description writer, through writeSetupFile
+  AM_ViewSetupWriter mSetupWriter{
+      // part: the GUI description writer, through writeSetupFile
       [this](const std::filesystem::path& path, const std::string& text, std::string& error) {
         return writeSetupFile(path, text, error);
       }};

@@ -12,12 +12,12 @@
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
 #include "AM_Modifiers.h"
+#include "AM_RootView.h"
 #include "AM_SoundSetConfig.h"
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMessages.h"
 #include "AM_ViewPresetList.h"
-#include "AM_RootView.h"
 #include "AM_View_Interface.h"
 
 namespace {
@@ -250,7 +250,8 @@ bool AM_ViewMan::releaseOwnDrag(const AM_Point& windowPoint) {
   AM_DragDrop::Session& session = *mOwnDrag.session();
   session.point = windowPoint;
   // Only where the last position was answered (the receiver may not support the effect).
-  const bool dropped = session.effect != 0 && dragOver(session) != 0 && dragDrop(session) != nullptr;
+  const bool dropped =
+      session.effect != 0 && dragOver(session) != 0 && dragDrop(session) != nullptr;
   if (!dropped) dragLeave(session);
   AM_Clipboard::Initiator* source = mOwnDrag.initiator();
   mOwnDrag.end();

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr const char* kSetupWriterSupportNote = "Contact us - I'll have our support team assigned to you";
+constexpr const char* kSetupWriterSupportNote =
+    "Contact us - I'll have our support team assigned to you";
 
 void setupWriterBanner(std::string& out, const char* title) {
   out += "\n\n/********************************************************";

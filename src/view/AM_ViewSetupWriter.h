@@ -33,11 +33,11 @@ class AM_ViewControl;
 
 // What a whole setup is written from, read at the time of the save; any of them may be missing.
 struct AM_ViewSetupSources {
-  AM_RootView* root = nullptr;                   // the edit root: its children are the tree
+  AM_RootView* root = nullptr;                    // the edit root: its children are the tree
   const AM_GraphicsRegistry* graphics = nullptr;  // the colour and graphic lists
-  AM_ObjectHost* objects = nullptr;              // reaches the colours and graphics to write
+  AM_ObjectHost* objects = nullptr;               // reaches the colours and graphics to write
   AM_PreferencesView* preferences = nullptr;      // the setup's own preference values
-  std::int32_t instanceCounter = 0;              // the next control instance number
+  std::int32_t instanceCounter = 0;               // the next control instance number
 };
 
 class AM_ViewSetupWriter {

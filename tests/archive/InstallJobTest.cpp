@@ -179,10 +179,10 @@ TEST_F(InstallJobTest, AnEditedPresetIsHandledByTheDecision) {
 }
 
 TEST_F(InstallJobTest, TwoArchivesOnlyTheSecondDifferingGetTwoBackupFolders) {
-  const fs::path first = zip("One", {{"config.json", config("One")},
-                                     {"Presets/Trommelux/One/A.qvp", "one"}});
-  const fs::path second = zip("Two", {{"config.json", config("Two")},
-                                      {"Presets/Trommelux/Two/A.qvp", "two"}});
+  const fs::path first =
+      zip("One", {{"config.json", config("One")}, {"Presets/Trommelux/One/A.qvp", "one"}});
+  const fs::path second =
+      zip("Two", {{"config.json", config("Two")}, {"Presets/Trommelux/Two/A.qvp", "two"}});
   ASSERT_TRUE(run({first, second}, *newContext()));
   trx_test::writeFile(mPresets / "Two/A.qvp", "edited");
   setOld(mPresets / "Two/A.qvp");
@@ -248,8 +248,8 @@ TEST_F(InstallJobTest, FailuresAreCountedAndReported) {
 
 TEST_F(InstallJobTest, AnExistingFileWithoutBackupFolderIsAnErrorNotAnOverwrite) {
   // A file standing where the backups folder would go: no backup folder, the file stays.
-  const fs::path set = zip("S", {{"config.json", config("S")},
-                                 {"Presets/Trommelux/A.qvp", "archived"}});
+  const fs::path set =
+      zip("S", {{"config.json", config("S")}, {"Presets/Trommelux/A.qvp", "archived"}});
   trx_test::writeFile(mPresets / "A.qvp", "user edit");
   setOld(mPresets / "A.qvp");
   trx_test::writeFile(mData.dataFolder() / "Backups", "not a folder");

@@ -58,8 +58,8 @@ class PackJobsTest : public testing::Test {
 TEST_F(PackJobsTest, APackedSetListsFoldersFirstWithoutHiddenNamesAndUnpacksToTheSameTree) {
   const fs::path set = makeSet("Strings");
   auto context = decided(PackThreadContext::kSkip);
-  ASSERT_TRUE(packFolders(kKindSoundSet, {set.string() + "/"}, std::nullopt, true, mProgress,
-                          *context))
+  ASSERT_TRUE(
+      packFolders(kKindSoundSet, {set.string() + "/"}, std::nullopt, true, mProgress, *context))
       << mLog.text();
   const fs::path archive = mTemp / "Strings.qorv-soundset";
   ASSERT_TRUE(fs::is_regular_file(archive));
@@ -90,9 +90,8 @@ TEST_F(PackJobsTest, APackedSetListsFoldersFirstWithoutHiddenNamesAndUnpacksToTh
   const fs::path out = mTemp / "out";
   ASSERT_TRUE(unpackArchives({archive}, out, true, mProgress, *context)) << mLog.text();
   EXPECT_EQ(mProgress.currentMessage(), "soundset 'Strings' unpacked");
-  const auto diff = trx_test::runCommand(
-      {"diff", "-r", "-x", ".DS_Store", "-x", ".git", "-x", ".cache", set.string(),
-       (out / "Strings").string()});
+  const auto diff = trx_test::runCommand({"diff", "-r", "-x", ".DS_Store", "-x", ".git", "-x",
+                                          ".cache", set.string(), (out / "Strings").string()});
   EXPECT_EQ(diff.exitCode, 0) << diff.output;
   EXPECT_TRUE(fs::is_regular_file(out / "Strings/Presets/Trommelux/Bass/Init.qvp"));
   EXPECT_TRUE(fs::is_directory(out / "Strings/Presets/Trommelux/Empty"));
@@ -156,8 +155,8 @@ TEST_F(PackJobsTest, TwoHundredFiftyFilesCommitEveryHundredAndHoldNoMore) {
   EXPECT_FALSE(fs::exists(mTemp / "out"));
   fs::create_directories(mTemp / "out");
   counts = {};
-  ASSERT_TRUE(pack(kKindZip, {{mTemp / "Many.zip", mTemp / "out", {}}}, true, mProgress, *context,
-                   &counts))
+  ASSERT_TRUE(
+      pack(kKindZip, {{mTemp / "Many.zip", mTemp / "out", {}}}, true, mProgress, *context, &counts))
       << mLog.text();
   EXPECT_EQ(counts.commits, 2);
   EXPECT_EQ(counts.mostHeldViews, kMaxHeldPackViews);

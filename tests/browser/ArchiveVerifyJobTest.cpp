@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../archive/ArchiveTestSupport.h"
 #include "AM_ArchiveProgress.h"
 #include "AM_FileArchive.h"
 #include "AM_PluginDefinition.h"
@@ -13,7 +14,6 @@
 #include "AM_RecycleBin.h"
 #include "AM_VerifyJob.h"
 #include "ArchiveVerifyBridge.h"
-#include "../archive/ArchiveTestSupport.h"
 #include "LogCapture.h"
 
 namespace archive_verify_job_test_cpp {
@@ -76,42 +76,51 @@ TEST_F(ArchiveVerifyJobTest, FindingsOfSmallSets) {
     Files files;
     std::vector<std::string> errors;  // exactly these, in order
   } cases[] = {
-      {"passes", false,
+      {"passes",
+       false,
        {{"config.json", config()},
         {"Presets/Trommelux/Soft/Pad.qvp", good},
         {".DS_Store", "finder"},  // a folder's own: ignored
         {"Modules/Filters/Low/F.qvp", preset("Trommelux", "Filter")},
         {"Documentation/Read.pdf", "%PDF"}},
        {}},
-      {"a preset directly in its product folder", false,
+      {"a preset directly in its product folder",
+       false,
        {{"config.json", config()}, {"Presets/Trommelux/Pad.qvp", good}},
        {"'Presets/Trommelux/Pad.qvp' requires a subfolder."}},
-      {"the same with factory content", false,
+      {"the same with factory content",
+       false,
        {{"config.json", config(R"("sub_product": ["Trommelux"], "factory_content": "")")},
         {"Presets/Trommelux/Pad.qvp", good}},
        {}},
-      {"one name in two folders", false,
+      {"one name in two folders",
+       false,
        {{"config.json", config()},
         {"Presets/Trommelux/Soft/Pad.qvp", good},
         {"Presets/Trommelux/Hard/Pad.qvp", good}},
        {"preset name 'Pad' is not unique, appears 2 times."}},
-      {"an effect's extension on an instrument", false,
+      {"an effect's extension on an instrument",
+       false,
        {{"config.json", config()}, {"NKS Presets/Trommelux/Soft/Pad.nksfx", good}},
        {"'NKS Presets/Trommelux/Soft/Pad.nksfx' extension should be '.nksf' but is '.nksfx'"}},
-      {"previews for one of two products", false,
+      {"previews for one of two products",
+       false,
        {{"config.json", config()},
         {"NKS Presets/Trommelux/Soft/Pad.nksf", good},
         {"NKS Presets/Vendrak/Soft/Lead.nksf", preset("Vendrak")},
         {"NKS Previews/Trommelux/Soft/Pad.nksf.ogg", "OggS"}},
        {"product Vendrak has no NKS previews"}},
-      {"a top-level .DS_Store in an archive", true,
+      {"a top-level .DS_Store in an archive",
+       true,
        {{"config.json", config()}, {".DS_Store", "finder"}},
        {"'.DS_Store' file not recognized"}},
-      {"a module preset without sub_product", true,
+      {"a module preset without sub_product",
+       true,
        {{"config.json", config("")}, {"Modules/Filters/Low/F.qvp", preset("Trommelux", "Filter")}},
        {"config: missing key 'sub_product'.", "soundset has no key 'sub_product'.",
         "'Modules/Filters/Low/F.qvp' could not be checked: the soundset names no 'sub_product'."}},
-      {"no author's bank, another product", false,
+      {"no author's bank, another product",
+       false,
        {{"config.json", config()},
         {"Presets/Trommelux/Soft/A.qvp", preset("Trommelux", "main", "")},
         {"Presets/Trommelux/Soft/B.qvp", preset("Tarvo2")}},
@@ -143,10 +152,11 @@ TEST_F(ArchiveVerifyJobTest, FindingsOfSmallSets) {
 // A passing and a failing source: nothing is packed, both logs are written with CR LF line ends,
 // and the one with errors is opened. Alone, the passing source is packed.
 TEST_F(ArchiveVerifyJobTest, AFailingSourcePacksNothingAndEveryLogIsWritten) {
-  const fs::path good = folderSet("Good", {{"config.json", config()},
-                                           {"Presets/Trommelux/Soft/Pad.qvp", preset("Trommelux")}});
+  const fs::path good = folderSet(
+      "Good", {{"config.json", config()}, {"Presets/Trommelux/Soft/Pad.qvp", preset("Trommelux")}});
   const fs::path bad = folderSet("Bad", {{"config.json", config()}, {"Stray.txt", "x"}});
-  EXPECT_FALSE(verifyAndPack(kKindSoundSet, {good.string() + "/", bad}, true, mProgress, *mContext));
+  EXPECT_FALSE(
+      verifyAndPack(kKindSoundSet, {good.string() + "/", bad}, true, mProgress, *mContext));
   mContext->finish();
   EXPECT_FALSE(fs::exists(mTemp / "Good.qorv-soundset"));
   EXPECT_FALSE(fs::exists(mTemp / "Bad.qorv-soundset"));

@@ -2,7 +2,6 @@
 // shown folder ends with the count SQLite gives for it, and counting ends only after a whole
 // walk.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,7 +24,10 @@ class TagCountFolder final : public PresetFolderWithCountInName {
   TagCountFolder(std::string name, std::int64_t tagID, const AM_Sqlite::Database* db,
                  std::uint64_t* clock, std::uint64_t cost)
       : PresetFolderWithCountInName(std::move(name)),
-        mTagID(tagID), mDb(db), mClock(clock), mCost(cost) {}
+        mTagID(tagID),
+        mDb(db),
+        mClock(clock),
+        mCost(cost) {}
   const char* className() const override { return "TagCountFolder"; }
   std::uint64_t presetCount(const PresetFolderQuery& query) const override {
     *mClock += mCost;
@@ -73,13 +75,12 @@ TEST(FolderCountSlices, SlicesKeepTheirBudgetAndCountsConvergeToSqlite) {
   std::uint64_t now = 0;
   PresetRootFolder root;
   for (int group = 0; group < kFolders / 10; ++group) {
-    PresetFolder* parent =
-        root.addChild(std::make_unique<TagCountFolder>("G" + std::to_string(group), 20000 + group,
-                                                       &db, &now, 3 * kMs));
+    PresetFolder* parent = root.addChild(std::make_unique<TagCountFolder>(
+        "G" + std::to_string(group), 20000 + group, &db, &now, 3 * kMs));
     for (int tag = 0; tag < 9; ++tag)
-      parent->addChild(std::make_unique<TagCountFolder>(
-          "T" + std::to_string(group * 9 + tag), 10000 + (group * 9 + tag) % 120, &db, &now,
-          3 * kMs));
+      parent->addChild(std::make_unique<TagCountFolder>("T" + std::to_string(group * 9 + tag),
+                                                        10000 + (group * 9 + tag) % 120, &db, &now,
+                                                        3 * kMs));
   }
   const std::vector<PresetFolder*> rows = rowsOf(root);
   ASSERT_EQ(rows.size(), std::size_t(kFolders));

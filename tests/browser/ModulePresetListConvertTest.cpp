@@ -51,7 +51,7 @@ class StateInterface : public trx_test::EchoStateInterface {
 
 enum Format : std::int32_t { kHostFormat = 0, kNks = 3 };
 
-constexpr const char* kMetaNames[] = {"MetaA", "MetaD", "MetaH", "MetaB",
+constexpr const char* kMetaNames[] = {"MetaA",   "MetaD", "MetaH",  "MetaB",
                                       "MetaCat", "MetaF", "MetaCha"};
 
 void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
@@ -99,7 +99,8 @@ class ConvertTest : public trx_test::LibraryTest {
   }
   std::string coreText(const char* name) {
     const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text = static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
+    auto* text =
+        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
     return text ? std::string(text) : std::string();
   }
   std::string bankOf(const char* name) {
@@ -132,23 +133,58 @@ TEST_F(ConvertTest, ExistingTargetsAreAskedAboutAndTheInstrumentKeepsItsPreset) 
   };
   const std::string one = "preset 'Kick.fxp' already exists at '" + dir + "'.\nWhat to do?";
   const Case cases[] = {
-      {"one preset, its target exists", {"Kick"}, {"Kick"}, 1, "Kick.fxp already exists.",
-       one.c_str(), {"Replace", "Cancel"}, false, {}},
-      {"box closed", {"Kick"}, {"Kick"}, std::nullopt, "Kick.fxp already exists.", one.c_str(),
-       {"Replace", "Cancel"}, false, {}},
-      {"two of three, Skip", {"Kick", "Snare", "Clap"}, {"Kick", "Snare"}, 1,
-       "2 presets already exists.", "2 of 3 presets already exists.\nWhat to do?",
-       {"Replace", "Skip", "Cancel"}, true, {"Clap"}},
-      {"all three, Replace", {"Kick", "Snare", "Clap"}, {"Kick", "Snare", "Clap"}, 0,
-       "3 presets already exists.", "3 of 3 presets already exists.\nWhat to do?",
-       {"Replace", "Cancel"}, true, {"Kick", "Snare", "Clap"}},
-      {"nothing exists", {"Kick", "Clap"}, {}, std::nullopt, nullptr, nullptr, {}, true,
+      {"one preset, its target exists",
+       {"Kick"},
+       {"Kick"},
+       1,
+       "Kick.fxp already exists.",
+       one.c_str(),
+       {"Replace", "Cancel"},
+       false,
+       {}},
+      {"box closed",
+       {"Kick"},
+       {"Kick"},
+       std::nullopt,
+       "Kick.fxp already exists.",
+       one.c_str(),
+       {"Replace", "Cancel"},
+       false,
+       {}},
+      {"two of three, Skip",
+       {"Kick", "Snare", "Clap"},
+       {"Kick", "Snare"},
+       1,
+       "2 presets already exists.",
+       "2 of 3 presets already exists.\nWhat to do?",
+       {"Replace", "Skip", "Cancel"},
+       true,
+       {"Clap"}},
+      {"all three, Replace",
+       {"Kick", "Snare", "Clap"},
+       {"Kick", "Snare", "Clap"},
+       0,
+       "3 presets already exists.",
+       "3 of 3 presets already exists.\nWhat to do?",
+       {"Replace", "Cancel"},
+       true,
+       {"Kick", "Snare", "Clap"}},
+      {"nothing exists",
+       {"Kick", "Clap"},
+       {},
+       std::nullopt,
+       nullptr,
+       nullptr,
+       {},
+       true,
        {"Kick", "Clap"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* name : {"Kick", "Snare", "Clap"}) fs::remove(local() / (std::string(name) + ".fxp"));
-    for (const char* name : c.existing) std::ofstream(local() / (std::string(name) + ".fxp")) << "old";
+    for (const char* name : {"Kick", "Snare", "Clap"})
+      fs::remove(local() / (std::string(name) + ".fxp"));
+    for (const char* name : c.existing)
+      std::ofstream(local() / (std::string(name) + ".fxp")) << "old";
     list->showFolder(localFolder, 0);
     bench.viewInterface.state = "#AM=Trommelux\nplaying\n";
     const std::string pfile = coreText("PFile");
@@ -160,8 +196,7 @@ TEST_F(ConvertTest, ExistingTargetsAreAskedAboutAndTheInstrumentKeepsItsPreset) 
         dialogs.queueClosed();
     }
 
-    EXPECT_EQ(list->convertPresets(shown(c.selected)),
-              c.result);
+    EXPECT_EQ(list->convertPresets(shown(c.selected)), c.result);
 
     const std::vector<AM_Platform::MessageRequest> messages = dialogs.messages();
     ASSERT_EQ(messages.size(), asked + (c.title ? 1 : 0));
@@ -254,8 +289,9 @@ TEST_F(ConvertTest, RenamingABankAsksAboutTheWholeLibraryAndRewritesOnlyQvpFiles
   // An NKS preset of the bank: its row says Drums, its file must keep its bytes.
   const fs::path nks = local() / "Tom.nksf";
   std::ofstream(nks, std::ios::binary) << std::string("RIFF\0\0\0\0NIKS", 12) << "opaque";
-  outsideExec("INSERT INTO presets (name, format, path, last, bank) "
-              "VALUES ('Tom', 2, '\\Local', 0, 'Drums');");
+  outsideExec(
+      "INSERT INTO presets (name, format, path, last, bank) "
+      "VALUES ('Tom', 2, '\\Local', 0, 'Drums');");
   const std::string nksBytes = readFileText(nks);
   const std::string nksSum = trx_test::runCommand({"sha256sum", nks.string()}).output;
   const std::string kickBytes = readFileText(local() / "Kick.qvp");
@@ -278,9 +314,11 @@ TEST_F(ConvertTest, RenamingABankAsksAboutTheWholeLibraryAndRewritesOnlyQvpFiles
 
   dialogs.queueButton(0);
   EXPECT_TRUE(list->mergeMetaValue(7, "Drums", "Perc"));
-  for (const char* name : {"Kick", "Snare", "Clap", "Tom", "Hat"}) EXPECT_EQ(bankOf(name), "Perc\n") << name;
+  for (const char* name : {"Kick", "Snare", "Clap", "Tom", "Hat"})
+    EXPECT_EQ(bankOf(name), "Perc\n") << name;
   EXPECT_NE(readFileText(local() / "Kick.qvp").find("Bank:\n'Perc'"), std::string::npos);
-  EXPECT_NE(readFileText(local() / "Kick.qvp").find("#AM=Trommelux\n#cm=main\n"), std::string::npos);
+  EXPECT_NE(readFileText(local() / "Kick.qvp").find("#AM=Trommelux\n#cm=main\n"),
+            std::string::npos);
   EXPECT_EQ(trx_test::runCommand({"sha256sum", nks.string()}).output, nksSum);
   EXPECT_EQ(readFileText(nks), nksBytes);
   EXPECT_EQ(list->currentFolderTreePath(), AM_Presets::widePath("\\Bank\\Perc"));
@@ -416,9 +454,11 @@ TEST_F(ConvertTest, TheMetaTextsFollowTheCurrentPresetsTagsAndBank) {
 
 TEST_F(ConvertTest, ClipboardTypesAndKnownItems) {
   EXPECT_EQ(list->clipboardFileType(), 3);
-  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc", "Osc", AM_ViewPresetList::kKindModule);
+  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc", "Osc",
+                           AM_ViewPresetList::kKindModule);
   EXPECT_EQ(modules.clipboardFileType(), 5);
-  ModulePresetList tuning(*bench.viewMan, "Trommelux", "Tuning", "Tuning", AM_ViewPresetList::kKindTuning);
+  ModulePresetList tuning(*bench.viewMan, "Trommelux", "Tuning", "Tuning",
+                          AM_ViewPresetList::kKindTuning);
   EXPECT_EQ(tuning.clipboardFileType(), 6);
   ModulePresetList product(*bench.viewMan, "Trommelux", "Other", "Other", 1);
   EXPECT_THROW(product.clipboardFileType(), std::runtime_error);
@@ -426,13 +466,13 @@ TEST_F(ConvertTest, ClipboardTypesAndKnownItems) {
   fs::create_directories(folder() / "Elsewhere");
   std::ofstream(folder() / "Elsewhere/Far.qvp") << "x";
   int asked = 0;
-  const std::size_t known = list->countKnownItems(
-      {local(), user() / "Hat.qvp", local() / "Kick.txt", folder() / "Elsewhere",
-       folder() / "Elsewhere/Far.qvp"},
-      [&asked](const fs::path& path) {
-        ++asked;
-        return path.extension() == ".qvp";
-      });
+  const std::size_t known =
+      list->countKnownItems({local(), user() / "Hat.qvp", local() / "Kick.txt",
+                             folder() / "Elsewhere", folder() / "Elsewhere/Far.qvp"},
+                            [&asked](const fs::path& path) {
+                              ++asked;
+                              return path.extension() == ".qvp";
+                            });
   EXPECT_EQ(known, 2u) << "the Local folder and Hat.qvp";
   EXPECT_EQ(asked, 3);
 }

@@ -425,10 +425,9 @@ TEST_F(LibraryListTest, ARenameTheLibraryCannotFollowPutsTheFolderBack) {
   ModulePresetList& list = attachList();
   ASSERT_EQ(list.setFavouriteMarkOfFiles({local() / "Pads"}, 2), 2);
   // Another process holds the library's write lock for as long as the editor waits for it.
-  const std::string holderOutput =
-      trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
-        EXPECT_FALSE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads"));
-      });
+  const std::string holderOutput = trx_test::besideOtherLibraryLock(
+      databasePath(), local().parent_path(),
+      [&] { EXPECT_FALSE(renameAt(list, folder(list, "\\Local\\Pads"), "Soft Pads")); });
   EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
   EXPECT_TRUE(fs::exists(local() / "Pads/Soft.qvp"));
   EXPECT_FALSE(fs::exists(local() / "Soft Pads"));

@@ -113,8 +113,11 @@ class LoadTest : public ::testing::Test {
   }
   // What a user sees of the list and can undo, to compare before and after a failed load.
   std::vector<std::string> visible() {
-    std::vector<std::string> seen = {list->currentPresetName(), list->currentExtension(),
-                                     text(at.file), text(at.folder), vi().state,
+    std::vector<std::string> seen = {list->currentPresetName(),
+                                     list->currentExtension(),
+                                     text(at.file),
+                                     text(at.folder),
+                                     vi().state,
                                      std::to_string(bench.viewMan->undoHistoryLength())};
     for (const fs::path& path : list->selection()) seen.push_back(path.string());
     return seen;
@@ -154,9 +157,10 @@ TEST_F(LoadTest, EachFormatHandsExactlyItsStateToTheEngine) {
   } cases[] = {
       {"Pad.qvp", kState},
       {"Pad.fxp", trx_test::fxpFile(kState)},
-      {"Pad.vstpreset", trx_test::vstPresetFile({{"Cont", "ctrl"},
-                                                 {"Comp", trx_test::vstComponentState(kState, false)},
-                                                 {"Comp", "second component, never read"}})},
+      {"Pad.vstpreset",
+       trx_test::vstPresetFile({{"Cont", "ctrl"},
+                                {"Comp", trx_test::vstComponentState(kState, false)},
+                                {"Comp", "second component, never read"}})},
       {"Wrapped.vstpreset",
        trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(kState, true)}})},
       {"Pad.tfx", trx_test::tfxFile(kState)},
@@ -219,11 +223,13 @@ TEST_F(LoadTest, AFailedLoadChangesNothingAndHandsNothingOn) {
     const std::size_t riffSize = shortNks.size() - 8;
     for (int i = 0; i < 4; ++i) shortNks[std::size_t(4 + i)] = char((riffSize >> (8 * i)) & 0xFF);
   }
-  std::string listPastEnd = trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(kState, false)}});
+  std::string listPastEnd =
+      trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(kState, false)}});
   listPastEnd[40] = char(0xF0);  // the chunk list's offset points past the file
   std::string hugeList = trx_test::vstPresetFile({{"Comp", "abcd"}});
   hugeList[hugeList.size() - 24] = char(0xFF);  // the entry count runs past the file
-  std::string compPastEnd = trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(kState, false)}});
+  std::string compPastEnd =
+      trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(kState, false)}});
   compPastEnd[compPastEnd.size() - 8] = char(0x7F);  // the chunk's size runs past the file
 
   const struct {
@@ -245,7 +251,8 @@ TEST_F(LoadTest, AFailedLoadChangesNothingAndHandsNothingOn) {
       {"NoComponent.vstpreset", trx_test::vstPresetFile({{"Cont", kState}})},
       {"ShortComp.vstpreset", trx_test::vstPresetFile({{"Comp", "abc"}})},
       {"ShortWrapped.vstpreset",
-       trx_test::vstPresetFile({{"Comp", trx_test::vstComponentState(kState, true).substr(0, 175)}})},
+       trx_test::vstPresetFile(
+           {{"Comp", trx_test::vstComponentState(kState, true).substr(0, 175)}})},
       {"NotRiff.nksf", kState},
       {"ShortBody.nksf", shortNks},
   };
@@ -281,8 +288,8 @@ TEST_F(LoadTest, TfxHeaderMismatchesAreLoggedOneLineEach) {
     std::string bytes;
     std::string line;
   } cases[] = {
-      {patched(0, "\x00\x00\x00\x07"), "filesize mismatch. file: " +
-                                           std::to_string(good.size()) + " header: 7."},
+      {patched(0, "\x00\x00\x00\x07"),
+       "filesize mismatch. file: " + std::to_string(good.size()) + " header: 7."},
       {patched(4, "\x00\x00\x00\x02"), "version mismatch. expected: 1 header: 2."},
       {patched(8, "ABCD"), "manufacturer mismatch. expected: 1265716582 header: 1145258561."},
       {patched(12, "ABCD"), "product mismatch. expected: 1265718392 header: 1145258561."},
@@ -312,7 +319,8 @@ TEST_F(LoadTest, APresetOfANewerVersionLoadsAndSaysSo) {
 }
 
 TEST_F(LoadTest, ModulePresetsGoToTheirModuleAndTuningsAreClamped) {
-  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc1", "osc", AM_ViewPresetList::kKindModule);
+  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc1", "osc",
+                           AM_ViewPresetList::kKindModule);
   writeFile(temp / "Saw.osc", "Wave=2\n");
   ASSERT_TRUE(modules.loadFile(temp / "Saw.osc"));
   EXPECT_EQ(vi().handed.at(0), (std::pair<std::string, std::string>{"Osc1", "Wave=2\n"}));

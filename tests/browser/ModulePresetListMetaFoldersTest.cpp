@@ -127,8 +127,7 @@ TEST_F(MetaFoldersTest, DropsOnValueFoldersSayWhatTheyDoAndDoIt) {
       // Only the two presets that have a bank have one to lose.
       {"three on no bank", presetDrag({a, b, c}), "\\Bank\\[no Bank]", "16 2 Remove Bank"},
       {"three on a bank", presetDrag({a, b, c}), "\\Bank\\Drums", "16 3 Change Bank To Drums"},
-      {"three on no author", presetDrag({a, b, c}), "\\Author\\[no Author]",
-       "16 3 Remove Author"},
+      {"three on no author", presetDrag({a, b, c}), "\\Author\\[no Author]", "16 3 Remove Author"},
       {"outside the list's folders", presetDrag({stranger}), "\\Author\\bob", "0 1 Not Allowed"},
       {"a drag without the own effect", std::move(copyOnly), "\\Author\\bob", "0 3 Not Allowed"},
       {"promised presets", std::move(promised), "\\Author\\bob", "0 0 Not Allowed"},
@@ -190,12 +189,13 @@ TEST_F(MetaFoldersTest, ADropOnAParentWaitsForTheNewValuesName) {
     bool assigned;
     const char* box;  // "caption: text" of the box shown, "" for none
   } cases[] = {
-      {"AC/DC", std::nullopt, false,
-       "Invalid Characters: Name can't include / or \\ characters."},
+      {"AC/DC", std::nullopt, false, "Invalid Characters: Name can't include / or \\ characters."},
       {"Back\\Slash", std::nullopt, false,
        "Invalid Characters: Name can't include / or \\ characters."},
-      {"Mike", 1, false, "Author Already Exists: A Author named 'Mike' already exists.\nWhat to do?"},
-      {"Mike", 0, true, "Author Already Exists: A Author named 'Mike' already exists.\nWhat to do?"},
+      {"Mike", 1, false,
+       "Author Already Exists: A Author named 'Mike' already exists.\nWhat to do?"},
+      {"Mike", 0, true,
+       "Author Already Exists: A Author named 'Mike' already exists.\nWhat to do?"},
       // A blank name would take the author away instead of naming one.
       {"  ", std::nullopt, false, ""},
       {"Newcomer", std::nullopt, true, ""},
@@ -268,8 +268,8 @@ for i in range(300):
   EXPECT_TRUE(list->dropOnMetaFolder(drop, *folder("\\Bank\\Drums")));
   folder("\\Author\\bob")->performAction("Remove Author from Presets");
   dialogs.queueButton(0);  // "Merge"
-  EXPECT_TRUE(list->renameMetaValue(
-      static_cast<PresetMetaDataFolder&>(*folder("\\Author\\Mike")), "Bass"));
+  EXPECT_TRUE(
+      list->renameMetaValue(static_cast<PresetMetaDataFolder&>(*folder("\\Author\\Mike")), "Bass"));
   other.join();
   EXPECT_EQ(output, "");
 

@@ -181,10 +181,9 @@ TEST_F(RenameTest, ARenameTheLibraryCannotFollowPutsThePresetBack) {
   list->setFavouriteMark({item("Lead")}, 1);
   const std::string mark = markOf(local() / "Bass/Lead.qvp");
   // Another process holds the library's write lock for as long as the editor waits for it.
-  const std::string holderOutput =
-      trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
-        EXPECT_FALSE(list->renamePreset(*item("Lead"), "Lead Two"));
-      });
+  const std::string holderOutput = trx_test::besideOtherLibraryLock(
+      databasePath(), local().parent_path(),
+      [&] { EXPECT_FALSE(list->renamePreset(*item("Lead"), "Lead Two")); });
   EXPECT_NE(holderOutput.find("released"), std::string::npos) << holderOutput;
   EXPECT_TRUE(fs::exists(local() / "Bass/Lead.qvp"));
   EXPECT_FALSE(fs::exists(local() / "Bass/Lead Two.qvp"));
@@ -246,7 +245,11 @@ TEST_F(RenameTest, DuplicatesAreNumberedMarkedLoadedAndGoWhereTheRuleSays) {
     std::vector<fs::path> expected;  // relative to the library's folder
   };
   const Case cases[] = {
-      {"beside", false, "\\Local\\Bass", {"Bass 09", "Lead"}, true,
+      {"beside",
+       false,
+       "\\Local\\Bass",
+       {"Bass 09", "Lead"},
+       true,
        {"Local/Bass/Bass 10.qvp", "Local/Bass/Lead 2.qvp"}},
       {"to User", true, "\\Local\\Keys", {"Keys"}, false, {"User/Keys 2.qvp"}},
       {"inside User", true, "\\User", {"Keys 2"}, true, {"User/Keys 3.qvp"}},

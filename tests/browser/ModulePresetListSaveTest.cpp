@@ -74,7 +74,8 @@ void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
 template <class Bench>
 std::string coreText(Bench& bench, const char* name) {
   const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-  auto* chunk = static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
+  auto* chunk =
+      static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
   return chunk ? std::string(chunk) : std::string();
 }
 
@@ -209,8 +210,8 @@ TEST_F(SaveTest, TheSaverProposesTheNextFreeNumberedName) {
   const struct {
     const char* given;
     const char* proposed;
-  } cases[] = {{"Pad", "Pad 2"},       {"Pad 7", "Pad 8"}, {"Pad 007", "Pad 008"},
-               {"Lead", "Lead 3"},     {"Free", "Free"},   {"", "Presets"}};
+  } cases[] = {{"Pad", "Pad 2"},   {"Pad 7", "Pad 8"}, {"Pad 007", "Pad 008"},
+               {"Lead", "Lead 3"}, {"Free", "Free"},   {"", "Presets"}};
   for (const auto& c : cases) EXPECT_EQ(l.proposeSaveName(c.given), c.proposed) << c.given;
   // A list without a preset type name starts from "...".
   ModulePresetList unnamed(*bench.viewMan, "Trommelux", "", "", 0);
@@ -227,7 +228,8 @@ TEST_F(SaveTest, TheSaverProposesTheNextFreeNumberedName) {
 
 TEST_F(SaveTest, AModulePresetGoesIntoTheFolderOnShowOnly) {
   trx_test::LogCapture log;
-  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc", "Osc", AM_ViewPresetList::kKindModule);
+  ModulePresetList modules(*bench.viewMan, "Trommelux", "Osc", "Osc",
+                           AM_ViewPresetList::kKindModule);
   PresetFolder& root = modules.createRootFolder();
   PresetFolder* saws = root.addChild(std::make_unique<DiskFolder>("Saws", temp.root() / "Saws"));
   root.addChild(std::make_unique<DiskFolder>("User", temp.root() / "ModUser"));
@@ -346,8 +348,7 @@ TEST_F(LibrarySaveTest, SavesWhileAnotherProcessWritesTheLibraryLoseNothing) {
       });
   EXPECT_EQ(printed, "");
   for (int i = 0; i < 20; ++i)
-    EXPECT_TRUE(library().presetIDForFile(user() / ("Mine " + std::to_string(i) + ".qvp")))
-        << i;
+    EXPECT_TRUE(library().presetIDForFile(user() / ("Mine " + std::to_string(i) + ".qvp"))) << i;
   EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), 200);
 }
 

@@ -104,7 +104,9 @@ class PresetBarTest : public trx_test::LibraryTest {
   }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, BarInterface> bench{
-      {.product = "TrxBar", .module = "PCore", .registerTypes = registerBrowserControlTypes,
+      {.product = "TrxBar",
+       .module = "PCore",
+       .registerTypes = registerBrowserControlTypes,
        .build = addBarParameters}};
   std::unique_ptr<ModulePresetList> list;
   AM_View_PresetBar* bar = nullptr;

@@ -21,12 +21,8 @@ TEST(PresetBrowserPreferences, OnlyAStoredYesReadsTrue) {
     bool showJunk;
     bool showTagInspector;
   } cases[] = {
-      {nullptr, false, true},
-      {"YES", true, true},
-      {"NO", false, false},
-      {"yes", false, false},
-      {"1", false, false},
-      {"", false, false},
+      {nullptr, false, true}, {"YES", true, true}, {"NO", false, false},
+      {"yes", false, false},  {"1", false, false}, {"", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "(nothing)");
@@ -50,7 +46,8 @@ TEST(PresetBrowserPreferences, ASetThroughOneListReachesEveryListOnce) {
     return [&calls, list](bool on) { calls.push_back(std::string(list) + (on ? " on" : " off")); };
   };
   PresetBrowserPreferences first(preferences, nullptr, recorder("first"));
-  auto second = std::make_unique<PresetBrowserPreferences>(preferences, nullptr, recorder("second"));
+  auto second =
+      std::make_unique<PresetBrowserPreferences>(preferences, nullptr, recorder("second"));
 
   first.showJunk.set(true);
   EXPECT_EQ(calls, (std::vector<std::string>{"first on", "second on"}));

@@ -16,19 +16,19 @@
 #include "AM_LayoutClient.h"
 #include "AM_LibraryPaths.h"
 #include "AM_Menu.h"
+#include "AM_PresetFolders.h"
+#include "AM_SearchList.h"
 #include "AM_StateButton.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Label.h"
-#include "AM_SearchList.h"
-#include "AM_PresetFolders.h"
 #include "AM_View_PresetDetails.h"
 #include "ArchiveLibraryBridge.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
-#include "ShownListInterface.h"
 #include "ParameterInfo.h"
+#include "ShownListInterface.h"
 
 namespace preset_inspector_test_cpp {
 namespace {
@@ -49,7 +49,7 @@ constexpr char kFlatTags[] =
     "Character:\n'Warm, Cold'\n"
     "CategoriesHidden:\n'Bass: Sub/Low End, Acid,\n Lead: Mono/Solo'\n";
 
-constexpr char kCoreTexts[][8] = {"PFile", "PFold", "DFold", "MetaA",  "MetaD",
+constexpr char kCoreTexts[][8] = {"PFile", "PFold", "DFold",   "MetaA", "MetaD",
                                   "MetaH", "MetaB", "MetaCat", "MetaF", "MetaCha"};
 
 void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
@@ -103,7 +103,8 @@ AM_Menu::Action* findAction(AM_Menu::Menu& menu, const std::string& text) {
     AM_Menu::Item* item = menu.itemAt(i);
     if (auto* sub = dynamic_cast<AM_Menu::Menu*>(item)) {
       if (AM_Menu::Action* found = findAction(*sub, text)) return found;
-    } else if (auto* action = dynamic_cast<AM_Menu::Action*>(item); action && action->text() == text) {
+    } else if (auto* action = dynamic_cast<AM_Menu::Action*>(item);
+               action && action->text() == text) {
       return action;
     }
   }
@@ -159,7 +160,8 @@ class PresetDetailsPaneTest : public trx_test::LibraryTest {
     bench.viewInterface.setStringParameter(core(name), text.c_str());
   }
   std::string text(const char* name) {
-    return static_cast<const char*>(bench.viewInterface.getParameterValuePointer(core(name)->ParamID));
+    return static_cast<const char*>(
+        bench.viewInterface.getParameterValuePointer(core(name)->ParamID));
   }
   std::int64_t idOf(const std::string& name) {
     return library().presetIDForFile(local() / "Bass" / (name + ".qvp")).value_or(-1);
@@ -198,7 +200,10 @@ class PresetDetailsPaneTest : public trx_test::LibraryTest {
   }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
-      {.width = 400, .height = 700, .product = "TrxInspector", .module = "PCore",
+      {.width = 400,
+       .height = 700,
+       .product = "TrxInspector",
+       .module = "PCore",
        .build = addCoreParameters}};
   std::unique_ptr<ModulePresetList> list;
   AM_View_PresetInspector* inspector = nullptr;
@@ -217,17 +222,37 @@ TEST_F(PresetDetailsPaneTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) 
     Texts categories, character;
   };
   const Case cases[] = {
-      {"one .qvp preset", [&] { makeCurrent("One", "Ann"); }, "One", onePath, "by Ann",
-       "in Drums", true, {"Bass:Sub", "Lead:Mono"}, {"Warm", "Soft"}},
-      {"empty author and bank", [&] { makeCurrent("Bare"); }, "Bare", onePath, "by [no Author]",
-       "in [no Bank]", true, {}, {}},
+      {"one .qvp preset",
+       [&] { makeCurrent("One", "Ann"); },
+       "One",
+       onePath,
+       "by Ann",
+       "in Drums",
+       true,
+       {"Bass:Sub", "Lead:Mono"},
+       {"Warm", "Soft"}},
+      {"empty author and bank",
+       [&] { makeCurrent("Bare"); },
+       "Bare",
+       onePath,
+       "by [no Author]",
+       "in [no Bank]",
+       true,
+       {},
+       {}},
       {"two selected",
        [&] {
          makeCurrent("One", "Ann");
          list->setSelection({local() / "Bass" / "One.qvp", local() / "Bass" / "Two.qvp"});
          settle();
        },
-       "[Multiple Selection]", "", "", "", false, {}, {}},
+       "[Multiple Selection]",
+       "",
+       "",
+       "",
+       false,
+       {},
+       {}},
       {"loaded, not in the library",
        [&] {
          list->setSelection({});
@@ -238,7 +263,13 @@ TEST_F(PresetDetailsPaneTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) 
          setText("MetaB", "");
          settle();
        },
-       "Scratch", "[Loaded]", "by Zoe", "in [no Bank]", true, {"Pad:Airy"}, {"Cold"}},
+       "Scratch",
+       "[Loaded]",
+       "by Zoe",
+       "in [no Bank]",
+       true,
+       {"Pad:Airy"},
+       {"Cold"}},
       {"a library preset of another format",
        [&] {
          const fs::path three = local() / "Bass" / "Three.fxp";
@@ -246,7 +277,13 @@ TEST_F(PresetDetailsPaneTest, ShowsTheCurrentPresetTheSelectionOrWhatWasLoaded) 
          list->setSelection({three});
          settle();
        },
-       "Three", onePath, "", "", false, {}, {}},
+       "Three",
+       onePath,
+       "",
+       "",
+       false,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,12 +451,14 @@ TEST_F(PresetDetailsPaneTest, TheTagMenuListsTheGroupsTagsWithThePresetsTicked) 
   EXPECT_EQ(none.size(), 0u);
 }
 
-TEST_F(PresetDetailsPaneTest, WithoutGroupedDisplayTheCategoriesMenuIsOneFlatListOfAlternativeNames) {
+TEST_F(PresetDetailsPaneTest,
+       WithoutGroupedDisplayTheCategoriesMenuIsOneFlatListOfAlternativeNames) {
   open(kFlatTags);
   makeCurrent("One", "Ann");
   AM_Menu::Menu menu;
   ASSERT_TRUE(inspector->buildTagMenu(
-      menu, "", std::nullopt, *inspector->categoriesSection()->userData<std::int64_t>("TagGroupID")));
+      menu, "", std::nullopt,
+      *inspector->categoriesSection()->userData<std::int64_t>("TagGroupID")));
   EXPECT_EQ(lines(menu), (std::vector<MenuLine>{{"Create Search from Tags"},
                                                 {"-"},
                                                 {"Low End", true, true},
@@ -459,7 +498,8 @@ TEST_F(PresetDetailsPaneTest, AddingATagThroughTheMenuGoesToTheLibraryAndThePort
   makeCurrent("Bare");
   AM_Menu::Menu menu;
   ASSERT_TRUE(inspector->buildTagMenu(
-      menu, "", std::nullopt, *inspector->categoriesSection()->userData<std::int64_t>("TagGroupID")));
+      menu, "", std::nullopt,
+      *inspector->categoriesSection()->userData<std::int64_t>("TagGroupID")));
   ASSERT_NE(findAction(menu, "Acid"), nullptr);
   EXPECT_FALSE(findAction(menu, "Acid")->isChecked());
   choose(menu, "Acid");
@@ -472,10 +512,13 @@ TEST_F(PresetDetailsPaneTest, CreateSearchFromTagsAddsAHistorySearchAndOpensItsS
   open();
   auto* listener = new Listener(bench.viewMan.get());
   bench.viewMan->getRootView()->addChild(listener, AM_ViewControl::kAllLayers, false);
-  const auto historyRows = [&] { return std::stoi(mainShell("SELECT COUNT(*) FROM main.searchHistory;")); };
+  const auto historyRows = [&] {
+    return std::stoi(mainShell("SELECT COUNT(*) FROM main.searchHistory;"));
+  };
   const auto newestTags = [&] {
-    return mainShell("SELECT IFNULL(tagsIncluded, '') FROM main.searchHistory ORDER BY created "
-                     "DESC, ID DESC LIMIT 1;");
+    return mainShell(
+        "SELECT IFNULL(tagsIncluded, '') FROM main.searchHistory ORDER BY created "
+        "DESC, ID DESC LIMIT 1;");
   };
   const AM_Tags::TagGroup* lead = library().taxonomy().findGroup("Lead", AM_Tags::compareExact);
   ASSERT_NE(lead, nullptr);
@@ -517,8 +560,7 @@ TEST_F(PresetDetailsPaneTest, AnEditorWithoutThePresetsListDrawsAndClicksWithout
       bench.viewInterface.shown = bare.get();
     }
     AM_View_PresetInspector* lone = place({0, 0, 200, 100});
-    for (std::int32_t code : {45, 70, 118, 126, 74})
-      lone->receive(nullptr, code, 0, bare.get());
+    for (std::int32_t code : {45, 70, 118, 126, 74}) lone->receive(nullptr, code, 0, bare.get());
     settle();
     EXPECT_EQ(lone->stack(), nullptr);
     bool result = true;

@@ -209,8 +209,7 @@ TEST_F(FavouriteFoldersTest, AMarkFolderHoldsItsMarkWithinTheCurrentDirectoryJun
   EXPECT_EQ(markFolder(1).displayName(), "Favourite 1 (*)");
   markFolder(1).updateCount(list->folderQuery());
   EXPECT_EQ(markFolder(1).displayName(), "Favourite 1 (1)");
-  EXPECT_EQ(names(markFolder(1).presets(list->folderQuery())),
-            (std::vector<std::string>{"Deep"}));
+  EXPECT_EQ(names(markFolder(1).presets(list->folderQuery())), (std::vector<std::string>{"Deep"}));
 }
 
 TEST_F(FavouriteFoldersTest, RemoveAllMarksTakesOffOnlyWhatTheFolderLists) {

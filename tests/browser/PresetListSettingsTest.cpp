@@ -15,10 +15,22 @@ TEST(PresetListSettings, ExpansionLevelOfEachPreferenceText) {
     const char* text;
     int level;
   } cases[] = {
-      {nullptr, 1},         {"none", 0},        {"top level only", 1}, {"two down", 3},
-      {"three down", 4},    {"all levels", 999}, {"All Levels", -1},    {"7", 999},
-      {"5", 999},           {"4", 4},           {"0", 0},              {"-3", -3},
-      {"2x", -1},           {"", -1},           {" 2", -1},            {"99999999999999999999", 999},
+      {nullptr, 1},
+      {"none", 0},
+      {"top level only", 1},
+      {"two down", 3},
+      {"three down", 4},
+      {"all levels", 999},
+      {"All Levels", -1},
+      {"7", 999},
+      {"5", 999},
+      {"4", 4},
+      {"0", 0},
+      {"-3", -3},
+      {"2x", -1},
+      {"", -1},
+      {" 2", -1},
+      {"99999999999999999999", 999},
   };
   for (const auto& c : cases)
     EXPECT_EQ(folderExpansionLevel(c.text), c.level) << (c.text ? c.text : "(missing)");
@@ -32,8 +44,11 @@ TEST(PresetListSettings, ALevelOpensTheTreeDownToItsDepth) {
   const struct {
     int level;
     bool top, middle, deep;
-  } cases[] = {{0, false, false, false}, {1, true, false, false}, {2, true, true, false},
-               {999, true, true, true},  {-1, false, false, false}};
+  } cases[] = {{0, false, false, false},
+               {1, true, false, false},
+               {2, true, true, false},
+               {999, true, true, true},
+               {-1, false, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     applyFolderExpansionLevel(root, c.level);

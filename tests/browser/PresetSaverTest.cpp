@@ -16,17 +16,17 @@
 #include "AM_BrowserControls.h"
 #include "AM_FileManager.h"
 #include "AM_StandardControls.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_ITextControl.h"
 #include "AM_View_PresetManager.h"
-#include "AM_View_PresetSelector.h"
-#include "AM_ViewMenuItem.h"
 #include "AM_View_PresetSaver.h"
+#include "AM_View_PresetSelector.h"
 #include "EditorBench.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
+#include "ParameterInfo.h"
 #include "TempDataFolder.h"
 #include "TempFolder.h"
-#include "ParameterInfo.h"
 
 namespace preset_saver_test_cpp {
 namespace {
@@ -91,9 +91,7 @@ class StateInterface : public view_test::TestInterface {
   std::vector<std::pair<std::string, std::string>> handed;
 };
 
-constexpr std::uint64_t id(std::int32_t command) {
-  return AM_View_PresetSaver::commandId(command);
-}
+constexpr std::uint64_t id(std::int32_t command) { return AM_View_PresetSaver::commandId(command); }
 
 class PresetSaverTest : public ::testing::Test {
  protected:
@@ -124,8 +122,8 @@ class PresetSaverTest : public ::testing::Test {
                }}) {}
 
   AM_View_PresetSaver* saver(const std::string& name, const char* module = nullptr) {
-    std::string text = "CONTROL type='PresetSaver' name='" + name +
-                       "' bounds='10 10 120 16' parent='root'\n";
+    std::string text =
+        "CONTROL type='PresetSaver' name='" + name + "' bounds='10 10 120 16' parent='root'\n";
     if (module)
       text += "PARAMETER control='" + name + "' port='MPreset' module='" + module +
               "' parameter='MPreset'\n";
@@ -273,10 +271,14 @@ TEST_F(PresetSaverTest, BoundToTheEnginesPresetNameTheMainSaverShowsItWithoutIts
   const struct {
     const char* text;   // what the engine holds
     const char* shown;  // what the saver draws
-  } cases[] = {{"Acid Line.qvp", "Acid Line"}, {"Lead.fxp", "Lead"},
-               {"Pad.nksfx", "Pad"},           {"Bell.nksf", "Bell"},
-               {"V1.2 Lead", "V1.2 Lead"},     {"Loud.QVP", "Loud.QVP"},
-               {".qvp", ".qvp"},               {"", "none"}};
+  } cases[] = {{"Acid Line.qvp", "Acid Line"},
+               {"Lead.fxp", "Lead"},
+               {"Pad.nksfx", "Pad"},
+               {"Bell.nksf", "Bell"},
+               {"V1.2 Lead", "V1.2 Lead"},
+               {"Loud.QVP", "Loud.QVP"},
+               {".qvp", ".qvp"},
+               {"", "none"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     bench.viewInterface.setStringParameter(record, c.text);
@@ -353,10 +355,10 @@ TEST_F(PresetSaverTest, ClipboardTextsWithoutAPresetStateChangeNothing) {
   AM_View_PresetSaver* s = saver("Main");
   const std::string refused[] = {
       "",
-      "#AM=Klemmbau\nOsc1:Wave=3\n",          // a state without the header line
-      "#pgm=Name",                            // a header and nothing more
-      "#pgm=Name\n",                          // an empty state
-      "#pgm=Name\nOsc1:Wave=3\n",             // no product line
+      "#AM=Klemmbau\nOsc1:Wave=3\n",              // a state without the header line
+      "#pgm=Name",                                // a header and nothing more
+      "#pgm=Name\n",                              // an empty state
+      "#pgm=Name\nOsc1:Wave=3\n",                 // no product line
       "#pgm=Name\n" + std::string(1 << 20, 'x'),  // a megabyte of no preset
       "#PGM=Name\n#AM=Klemmbau\n",
   };
@@ -372,7 +374,6 @@ TEST_F(PresetSaverTest, ClipboardTextsWithoutAPresetStateChangeNothing) {
   ASSERT_EQ(bench.viewInterface.handed.size(), 1u);
   EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Klemmbau\nOsc1:Wave=3\n");
 }
-
 
 // A module list made by the real list factory in a temporary data folder, and dropped files.
 class PresetSaverDropTest : public ::testing::Test {
@@ -425,8 +426,8 @@ TEST_F(PresetSaverDropTest, OneModulePresetOfTheTypeWithoutItsDigitIsLoaded) {
     std::int32_t kind;
   } cases[] = {
       {{slow}, "LFO", 1},
-      {{slow}, "Osc", 0},          // another module's preset
-      {{slow, other}, "LFO", 0},   // several files
+      {{slow}, "Osc", 0},         // another module's preset
+      {{slow, other}, "LFO", 0},  // several files
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files.size());
@@ -439,7 +440,6 @@ TEST_F(PresetSaverDropTest, OneModulePresetOfTheTypeWithoutItsDigitIsLoaded) {
   EXPECT_EQ(bench.viewInterface.handed[0].second, "#AM=Trommelux\n#cm=LFO\nRate=1\n");
   EXPECT_EQ(saver->shownName(), "Slow Wobble");
 }
-
 
 // The module saver's menu by its switches; "Save LFO1 Settings" opens the save dialog for the
 // module's list with the list's proposal and the parameter's length.
@@ -526,7 +526,8 @@ class SaverBrowserTest : public ::testing::Test {
                .build = [](auto& p, std::int32_t) {
                  for (const char* module : {"LFO1", "Osc1"}) {
                    const std::int32_t m = p.addModule(module);
-                   const std::int32_t n = p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
+                   const std::int32_t n =
+                       p.addParameter(m, "MPreset", module, k_chunkText, 0, 64, 0);
                    p.setAliases(n, {module, "MPreset"});
                  }
                }}) {
@@ -535,7 +536,8 @@ class SaverBrowserTest : public ::testing::Test {
         "CONTROL type='PresetManager' name='_PresetFolders' bounds='0 40 100 100' parent='root'\n"
         "CONTROL type='Label' name='_PresetType' bounds='0 30 100 10' parent='root'\n"
         "CONTROL type='Pane' name='Browser' bounds='100 40 200 100' parent='root'\n"
-        "CONTROL type='PresetSelector' name='_ModulePresets' bounds='0 0 200 100' parent='Browser'\n"
+        "CONTROL type='PresetSelector' name='_ModulePresets' bounds='0 0 200 100' "
+        "parent='Browser'\n"
         "CONTROL type='PresetSaver' name='L' bounds='0 0 50 16' parent='root'\n"
         "PARAMETER control='L' port='MPreset' module='LFO1' parameter='MPreset'\n"
         "PROPERTY control='L' name='clientpane' id='1' value='Browser'\n"
@@ -572,7 +574,7 @@ TEST_F(SaverBrowserTest, AClickShowsTheModulesPresetsAndTogglesThePane) {
       {lfo, "LFO1", true},   // opens
       {lfo, "LFO1", false},  // the same saver again: closes
       {lfo, "LFO1", true},
-      {osc, "Osc1", true},   // another module: switches, stays open
+      {osc, "Osc1", true},  // another module: switches, stays open
   };
   for (const auto& c : clicks) {
     SCOPED_TRACE(std::string(c.clicked->getName()) + " " + std::to_string(c.paneVisible));
@@ -591,7 +593,8 @@ TEST_F(SaverBrowserTest, AClickShowsTheModulesPresetsAndTogglesThePane) {
   EXPECT_EQ(bench.viewMan->shown.size(), 1u);
   std::string lines;
   lfo->outputProperties(&lines);
-  EXPECT_NE(lines.find("PROPERTY control='L' name='clientpane' id='1' value='Browser'"), std::string::npos)
+  EXPECT_NE(lines.find("PROPERTY control='L' name='clientpane' id='1' value='Browser'"),
+            std::string::npos)
       << lines;
 }
 

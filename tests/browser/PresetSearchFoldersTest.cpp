@@ -65,9 +65,7 @@ class SearchFoldersTest : public trx_test::LibraryTest {
     return shown;
   }
   std::string current() { return AM_Presets::narrowPath(list->currentFolderTreePath()); }
-  std::uint64_t count(PresetFolder& folder) {
-    return folder.presetCount(list->folderQuery());
-  }
+  std::uint64_t count(PresetFolder& folder) { return folder.presetCount(list->folderQuery()); }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan> bench{
       {.product = "TrxSearches", .module = "PCore"}};

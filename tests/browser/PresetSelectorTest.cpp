@@ -5,20 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../presets/LibraryTestSupport.h"
 #include "AM_BrowserControls.h"
-#include "AM_Menu.h"
 #include "AM_MemoryContext.h"
+#include "AM_Menu.h"
 #include "AM_RecycleBin.h"
+#include "AM_ViewMenuItem.h"
 #include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
-#include "AM_ViewMenuItem.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "InChildProcess.h"
@@ -48,7 +48,8 @@ class SelectorTest : public trx_test::LibraryTest {
     setUpLibrary(true);
     list = trx_test::makeMainList(*bench.viewMan, local(), user(), mLibrary);
     list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\Bass", false), 1);
-    selector = std::make_unique<AM_View_PresetSelector>(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
+    selector =
+        std::make_unique<AM_View_PresetSelector>(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
     bench.viewInterface.shown = list.get();
     selector->bindList("Presets");
     EXPECT_EQ(selector->list(), list.get());
@@ -174,20 +175,24 @@ TEST_F(SelectorTest, MenuActionsActOnTheTargetsOfTheMomentTheMenuOpened) {
   selector->buildContextMenu(onSelected, item(1));
   selector->buildContextMenu(onOther, item(3));
   selector->buildContextMenu(onNothing, nullptr);
-  for (const char* text : {"Rename...", "Move to Recycle Bin", "Mark as Favourite 1", "Mark as Junk"})
+  for (const char* text :
+       {"Rename...", "Move to Recycle Bin", "Mark as Favourite 1", "Mark as Junk"})
     if (AM_Menu::Action* entry = action(onNothing, text)) {
       EXPECT_FALSE(entry->isEnabled()) << text;
     }
   EXPECT_TRUE(action(onNothing, "Deselect")->isEnabled());
 
   // The list refills (a new file arrived) before the action runs: the paths still count.
-  list->registerDroppedPaths({writePreset(local() / "Bass" / "0 First.qvp", "Author:\n'Someone'\n")});
+  list->registerDroppedPaths(
+      {writePreset(local() / "Bass" / "0 First.qvp", "Author:\n'Someone'\n")});
   list->refreshPresetList(true);
   ASSERT_EQ(list->items().size(), 6u);
   run(onSelected, "Mark as Favourite 2");
   run(onOther, "Mark as Favourite 1");
   for (const PresetListItem& each : list->items()) {
-    const int expected = each.data()->name == "D" ? 1 : (each.data()->name <= "C" && each.data()->name >= "A") ? 2 : -1;
+    const int expected = each.data()->name == "D"                                 ? 1
+                         : (each.data()->name <= "C" && each.data()->name >= "A") ? 2
+                                                                                  : -1;
     EXPECT_EQ(each.data()->mark, expected) << each.data()->name;
   }
 
@@ -240,13 +245,15 @@ TEST_F(SelectorTest, ARecycleWithAMissingFileDeletesNothing) {
 
 TEST_F(SelectorTest, TheRenameEntryStartsWithTheFirst62BytesOfALongName) {
   const std::string name70(70, 'n');
-  list->registerDroppedPaths({writePreset(local() / "Bass" / (name70 + ".qvp"), "Author:\n'Someone'\n")});
+  list->registerDroppedPaths(
+      {writePreset(local() / "Bass" / (name70 + ".qvp"), "Author:\n'Someone'\n")});
   list->refreshPresetList(true);
   selector->startRename(local() / "Bass" / (name70 + ".qvp"));
   EXPECT_EQ(std::string(AM_View_PresetSelector::renameBuffer()), std::string(62, 'n'));
   // A two-byte character across the cut is left out whole.
   const std::string accented = std::string(61, 'a') + "\xC3\xA9" + "zzzzzzz";
-  list->registerDroppedPaths({writePreset(local() / "Bass" / (accented + ".qvp"), "Author:\n'Someone'\n")});
+  list->registerDroppedPaths(
+      {writePreset(local() / "Bass" / (accented + ".qvp"), "Author:\n'Someone'\n")});
   list->refreshPresetList(true);
   bench.viewMan->abortTextInput(false);
   selector->startRename(local() / "Bass" / (accented + ".qvp"));
@@ -265,11 +272,12 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
     bool marks, items;
   };
   const Case cases[] = {
-      {0, true, true, true},   {1, true, false, false}, {2, true, false, false},
-      {3, true, true, true},   {0, false, false, false},
+      {0, true, true, true}, {1, true, false, false},  {2, true, false, false},
+      {3, true, true, true}, {0, false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scan flag " << c.scanFlag << (c.onItem ? " on a row" : " on empty space"));
+    SCOPED_TRACE(testing::Message()
+                 << "scan flag " << c.scanFlag << (c.onItem ? " on a row" : " on empty space"));
     outsideExec("UPDATE globals SET scan=" + std::to_string(c.scanFlag) + ";");
     AM_Menu::Menu menu;
     selector->buildContextMenu(menu, c.onItem ? item(0) : nullptr);
@@ -302,7 +310,8 @@ TEST_F(SelectorTest, MenuEntriesAreEnabledByLibraryScanAndTarget) {
     const char* entry;
     bool qvp, fxp;
   };
-  for (const Format f : {Format{0, "Convert to native", true, false}, Format{1, "Convert to qvp", true, true}}) {
+  for (const Format f :
+       {Format{0, "Convert to native", true, false}, Format{1, "Convert to qvp", true, true}}) {
     bench.viewInterface.setPresetFormat(f.format);
     AM_Menu::Menu qvpMenu;
     selector->buildContextMenu(qvpMenu, list->itemAtPath(path("B")));
@@ -431,7 +440,8 @@ TEST_F(SelectorTest, ControlCCopiesTheSelectedPresetFiles) {
 
 TEST_F(SelectorTest, AnotherModulesPresetsAreNotAllowed) {
   AM_DragDrop::Session session;
-  auto foreign = std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, list->dragDataType());
+  auto foreign =
+      std::make_unique<AM_Clipboard::Item>(AM_Clipboard::Item::kFiles, list->dragDataType());
   foreign->files.push_back(path("A"));
   foreign->setUserData("ShortModuleType", std::string("Arp"));
   session.items.push_back(std::move(foreign));
@@ -523,9 +533,10 @@ TEST(PresetSelectorDescription, PropertiesAreReadAndWrittenBack) {
   EXPECT_TRUE(selector->layout().horizontal()) << "auto with several columns";
   std::string lines;
   selector->outputProperties(&lines);
-  for (const char* line : {"name='Columns' id='1' value='10'", "name='ScrollType' id='1' value='auto'",
-                           "name='mLabelTextSize' id='0' value='13.50'",
-                           "name='mLabelTextVOffset' id='0' value='-2.00'"})
+  for (const char* line :
+       {"name='Columns' id='1' value='10'", "name='ScrollType' id='1' value='auto'",
+        "name='mLabelTextSize' id='0' value='13.50'",
+        "name='mLabelTextVOffset' id='0' value='-2.00'"})
     EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
   selector->readExtraProperty("Columns", 1, "1");
   EXPECT_FALSE(selector->layout().horizontal());
@@ -551,19 +562,22 @@ TEST(PresetSelectorDescription, EditMenuCloneAndLookProperties) {
     std::vector<std::pair<std::string, bool>> items;
     for (std::int32_t i = 1; i <= v.menuItemCount(); ++i)
       if (const AM_ViewMenuItem* item = v.menuItem(i);
-          std::uint64_t(std::uint32_t(item->value)) == ((std::uint64_t(items.size() + 1) << 16) | 5))
+          std::uint64_t(std::uint32_t(item->value)) ==
+          ((std::uint64_t(items.size() + 1) << 16) | 5))
         items.emplace_back(item->text, (item->flags & AM_ViewMenuItem::kChecked) != 0);
     return items;
   };
   using Items = std::vector<std::pair<std::string, bool>>;
-  EXPECT_EQ(columnItems(), (Items{{"1 Column", true}, {"2 Cols", false}, {"3 Cols", false}, {"4 Cols", false}}));
+  EXPECT_EQ(columnItems(),
+            (Items{{"1 Column", true}, {"2 Cols", false}, {"3 Cols", false}, {"4 Cols", false}}));
   const AM_ViewMenuItem three = *v.menuItem([&] {
     for (std::int32_t i = 1; i <= v.menuItemCount(); ++i)
       if (v.menuItem(i)->text == std::string("3 Cols")) return i;
     return 0;
   }());
   v.endMenu();
-  EXPECT_TRUE(selector->performEditMenuCommand({5, 5}, AM_ViewMenuItem::kDesignOwnerTag, 1, &three));
+  EXPECT_TRUE(
+      selector->performEditMenuCommand({5, 5}, AM_ViewMenuItem::kDesignOwnerTag, 1, &three));
   EXPECT_EQ(selector->layout().columns, 3);
   EXPECT_TRUE(selector->layout().horizontal()) << "auto with three columns";
   EXPECT_EQ(columnItems()[2], (std::pair<std::string, bool>{"3 Cols", true}));

@@ -19,8 +19,8 @@
 #include "EditorBench.h"
 #include "FileText.h"
 #include "ModulePresetList.h"
-#include "ShownListInterface.h"
 #include "ParameterInfo.h"
+#include "ShownListInterface.h"
 
 namespace preset_tagger_test_cpp {
 namespace {
@@ -42,7 +42,8 @@ constexpr char kHiddenGroups[] =
 // Twelve sub-groups of two tags each.
 constexpr char kTwelve[] =
     "Favourites: 9\n"
-    "Categories:\n'S1: T1, S2: T2, S3: T3, S4: T4, S5: T5, S6: T6, S7: T7, S8: T8, S9: T9, S10: T10,\n"
+    "Categories:\n'S1: T1, S2: T2, S3: T3, S4: T4, S5: T5, S6: T6, S7: T7, S8: T8, S9: T9, S10: "
+    "T10,\n"
     " S11: T11, S12: T12'\n";
 
 void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
@@ -77,8 +78,9 @@ class TaggerTest : public trx_test::LibraryTest {
   }
 
   AM_View_PresetTagger& tagger(const char* parameter) {
-    bench.parse(std::string("CONTROL type='PresetTagger' name='T' bounds='0 0 200 100' parent='root'\n") +
-                "PARAMETER control='T' port='meta text' module='PCore' parameter='" + parameter + "'\n");
+    bench.parse(
+        std::string("CONTROL type='PresetTagger' name='T' bounds='0 0 200 100' parent='root'\n") +
+        "PARAMETER control='T' port='meta text' module='PCore' parameter='" + parameter + "'\n");
     auto* made = dynamic_cast<AM_View_PresetTagger*>(bench.find("T"));
     EXPECT_NE(made, nullptr);
     return *made;
@@ -86,19 +88,23 @@ class TaggerTest : public trx_test::LibraryTest {
   static AM_Point centre(const AM_Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
   // The preset's rows of tagMap as the SQLite shell lists them: "30000 40001 ".
   std::string rows() {
-    std::string text = mainShell("SELECT tagID FROM tagMap WHERE presetID = " + std::to_string(one) +
-                                 " AND tagID >= 10000 ORDER BY tagID;");
+    std::string text =
+        mainShell("SELECT tagID FROM tagMap WHERE presetID = " + std::to_string(one) +
+                  " AND tagID >= 10000 ORDER BY tagID;");
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
   }
   std::string coreText(const char* name) {
     const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text = static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
+    auto* text =
+        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
     return text ? std::string(text) : std::string();
   }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
-      {.product = "TrxTagger", .module = "PCore", .registerTypes = &registerBrowserControlTypes,
+      {.product = "TrxTagger",
+       .module = "PCore",
+       .registerTypes = &registerBrowserControlTypes,
        .build = addCoreParameters}};
   std::unique_ptr<ModulePresetList> list;
   std::int64_t one = -1;
@@ -164,8 +170,8 @@ TEST_F(TaggerTest, OppositePairsExcludeEachOtherSideBySide) {
 }
 
 TEST_F(TaggerTest, AnEleventhCategoryTagFlipsBackWithABox) {
-  ASSERT_TRUE(library().tagsNoCheck(one, {30001, 30002, 30003, 30004, 30005, 40001, 40002, 40003,
-                                          40004, 40005}));
+  ASSERT_TRUE(library().tagsNoCheck(
+      one, {30001, 30002, 30003, 30004, 30005, 40001, 40002, 40003, 40004, 40005}));
   AM_View_PresetTagger& t = tagger("MetaCat");
   t.mouseDown(centre(t.cellRect(0, 2)), 0);  // Pad becomes active
   t.mouseDown(centre(t.cellRect(1, 0)), 0);  // Airy: refused
@@ -188,8 +194,9 @@ TEST_F(TaggerTest, WithoutACurrentPresetOnlyTheShownSelectionChanges) {
 }
 
 TEST_F(TaggerTest, CellsSnapDownToTwentiethsOfAPixel) {
-  bench.parse("CONTROL type='PresetTagger' name='T' bounds='0.33 0.71 201.37 97.3' parent='root'\n"
-              "PARAMETER control='T' port='meta text' module='PCore' parameter='MetaCat'\n");
+  bench.parse(
+      "CONTROL type='PresetTagger' name='T' bounds='0.33 0.71 201.37 97.3' parent='root'\n"
+      "PARAMETER control='T' port='meta text' module='PCore' parameter='MetaCat'\n");
   auto* t = dynamic_cast<AM_View_PresetTagger*>(bench.find("T"));
   ASSERT_NE(t, nullptr);
   for (int column : {0, 1})

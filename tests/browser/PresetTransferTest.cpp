@@ -114,8 +114,8 @@ TEST_F(TransferTest, OneQuestionNamesWhatIsTakenAndKeepBothNumbersIt) {
   fs::create_directories(local() / "Keys/Sub");
   fs::create_directories(local() / "Bass/Sub");
   dialogs.queueButton(kCancel);
-  EXPECT_FALSE(l.moveItems({local() / "Keys/Bass.qvp", local() / "Keys/Deep.qvp", local() / "Keys/Sub"},
-                           bassFolder));
+  EXPECT_FALSE(l.moveItems(
+      {local() / "Keys/Bass.qvp", local() / "Keys/Deep.qvp", local() / "Keys/Sub"}, bassFolder));
   ASSERT_EQ(dialogs.messages().size(), 3u);
   EXPECT_EQ(dialogs.messages()[2].caption, "3 items already exists.");
   EXPECT_EQ(dialogs.messages()[2].text, "3 items already exists at " + where + ".\nWhat to do?");
@@ -244,7 +244,8 @@ TEST_F(TransferTest, AFailedMoveCopyDeleteOrFolderRenameTellsTheUser) {
   // A folder rename the system refuses: by a user who may not write the folder that holds it
   // (root may write everywhere; its child gives root up).
   bench.viewMan->boxes.clear();
-  fs::permissions(local(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(local(),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   EXPECT_EQ(trx_test::runInChild(
                 [&] {
@@ -299,7 +300,8 @@ TEST_F(TransferTest, AFolderIsNeverDroppedIntoItselfOrItsChild) {
 }
 
 TEST_F(TransferTest, AMoveWhileAnotherProcessWritesTheLibraryLosesNoPresetOrMark) {
-  for (int i = 0; i < 40; ++i) writePreset(local() / "Keys" / ("Key " + std::to_string(i) + ".qvp"), "");
+  for (int i = 0; i < 40; ++i)
+    writePreset(local() / "Keys" / ("Key " + std::to_string(i) + ".qvp"), "");
   ModulePresetList& l = attachList();
   std::vector<fs::path> sources;
   for (int i = 0; i < 40; ++i) {
@@ -332,9 +334,15 @@ TEST_F(TransferTest, AMoveTheLibraryCannotFollowPutsTheItemsBack) {
     fs::path movedTo;  // where the first source would have gone
   };
   const std::vector<Case> cases = {
-      {"a preset to a numbered name", {local() / "Keys/Deep.qvp"}, local() / "Bass", {kKeepBoth},
+      {"a preset to a numbered name",
+       {local() / "Keys/Deep.qvp"},
+       local() / "Bass",
+       {kKeepBoth},
        local() / "Bass/Deep 2.qvp"},
-      {"a folder, and a preset", {local() / "Keys", local() / "Bass/Deep.qvp"}, user(), {},
+      {"a folder, and a preset",
+       {local() / "Keys", local() / "Bass/Deep.qvp"},
+       user(),
+       {},
        user() / "Keys"},
   };
   ModulePresetList& l = attachList();
@@ -347,9 +355,8 @@ TEST_F(TransferTest, AMoveTheLibraryCannotFollowPutsTheItemsBack) {
     PresetFSFolder target("Target", c.into);
     // Another process holds the library's write lock for as long as the editor waits for it.
     const std::string holderOutput =
-        trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(), [&] {
-          EXPECT_FALSE(l.moveItems(c.sources, target));
-        });
+        trx_test::besideOtherLibraryLock(databasePath(), local().parent_path(),
+                                         [&] { EXPECT_FALSE(l.moveItems(c.sources, target)); });
     EXPECT_EQ(holderOutput, "released\n");
     EXPECT_FALSE(fs::exists(c.movedTo));
     for (const fs::path& source : c.sources) EXPECT_TRUE(fs::exists(source)) << source;

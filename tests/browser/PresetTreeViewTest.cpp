@@ -244,8 +244,8 @@ class Bin : public AM_ViewControl, public AM_DragDrop::Receiver {
   void dragLeave(AM_DragDrop::Session&) override { calls.push_back("leave"); }
   void* drop(AM_DragDrop::Session& session) override {
     calls.push_back("drop");
-    for (const auto& item : session.items) dropped.insert(dropped.end(), item->files.begin(),
-                                                          item->files.end());
+    for (const auto& item : session.items)
+      dropped.insert(dropped.end(), item->files.begin(), item->files.end());
     return this;
   }
   Texts calls;

@@ -104,7 +104,9 @@ class TagFilterTest : public trx_test::LibraryTest {
   }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
-      {.product = "TrxTagFilter", .module = "PCore", .registerTypes = &registerBrowserControlTypes}};
+      {.product = "TrxTagFilter",
+       .module = "PCore",
+       .registerTypes = &registerBrowserControlTypes}};
   std::unique_ptr<ModulePresetList> list;
   AM_View_TagFilter* filter = nullptr;
   Recorder recorder;
@@ -224,8 +226,10 @@ TEST_F(TagFilterTest, ASelectionFromOutsideDrawsEveryCombination) {
   filter->applySelection();
   EXPECT_EQ(stateOf(kBass), 4);
   EXPECT_EQ(stateOf(kPad), 1);
-  EXPECT_EQ(button(filter->featuresSection()->firstChildControl(), "TagID", 60000)->currentState, 1);
-  EXPECT_EQ(button(filter->characterSection()->firstChildControl(), "TagID", 10000)->currentState, 1);
+  EXPECT_EQ(button(filter->featuresSection()->firstChildControl(), "TagID", 60000)->currentState,
+            1);
+  EXPECT_EQ(button(filter->characterSection()->firstChildControl(), "TagID", 10000)->currentState,
+            1);
   EXPECT_EQ(captions(filter->selectedTagsFlow()), (std::vector<std::string>{"Bass:Sub", "X"}));
   AM_MemoryContext context(216, 300);
   filter->drawInRect(&context, {0, 0, 216, 300}, true, true, false);
@@ -238,7 +242,8 @@ TEST_F(TagFilterTest, ASelectionFromOutsideDrawsEveryCombination) {
   filter->receive(nullptr, 74, 0, nullptr);
   filter->layoutPass();
   EXPECT_EQ(stateOf(kBass), 3);
-  EXPECT_EQ(button(filter->featuresSection()->firstChildControl(), "TagID", 60000)->currentState, 1);
+  EXPECT_EQ(button(filter->featuresSection()->firstChildControl(), "TagID", 60000)->currentState,
+            1);
 }
 
 TEST_F(TagFilterTest, ClosingSectionsPullsTheScrollOffsetBack) {

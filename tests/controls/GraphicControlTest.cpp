@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,7 @@ class FlagLayer : public AM_View_StackImage {
   std::int32_t propertyCount() const override { return AM_View_StackImage::propertyCount() + 1; }
   AM_View_Property* propertyAt(std::int32_t index) override {
     return index == AM_View_StackImage::propertyCount() ? &mFlag
-                                                       : AM_View_StackImage::propertyAt(index);
+                                                        : AM_View_StackImage::propertyAt(index);
   }
   bool mGlow = false;
   AM_View_Property mFlag;
@@ -195,11 +195,19 @@ TEST(GraphicControl, DragsMoveAndResizeTheSelectedLayersNeverBelowTenPixels) {
     AM_Rect big, small;
   } cases[] = {
       {"move", 0, 7, 3, {57, 53, 50, 40}, {17, 13, 15, 12}},
-      {"narrower about the centre, stopped at 10", kControl, -20, 0,
-       {52.5f, 50, 45, 40}, {12.5f, 10, 10, 12}},
+      {"narrower about the centre, stopped at 10",
+       kControl,
+       -20,
+       0,
+       {52.5f, 50, 45, 40},
+       {12.5f, 10, 10, 12}},
       {"taller", kControl, 0, -10, {50, 45, 50, 50}, {10, 5, 15, 22}},
-      {"uniformly smaller, each side stopped", kControl | kShift, 0, 20,
-       {52.5f, 51, 45, 38}, {12.5f, 11, 10, 10}},
+      {"uniformly smaller, each side stopped",
+       kControl | kShift,
+       0,
+       20,
+       {52.5f, 51, 45, 38},
+       {12.5f, 11, 10, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,9 +325,12 @@ TEST(GraphicControl, DescriptionLinesNameTheBlendModeAndTheClientNodeView) {
     std::int32_t mode;
     const char* written;
   } cases[] = {
-      {"screen", 3, "value='screen'"}, {"7", 7, "value='colourdodge'"},
-      {"selected", 0, nullptr},        {"garbage", -1, nullptr},
-      {"99", -1, nullptr},             {"-2", -1, nullptr},
+      {"screen", 3, "value='screen'"},
+      {"7", 7, "value='colourdodge'"},
+      {"selected", 0, nullptr},
+      {"garbage", -1, nullptr},
+      {"99", -1, nullptr},
+      {"-2", -1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -388,17 +399,17 @@ TEST(GraphicControl, ALayerHiddenInTheNodeViewRedrawsTheEditor) {
 // stack showing itself, names far over 31 bytes), then a megabyte client name and layer name:
 // read, drawn with the stack edited, written and read again.
 TEST(GraphicControl, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) +
-                       "/layered_editor_hostile.txt",
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/layered_editor_hostile.txt",
+      std::ios::binary);
   ASSERT_TRUE(in);
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string huge(1 << 20, 'n');
   const std::string text = buffer.str().substr(1) +  // the first byte picks editable
-                           "PROPERTY control='Editor' name='clientNodeView' id='1' value='" +
-                           huge + "'\nGR_PROPERTY graphic='Layered' name='Name' id='3' value='" +
-                           huge + "'\n";
+                           "PROPERTY control='Editor' name='clientNodeView' id='1' value='" + huge +
+                           "'\nGR_PROPERTY graphic='Layered' name='Name' id='3' value='" + huge +
+                           "'\n";
   std::string written;
   {
     trx_test::EditorBench<> e({.width = 400,

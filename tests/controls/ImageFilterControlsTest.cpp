@@ -17,13 +17,13 @@
 #include "AM_Context.h"
 #include "AM_FilterEffectNames.h"
 #include "AM_MemoryContext.h"
+#include "AM_RootView.h"
 #include "AM_StandardControls.h"
 #include "AM_View_BumpFilter.h"
 #include "AM_View_PNoise.h"
 #include "AM_View_Pane.h"
 #include "AM_View_Shadow.h"
 #include "AM_View_StandardFilter.h"
-#include "AM_RootView.h"
 #include "EditorBench.h"
 #include "TestPaths.h"
 
@@ -33,7 +33,8 @@ namespace {
 using Pixels = std::vector<std::uint8_t>;
 
 // An offscreen pane "Body" (60 x 40, no background) holding an opaque orange block at (10, 10)
-// and a translucent grey strip across it at (4, 20) (children's bounds are the pane's), then the filter of that type with the PROPERTY lines.
+// and a translucent grey strip across it at (4, 20) (children's bounds are the pane's), then the
+// filter of that type with the PROPERTY lines.
 struct FilterDesk : trx_test::EditorBench<> {
   AM_View_Pane* body = nullptr;
   AM_ViewControl* filter = nullptr;
@@ -56,8 +57,8 @@ struct FilterDesk : trx_test::EditorBench<> {
         "CONTROL type='Pane' name='Strip' bounds='4 20 50 8' parent='Body'\n"
         "PROPERTY control='Strip' name='colours' id='0' value='veil'\n";
     if (type)
-      text += std::string("CONTROL type='") + type + "' name='F' bounds='0 0 128 32' parent='Body'\n" +
-              properties;
+      text += std::string("CONTROL type='") + type +
+              "' name='F' bounds='0 0 128 32' parent='Body'\n" + properties;
     parse(text);
     editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
     body = dynamic_cast<AM_View_Pane*>(find("Body"));
@@ -308,8 +309,8 @@ TEST(ImageFilterControls, NoiseIsTheReferenceLatticeNoiseOverFixedTables) {
 }
 
 TEST(ImageFilterControls, NoiseKeepsTheShapeOfTheAlpha) {
-  FilterDesk desk("PNoise", property("Octaves", "3") + property("zoomX", "8") +
-                                property("zoomY", "8"));
+  FilterDesk desk("PNoise",
+                  property("Octaves", "3") + property("zoomX", "8") + property("zoomY", "8"));
   auto* noise = dynamic_cast<AM_View_PNoise*>(desk.filter);
   // A transparent target stays transparent.
   AM_MemoryContext empty(32, 16);
@@ -373,9 +374,9 @@ namespace {
 // The corpus's hostile filter lines (with a composite view and shape labs, one too small for its
 // strip) read, drawn in both modes, written and read again.
 TEST(ImageFilterControls, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) +
-                       "/image_filters_hostile.txt",
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/image_filters_hostile.txt",
+      std::ios::binary);
   ASSERT_TRUE(in);
   std::stringstream buffer;
   buffer << in.rdbuf();

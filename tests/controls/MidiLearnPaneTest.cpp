@@ -194,16 +194,16 @@ TEST(MidiLearnPane, APressLearnsOpensAMenuSwitchesPagesOrStopsLearning) {
     const char* what;
     bool through;
     float x, y;
-    const char* learnt;   // the parameters learnt afterwards, by short name
-    std::int32_t layer;   // the pages' layer afterwards
-    bool menu;            // the control's MIDI-learn menu was shown
+    const char* learnt;  // the parameters learnt afterwards, by short name
+    std::int32_t layer;  // the pages' layer afterwards
+    bool menu;           // the control's MIDI-learn menu was shown
   } cases[] = {
       {"a knob learns its one parameter", false, 274, 44, "Cut", 0, false},
       {"a link learns all three of its parameters", false, 340, 160, "X Y Z", 0, false},
       {"a button learns both of its parameters", false, 270, 160, "Hold Mirror", 0, false},
       {"a pad with two parameters asks which", false, 280, 110, "Z", 0, true},
-      {"a selector that lets clicks through switches and learning goes on", true, 170, 8, "Z",
-       2, false},
+      {"a selector that lets clicks through switches and learning goes on", true, 170, 8, "Z", 2,
+       false},
       {"a selector that does not stops learning", false, 170, 8, "", 0, false},
       {"the empty editor stops learning", false, 100, 250, "", 0, false},
   };
@@ -329,9 +329,7 @@ TEST(MidiLearnPane, TheOverlayIsFainterOverPassThroughSelectorsBelowAlphaOne) {
     bool through;
     bool faint;  // the selector's middle shows through
     bool masked;
-  } cases[] = {{"0.5", true, true, true},
-               {"1", true, false, false},
-               {"0.5", false, false, true}};
+  } cases[] = {{"0.5", true, true, true}, {"1", true, false, false}, {"0.5", false, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.alpha) + (c.through ? " through" : " not through"));
     RoutingDesk d(c.through, c.alpha);

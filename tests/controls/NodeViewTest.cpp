@@ -60,9 +60,7 @@ struct Layers {
     for (const AM_Point& p : points) v.handleMouseDrag(p, modifiers);
     v.handleMouseUp(points.back(), modifiers);
   }
-  AM_ViewNode* node(const char* name) {
-    return dynamic_cast<AM_ViewNode*>(root->findByName(name));
-  }
+  AM_ViewNode* node(const char* name) { return dynamic_cast<AM_ViewNode*>(root->findByName(name)); }
   // The tree as "A F(F1 F2) E() B".
   static std::string tree(AM_ViewNode* first) {
     std::string out;
@@ -195,8 +193,7 @@ TEST(NodeView, ARenameIsCutOnACharacterBoundaryAndACancelKeepsTheName) {
     EXPECT_EQ(std::string(l.view->renameBuffer()), "B");
     l.v.setTextEntryText(c.typed.c_str());
     l.v.abortTextInput(c.commit);
-    EXPECT_EQ(std::string(l.node(c.name.c_str()) ? l.node(c.name.c_str())->getName() : ""),
-              c.name);
+    EXPECT_EQ(std::string(l.node(c.name.c_str()) ? l.node(c.name.c_str())->getName() : ""), c.name);
     EXPECT_FALSE(l.view->isRenamePending());
   }
 }
@@ -260,7 +257,8 @@ TEST(NodeView, WithoutATreeOrAfterItIsDestroyedNothingIsTouched) {
 TEST(NodeView, DeepFoldersListTheirChildrenToTheDepthLimit) {
   Layers l(16);
   AM_ViewNode* at = l.node("E");
-  for (int d = 0; d < 12; ++d) at = layer<AM_View_StackFolder>(at, ("D" + std::to_string(d)).c_str());
+  for (int d = 0; d < 12; ++d)
+    at = layer<AM_View_StackFolder>(at, ("D" + std::to_string(d)).c_str());
   layer<AM_View_StackImage>(at, "Deep");
   const std::string rows = l.rows();
   EXPECT_NE(rows.find("D8:9"), std::string::npos) << rows;

@@ -388,8 +388,8 @@ TEST(PreferencesMenu, MegabytesOfListLinesKeepTheirMeaningAndOrder) {
   std::string setup =
       "CONTROL type='PreferencesMenu' name='PM' bounds='0 0 430 280' parent='root'\n";
   const auto line = [&](const char* property, const std::string& value) {
-    setup += "PROPERTY control='PM' name='" + std::string(property) + "' id='0' value='" + value +
-             "'\n";
+    setup +=
+        "PROPERTY control='PM' name='" + std::string(property) + "' id='0' value='" + value + "'\n";
   };
   for (int i = 0; i < kEntries; ++i) {
     const std::string n = std::to_string(i);

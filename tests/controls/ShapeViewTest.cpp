@@ -10,8 +10,8 @@
 #include "AM_Colour.h"
 #include "AM_Shape.h"
 #include "AM_ShapeClasses.h"
-#include "AM_View_ColourView.h"
 #include "AM_ViewMessages.h"
+#include "AM_View_ColourView.h"
 #include "AM_View_ShapeView.h"
 #include "EditMenusTestSupport.h"
 
@@ -42,9 +42,7 @@ struct Lab {
     menu(item);
     return dynamic_cast<Shape*>(lab->selectedShape());
   }
-  AM_Point stripAt(float offset) const {
-    return {lab->strip().x + offset, lab->strip().y + 8};
-  }
+  AM_Point stripAt(float offset) const { return {lab->strip().x + offset, lab->strip().y + 8}; }
   void dragStrip(float offset, float up) {
     const AM_Point p = stripAt(offset);
     v.handleMouseDown(p, 0);

@@ -38,16 +38,17 @@ struct AdsrDesk : AdsrIndex, trx_test::EditorBench<input_test::RecordingViewMan>
   E* e = nullptr;
 
   AdsrDesk()
-      : EditorBench({.product = "AdsrDesk",
-                     .module = "ENV1",
-                     .registerTypes = &registerTypes,
-                     .build = [this](view_test::TestProvider& p, std::int32_t m) {
-                       atk = p.addParameter(m, "Atk", "Attack", k_float, 0, 100, 20, kEnvelopeFlags);
-                       dec = p.addParameter(m, "Dec", "Decay", k_float, 0, 100, 40, kEnvelopeFlags);
-                       sus = p.addParameter(m, "Sus", "Sustain", k_float, 0, 100, 50, kEnvelopeFlags);
-                       rel = p.addParameter(m, "Rel", "Release", k_float, 0, 100, 60, kEnvelopeFlags);
-                       fr = p.addParameter(m, "FR", "Fall-Rise", k_float, -100, 100, 0, kEnvelopeFlags);
-                     }}) {
+      : EditorBench(
+            {.product = "AdsrDesk",
+             .module = "ENV1",
+             .registerTypes = &registerTypes,
+             .build = [this](view_test::TestProvider& p, std::int32_t m) {
+               atk = p.addParameter(m, "Atk", "Attack", k_float, 0, 100, 20, kEnvelopeFlags);
+               dec = p.addParameter(m, "Dec", "Decay", k_float, 0, 100, 40, kEnvelopeFlags);
+               sus = p.addParameter(m, "Sus", "Sustain", k_float, 0, 100, 50, kEnvelopeFlags);
+               rel = p.addParameter(m, "Rel", "Release", k_float, 0, 100, 60, kEnvelopeFlags);
+               fr = p.addParameter(m, "FR", "Fall-Rise", k_float, -100, 100, 0, kEnvelopeFlags);
+             }}) {
     editRoot->setEditable(false);
     const std::string text =
         "CONTROL type='ADSREnvelope' name='E' bounds='0 0 212 72' parent='root'\n"

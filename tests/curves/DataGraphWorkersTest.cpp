@@ -166,8 +166,8 @@ TEST(DataGraphWorkers, OverlappingDisplaysGiveTheInlineBytes) {
         if (poolBusy) EXPECT_GT(pooled.cut, 0) << pool;
         ASSERT_EQ(pooled.bytes.size(), inline_.bytes.size()) << pool;
         EXPECT_TRUE(pooled.bytes == inline_.bytes)
-            << pool << ": first difference at byte "
-            << firstDifference(pooled.bytes, inline_.bytes) << " of " << pooled.bytes.size();
+            << pool << ": first difference at byte " << firstDifference(pooled.bytes, inline_.bytes)
+            << " of " << pooled.bytes.size();
       }
     }
   AM_View_DataGraph::setGraphMode(before);

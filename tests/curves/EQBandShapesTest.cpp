@@ -29,8 +29,8 @@ struct Curve {
   AM_Point* points() { return storage.data() + 1; }
   float y(std::int32_t i) const { return storage[std::size_t(i) + 1].y; }
   bool guardsKept() const {
-    return storage.front().y == -7.0f && storage.back().y == -7.0f &&
-           storage.front().x == -7.0f && storage.back().x == -7.0f;
+    return storage.front().y == -7.0f && storage.back().y == -7.0f && storage.front().x == -7.0f &&
+           storage.back().x == -7.0f;
   }
   // The first and last point a shape changed; -1 when none.
   std::pair<std::int32_t, std::int32_t> touched() const {
@@ -127,8 +127,7 @@ TEST(EQBandShapes, HeightsAtTheCentreAndTheCutoffFollowGainQAndTheVerticalScale)
   // The generic view's widths follow its horizontal scale: twice as many points at sx 2.
   // (Q 100: trunc(0.5 L / 7) points, 7 at L 101 and 14 at L 202.)
   EXPECT_EQ(shaped(Layout::kGeneric, 101, kEQPeak, 50, 20, 100).touched().second, 50 + 6);
-  EXPECT_EQ(shaped(Layout::kGeneric, 202, kEQPeak, 100, 20, 100, 2, 1).touched().second,
-            100 + 13);
+  EXPECT_EQ(shaped(Layout::kGeneric, 202, kEQPeak, 100, 20, 100, 2, 1).touched().second, 100 + 13);
 }
 
 TEST(EQBandShapes, TheHighPassMirrorsTheLowPassAsEachViewDoes) {

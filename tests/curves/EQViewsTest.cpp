@@ -14,8 +14,8 @@
 
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
-#include "ContextMenuChoice.h"
 #include "AM_View_EQ6.h"
+#include "ContextMenuChoice.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 
@@ -29,11 +29,11 @@ void registerTypes() {
   registerCurveControlTypes();
 }
 
-const char* const kSixSettings[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq Mid3",
-                                    "Freq Mid4",     "Freq HiShelf", "Gain LowShelf", "Gain Mid1",
-                                    "Gain Mid2",     "Gain Mid3", "Gain Mid4", "Gain HiShelf",
-                                    "S/Q Low",       "Q Mid1",    "Q Mid2",    "Q Mid3",
-                                    "Q Mid4",        "S/Q High",  "Output Gain"};
+const char* const kSixSettings[] = {
+    "Freq LowShelf", "Freq Mid1",     "Freq Mid2", "Freq Mid3",  "Freq Mid4",
+    "Freq HiShelf",  "Gain LowShelf", "Gain Mid1", "Gain Mid2",  "Gain Mid3",
+    "Gain Mid4",     "Gain HiShelf",  "S/Q Low",   "Q Mid1",     "Q Mid2",
+    "Q Mid3",        "Q Mid4",        "S/Q High",  "Output Gain"};
 const char* const kFourSettings[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq HiShelf",
                                      "Gain LowShelf", "Gain Mid1", "Gain Mid2", "Gain HiShelf",
                                      "S/Q Low",       "Q Mid1",    "Q Mid2",    "S/Q High",
@@ -41,7 +41,7 @@ const char* const kFourSettings[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2", 
 
 struct ViewParams {
   bool six = true;
-  bool meters = true;         // the meter ports bound
+  bool meters = true;             // the meter ports bound
   std::int32_t emptyHandle = -1;  // a band whose handle graphic is left out
   bool valueColour = true;
 };
@@ -51,41 +51,40 @@ struct ViewIndex {
 };
 
 // Module "EQ" with one parameter per port of the view (settings automatable, the frequencies at
-// the views' own starting values, Q 50; meters; the mode 0..4), all bound, and the view "E" at the origin at 221 x 117 with 10 x 10 handle graphics
-// and a 10 x 10 output-gain handle.
+// the views' own starting values, Q 50; meters; the mode 0..4), all bound, and the view "E" at the
+// origin at 221 x 117 with 10 x 10 handle graphics and a 10 x 10 output-gain handle.
 struct ViewDesk : ViewIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
   AM_View_FixedEQ* e = nullptr;
   std::int32_t B;
 
   explicit ViewDesk(const ViewParams& p = {})
-      : EditorBench({.width = 300,
-                     .height = 200,
-                     .product = "EQViewDesk",
-                     .module = "EQ",
-                     .registerTypes = &registerTypes,
-                     .build =
-                         [this, p](view_test::TestProvider& provider, std::int32_t m) {
-                           const std::int32_t b = p.six ? 6 : 4;
-                           for (std::int32_t n = 0; n <= 3 * b; ++n) {
-                             const std::string name = "S" + std::to_string(n);
-                             const float lo = n < b ? 0 : n < 2 * b ? -24 : n < 3 * b ? 0 : -36;
-                             const float hi = n < b ? 100 : n < 2 * b ? 24 : n < 3 * b ? 100 : 36;
-                             const std::int32_t i = provider.addParameter(
-                                 m, name.c_str(), name.c_str(), k_float, lo, hi,
-                                 n < b       ? 20.0f * float(b == 6 ? n : n + 1)
-                                 : n >= 2 * b && n < 3 * b ? 50.0f
-                                                           : 0.0f,
-                                 k_automatable);
-                             if (n == 0) first = i;
-                           }
-                           for (std::int32_t n = 0; n <= 3 * b; ++n) {
-                             const std::string name = "M" + std::to_string(n);
-                             provider.addParameter(m, name.c_str(), name.c_str(), k_meter, -100,
-                                                   100, 0);
-                           }
-                           provider.addParameter(m, "Mode", "EQ Mode", k_int, 0, 4, 0,
-                                                 k_automatable);
-                         }}),
+      : EditorBench(
+            {.width = 300,
+             .height = 200,
+             .product = "EQViewDesk",
+             .module = "EQ",
+             .registerTypes = &registerTypes,
+             .build =
+                 [this, p](view_test::TestProvider& provider, std::int32_t m) {
+                   const std::int32_t b = p.six ? 6 : 4;
+                   for (std::int32_t n = 0; n <= 3 * b; ++n) {
+                     const std::string name = "S" + std::to_string(n);
+                     const float lo = n < b ? 0 : n < 2 * b ? -24 : n < 3 * b ? 0 : -36;
+                     const float hi = n < b ? 100 : n < 2 * b ? 24 : n < 3 * b ? 100 : 36;
+                     const std::int32_t i =
+                         provider.addParameter(m, name.c_str(), name.c_str(), k_float, lo, hi,
+                                               n < b ? 20.0f * float(b == 6 ? n : n + 1)
+                                               : n >= 2 * b && n < 3 * b ? 50.0f
+                                                                         : 0.0f,
+                                               k_automatable);
+                     if (n == 0) first = i;
+                   }
+                   for (std::int32_t n = 0; n <= 3 * b; ++n) {
+                     const std::string name = "M" + std::to_string(n);
+                     provider.addParameter(m, name.c_str(), name.c_str(), k_meter, -100, 100, 0);
+                   }
+                   provider.addParameter(m, "Mode", "EQ Mode", k_int, 0, 4, 0, k_automatable);
+                 }}),
         B(p.six ? 6 : 4) {
     editRoot->setEditable(false);
     const std::string type = p.six ? "EQ6_View" : "EQView";
@@ -95,7 +94,8 @@ struct ViewDesk : ViewIndex, trx_test::EditorBench<input_test::RecordingViewMan>
         "GR_PROPERTY graphic='eqKnob' name='width' id='0' value='10'\n"
         "GR_PROPERTY graphic='eqKnob' name='height' id='0' value='10'\n"
         "COLOUR name='eqLine' rgba='ffffffff'\n"
-        "CONTROL type='" + type + "' name='E' bounds='0 0 221 117' parent='root'\n";
+        "CONTROL type='" +
+        type + "' name='E' bounds='0 0 221 117' parent='root'\n";
     if (p.valueColour) text += "PROPERTY control='E' name='colours' id='2' value='eqLine'\n";
     text += "PROPERTY control='E' name='colours' id='3' value='eqLine'\n";
     for (std::int32_t slot = 1; slot <= B + 1; ++slot)
@@ -303,13 +303,13 @@ TEST(EQViews, EachModeDrawsItsBandsFromItsBaseline) {
     float centre, left;  // offsets from the baseline
     bool bottom;
   } cases[] = {
-      {0, -20, 0, false},    // the low shelf at 0 dB; the peak of band 1
-      {1, -20, 0, false},    // four peaks
+      {0, -20, 0, false},  // the low shelf at 0 dB; the peak of band 1
+      {1, -20, 0, false},  // four peaks
       // Band 1 a band pass at Q 50; band 0 the low pass with its cutoff at 0 (Q 0: 6 below
       // the pass band), or a band pass peaking there.
       {2, -48 - 20 - 6, -48 + 6, true},
       {4, -48 - 20 - 6, -48, true},
-      {7, -20, 0, true},     // as mode 0, from the bottom
+      {7, -20, 0, true},  // as mode 0, from the bottom
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

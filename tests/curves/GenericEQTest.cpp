@@ -14,8 +14,8 @@
 
 #include "AM_CurveControls.h"
 #include "AM_StandardControls.h"
-#include "ContextMenuChoice.h"
 #include "AM_View_GenericEQ.h"
+#include "ContextMenuChoice.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 
@@ -65,9 +65,9 @@ struct EQDesk : EQIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
                const std::uint32_t a = k_automatable;
                for (int i = 1; i <= 8; ++i) {
                  const std::string n = std::to_string(i);
-                 const std::int32_t f = provider.addParameter(m, ("F" + n).c_str(),
-                                                              ("Freq " + n).c_str(), k_float, 0,
-                                                              100, 10.0f * float(i), a);
+                 const std::int32_t f =
+                     provider.addParameter(m, ("F" + n).c_str(), ("Freq " + n).c_str(), k_float, 0,
+                                           100, 10.0f * float(i), a);
                  if (i == 1) freq = f;
                }
                for (int i = 1; i <= 8; ++i) {
@@ -78,9 +78,8 @@ struct EQDesk : EQIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
                }
                for (int i = 1; i <= 8; ++i) {
                  const std::string n = std::to_string(i);
-                 const std::int32_t r = provider.addParameter(m, ("Q" + n).c_str(),
-                                                              ("Q " + n).c_str(), k_float, 0, 100,
-                                                              50, a);
+                 const std::int32_t r = provider.addParameter(
+                     m, ("Q" + n).c_str(), ("Q " + n).c_str(), k_float, 0, 100, 50, a);
                  if (i == 1) q = r;
                }
                out = provider.addParameter(m, "Out", "Output", k_float, -36, 36, 0, a);
@@ -95,15 +94,17 @@ struct EQDesk : EQIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
     for (int i = 1; i <= 8; ++i) {
       const std::string n = std::to_string(i);
       if (i < 8)
-        text += "PARAMETER control='E' port='Freq band" + n + "' module='EQ' parameter='F" + n +
-                "'\n";
-      text += "PARAMETER control='E' port='Gain band" + n + "' module='EQ' parameter='G" + n + "'\n";
+        text +=
+            "PARAMETER control='E' port='Freq band" + n + "' module='EQ' parameter='F" + n + "'\n";
+      text +=
+          "PARAMETER control='E' port='Gain band" + n + "' module='EQ' parameter='G" + n + "'\n";
       text += "PARAMETER control='E' port='Q band" + n + "' module='EQ' parameter='Q" + n + "'\n";
     }
     text += "PARAMETER control='E' port='Output Gain' module='EQ' parameter='Out'\n";
     text += "PARAMETER control='E' port='Gain band1 M' module='EQ' parameter='G1m'\n";
     if (p.bindMode) text += "PARAMETER control='E' port='EQ Mode' module='EQ' parameter='Mode'\n";
-    if (p.second) text += "CONTROL type='GenericEQ_View' name='B' bounds='450 0 221 117' parent='root'\n";
+    if (p.second)
+      text += "CONTROL type='GenericEQ_View' name='B' bounds='450 0 221 117' parent='root'\n";
     text += p.colours;
     viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
     e = dynamic_cast<EQ*>(find("E"));
@@ -145,11 +146,11 @@ TEST(GenericEQ, ItsPortsNamesAndPropertiesAreThoseOfTheDescriptions) {
     std::int32_t index;
     const char* name;
     std::uint32_t type;
-  } ports[] = {{0, "Freq band1", k_float},      {7, "Freq band8", k_float},
-               {8, "Gain band1", k_float},      {23, "Q band8", k_float},
-               {24, "Output Gain", k_float},    {25, "Freq band1 M", k_meter},
-               {40, "Gain band8 M", k_meter},   {48, "Q band8 M", k_meter},
-               {49, "Output Gain M", k_meter},  {50, "EQ Mode", k_int}};
+  } ports[] = {{0, "Freq band1", k_float},     {7, "Freq band8", k_float},
+               {8, "Gain band1", k_float},     {23, "Q band8", k_float},
+               {24, "Output Gain", k_float},   {25, "Freq band1 M", k_meter},
+               {40, "Gain band8 M", k_meter},  {48, "Q band8 M", k_meter},
+               {49, "Output Gain M", k_meter}, {50, "EQ Mode", k_int}};
   for (const Port& p : ports) {
     SCOPED_TRACE(p.name);
     EXPECT_STREQ(e.getPortDescription(p.index)->name, p.name);
@@ -178,10 +179,14 @@ TEST(GenericEQ, ItsPortsNamesAndPropertiesAreThoseOfTheDescriptions) {
   struct Property {
     const char* name;
     float minimum, maximum, defaultValue;
-  } properties[] = {{"MeterLineWidth", 0.01f, 10, 0.1f},     {"NeutralLineWidth", 0.01f, 10, 0.1f},
-                    {"HandleSize", 5, 20, 10},               {"BandOutlineWidth", 0.01f, 10, 0.1f},
-                    {"HandleInactiveAlpha", 0, 1, 0.5f},     {"BandOutlineAlpha", 0, 1, 0.5f},
-                    {"HandleHighlightAlpha", 0, 0.3f, 0.1f}, {"BandOutlineCompleteEQ", 0, 1, 0}};
+  } properties[] = {{"MeterLineWidth", 0.01f, 10, 0.1f},
+                    {"NeutralLineWidth", 0.01f, 10, 0.1f},
+                    {"HandleSize", 5, 20, 10},
+                    {"BandOutlineWidth", 0.01f, 10, 0.1f},
+                    {"HandleInactiveAlpha", 0, 1, 0.5f},
+                    {"BandOutlineAlpha", 0, 1, 0.5f},
+                    {"HandleHighlightAlpha", 0, 0.3f, 0.1f},
+                    {"BandOutlineCompleteEQ", 0, 1, 0}};
   for (std::int32_t i = 0; i < 8; ++i) {
     const AM_View_Property* p = fresh->propertyAt(AM_View_FontControl::kFontPropertyCount + i);
     ASSERT_NE(p, nullptr);
@@ -207,8 +212,8 @@ TEST(GenericEQ, TheLayoutFollowsTheModeParameterFromTheFirstDraw) {
     float value;
     std::int32_t mode, bands, first, last;
   } cases[] = {
-      {4, 4, 4, kEQLowPass, kEQHighPass},      // the default: "LP-BP-BP-HP"
-      {2.5f, 3, 6, kEQLowShelf, kEQHighShelf}, // floor(2.5 + 0.5)
+      {4, 4, 4, kEQLowPass, kEQHighPass},       // the default: "LP-BP-BP-HP"
+      {2.5f, 3, 6, kEQLowShelf, kEQHighShelf},  // floor(2.5 + 0.5)
       {1, 1, 4, kEQPeak, kEQPeak},
       {-0.5f, 0, 6, kEQLowShelf, kEQHighShelf},  // no configuration: the fallback
       {6, 6, 6, kEQLowShelf, kEQHighShelf},      // "Bogus" made none
@@ -291,7 +296,7 @@ TEST(GenericEQ, DragsMoveTheirValueAlikeAtEveryScale) {
     desk.drag({c.x - 1000, c.y + 3 - 8 * scale});
     desk.release({c.x - 1000, c.y + 3 - 8 * scale});
     EXPECT_NEAR(desk.value(desk.gain + 1), 10.0f, 0.25f);  // 8 pixels up: 4 dB
-    EXPECT_EQ(desk.value(desk.freq + 1), 0.0f);  // left of the plot
+    EXPECT_EQ(desk.value(desk.freq + 1), 0.0f);            // left of the plot
   }
   // The output marker: 20 pixels down at sy 1 is -10 dB, and never below -36.
   EQDesk desk;
@@ -346,8 +351,8 @@ TEST(GenericEQ, ADoubleClickResetsTheGainInAnUndoStepOfItsOwn) {
   const std::vector<std::string> heard(desk.viewInterface.host.begin() + std::ptrdiff_t(hostBefore),
                                        desk.viewInterface.host.end());
   const std::string index = std::to_string(desk.gain + 1);
-  EXPECT_EQ(heard, (std::vector<std::string>{"begin " + index, "set " + index + " 0",
-                                             "end " + index}));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{"begin " + index, "set " + index + " 0", "end " + index}));
   ASSERT_TRUE(desk.viewMan->undo());
   EXPECT_EQ(desk.value(desk.gain + 1), 12.0f);
   // Beside every handle: nothing.
@@ -389,9 +394,9 @@ TEST(GenericEQ, TheDrawingShowsBandsOnlyWithTheValueColour) {
       "COLOUR name='eqRed' rgba='ff0000ff'\n"
       "COLOUR name='eqGreen' rgba='00ff00ff'\n"
       "COLOUR name='eqBlue' rgba='0000ffff'\n"
-      "PROPERTY control='E' name='colours' id='14' value='eqRed'\n"      // EQ_Fill1
-      "PROPERTY control='E' name='colours' id='3' value='eqGreen'\n"     // Meter
-      "PROPERTY control='E' name='colours' id='4' value='eqBlue'\n";     // EQ_Handle1
+      "PROPERTY control='E' name='colours' id='14' value='eqRed'\n"   // EQ_Fill1
+      "PROPERTY control='E' name='colours' id='3' value='eqGreen'\n"  // Meter
+      "PROPERTY control='E' name='colours' id='4' value='eqBlue'\n";  // EQ_Handle1
   for (bool value : {false, true}) {
     SCOPED_TRACE(value);
     EQDesk desk({.modeDefault = 1,
@@ -429,9 +434,9 @@ TEST(GenericEQ, AnOutlineKeepsItsWeightAndPureBlackIsOpaque) {
     float rgba[4];
     float alpha, expected;
   } cases[] = {
-      {{0, 0, 0, 1}, 0.5f, 1.0f},      // no luminance to divide by
-      {{1, 1, 1, 1}, 0.5f, 0.5f},      // white keeps the factor
-      {{1, 1, 1, 0.4f}, 0.5f, 0.2f},   // and the colour's own alpha
+      {{0, 0, 0, 1}, 0.5f, 1.0f},           // no luminance to divide by
+      {{1, 1, 1, 1}, 0.5f, 0.5f},           // white keeps the factor
+      {{1, 1, 1, 0.4f}, 0.5f, 0.2f},        // and the colour's own alpha
       {{0.2f, 0.2f, 0.2f, 1}, 0.5f, 1.0f},  // 2.5 at most opaque
       {{0.5f, 0.5f, 0.5f, 1}, 0.25f, 0.5f},
   };
@@ -443,12 +448,11 @@ TEST(GenericEQ, ValuesFromOutsideTheirRangesAreDrawnAndHitSafely) {
   // A host or a preset may send anything: every port at once at one of these, drawn with every
   // colour slot set, then pressed and dragged where the handles would be.
   const float inf = std::numeric_limits<float>::infinity();
-  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f,
-                           1e6f};
+  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, 1e6f};
   std::string colours = "COLOUR name='eqAny' rgba='80c0ff80'\n";
   for (int slot = 0; slot < 32; ++slot)
-    colours += "PROPERTY control='E' name='colours' id='" + std::to_string(slot) +
-               "' value='eqAny'\n";
+    colours +=
+        "PROPERTY control='E' name='colours' id='" + std::to_string(slot) + "' value='eqAny'\n";
   for (float v : hostile) {
     SCOPED_TRACE(v);
     EQDesk desk({.colours = colours});

@@ -88,7 +88,8 @@ TEST(MultiOrder, GesturesMoveMorphAndCopyWaves) {
     desk.loadBytes(desk.table, bytes);
     desk.press(StripDesk::slot(7), 8);
     desk.release(StripDesk::slot(7));
-    for (int k = 4; k <= 6; ++k) EXPECT_NEAR(desk.sentTables().w[k][5], 0.2f * float(k - 3), 1e-6) << k;
+    for (int k = 4; k <= 6; ++k)
+      EXPECT_NEAR(desk.sentTables().w[k][5], 0.2f * float(k - 3), 1e-6) << k;
     EXPECT_EQ(desk.sentTables().w[8][5], 0.0f);
     EXPECT_EQ(desk.o->selected(), 7);
     std::vector<int> ends{desk.o->rangeEnd()};

@@ -58,8 +58,8 @@ struct Desk : DeskIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
                      .module = "Osc1",
                      .registerTypes = &registerTypes,
                      .build = [this, d](view_test::TestProvider& provider, std::int32_t m) {
-                       curve = provider.addParameter(m, "Crv", "Curve", kCurveType, 0,
-                                                     d.curveBytes, 0, k_notifyModule);
+                       curve = provider.addParameter(m, "Crv", "Curve", kCurveType, 0, d.curveBytes,
+                                                     0, k_notifyModule);
                        table = provider.addParameter(m, "Tbl", "Tables", kTableType, 0,
                                                      d.tableBytes, 0, k_notifyModule);
                        select = provider.addParameter(m, "Sel", "Select", k_float, d.selectMin,
@@ -68,11 +68,12 @@ struct Desk : DeskIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
                      }}) {
     editRoot->setEditable(false);
     const std::string text =
-        std::string("CONTROL type='MultiPoint' name='P' bounds='0 0 210 110' parent='root'\n"
-                    "PARAMETER control='P' port='Curve' module='Osc1' parameter='Crv'\n"
-                    "PARAMETER control='P' port='Wavetables' module='Osc1' parameter='Tbl'\n"
-                    "PARAMETER control='P' port='Select' module='Osc1' parameter='Sel'\n"
-                    "PARAMETER control='P' port='Mode' module='Osc1' parameter='Mode'\n") +
+        std::string(
+            "CONTROL type='MultiPoint' name='P' bounds='0 0 210 110' parent='root'\n"
+            "PARAMETER control='P' port='Curve' module='Osc1' parameter='Crv'\n"
+            "PARAMETER control='P' port='Wavetables' module='Osc1' parameter='Tbl'\n"
+            "PARAMETER control='P' port='Select' module='Osc1' parameter='Sel'\n"
+            "PARAMETER control='P' port='Mode' module='Osc1' parameter='Mode'\n") +
         extra;
     viewMan->parseSetup(text.c_str(), std::int32_t(text.size()), false);
     p = dynamic_cast<AM_View_Multipoint*>(find("P"));

@@ -42,8 +42,8 @@ struct SeqDesk : SeqIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
                        morph = p.addParameter(m, "SnMo", "Snapshot Morph", k_float, 0, 8, 0, 0x207);
                        for (int s = 1; s <= 8; ++s)
                          for (int t = 1; t <= 16; ++t) {
-                           const std::string name = "V" + std::to_string(s) + "_" +
-                                                    std::to_string(t);
+                           const std::string name =
+                               "V" + std::to_string(s) + "_" + std::to_string(t);
                            const std::int32_t i =
                                p.addParameter(m, name.c_str(), name.c_str(), k_float, -100, 100,
                                               float(s * 10 - t));
@@ -57,13 +57,14 @@ struct SeqDesk : SeqIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
                        }
                      }}) {
     editRoot->setEditable(false);
-    std::string text = "CONTROL type='SequencerSteps' name='Q' bounds='0 0 132 68' parent='root'\n"
-                       "PARAMETER control='Q' port='Morph' module='Seq1' parameter='SnMo'\n";
+    std::string text =
+        "CONTROL type='SequencerSteps' name='Q' bounds='0 0 132 68' parent='root'\n"
+        "PARAMETER control='Q' port='Morph' module='Seq1' parameter='SnMo'\n";
     for (int s = 1; s <= 8; ++s)
       for (int t = 1; t <= 16; ++t) {
         const std::string name = "V" + std::to_string(s) + "_" + std::to_string(t);
-        text += "PARAMETER control='Q' port='" + name + "' module='Seq1' parameter='" + name +
-                "'\n";
+        text +=
+            "PARAMETER control='Q' port='" + name + "' module='Seq1' parameter='" + name + "'\n";
       }
     for (int t = 1; t <= 16; ++t)
       text += "PARAMETER control='Q' port='Light" + std::to_string(t) +
@@ -88,9 +89,13 @@ TEST(SequencerSteps, ItShowsAndEditsTheSnapshotTheMorphStandsIn) {
   struct Case {
     float morph;
     std::int32_t snapshot;
-  } cases[] = {{0, 0}, {2.3f, 2}, {7.99f, 7},
+  } cases[] = {{0, 0},
+               {2.3f, 2},
+               {7.99f, 7},
                // The morph is cyclic: its ends meet, and it wraps as the engine does.
-               {8, 0}, {-1, 7}, {17.5f, 1},
+               {8, 0},
+               {-1, 7},
+               {17.5f, 1},
                {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.morph);

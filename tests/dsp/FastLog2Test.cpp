@@ -1,9 +1,9 @@
-#include "AM_FastLog2.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "AM_FastLog2.h"
 
 namespace FastLog2Test_cpp {
 namespace {
@@ -12,8 +12,12 @@ TEST(FastLog2, PowersOfTwoComeOutAndNonPositiveInputsGiveZero) {
   const struct {
     float in;
     float out;
-  } cases[] = {{1.f, 0.f},        {2.f, 1.f},   {0.5f, -1.f},
-               {1024.f, 10.f},    {0.f, 0.f},   {-3.f, 0.f},
+  } cases[] = {{1.f, 0.f},
+               {2.f, 1.f},
+               {0.5f, -1.f},
+               {1024.f, 10.f},
+               {0.f, 0.f},
+               {-3.f, 0.f},
                {std::numeric_limits<float>::quiet_NaN(), 0.f}};
   for (const auto& c : cases) EXPECT_NEAR(fastLog2(c.in), c.out, 1e-6f) << c.in;
 }

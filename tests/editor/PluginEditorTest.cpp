@@ -12,9 +12,9 @@
 #include "AM_View_PresetSaver.h"
 #include "AM_View_PresetSelector.h"
 #include "AM_WindowsWindow.h"
+#include "ModulePresetList.h"
 #include "ParameterPort.h"
 #include "PluginEditorTestSupport.h"
-#include "ModulePresetList.h"
 #include "ProcessDescription.h"
 #include "TempFolder.h"
 #include "TempHome.h"
@@ -147,16 +147,15 @@ TEST(PluginEditor, AnExposureOfAFreshEditorShowsItWhole) {
   for (const int stepsBefore : {0, 1}) {
     SCOPED_TRACE(stepsBefore);
     Desk desk;
-    ASSERT_TRUE(
-        desk.editor.open(AM_XWindowId(desk.host.parent()), trommelux(), desk.dataFolder()));
+    ASSERT_TRUE(desk.editor.open(AM_XWindowId(desk.host.parent()), trommelux(), desk.dataFolder()));
     AM_WindowsWindow& window = *desk.editor.window();
     const Window id = Window(window.windowId());
     for (int step = 0; step < stepsBefore; ++step) desk.editor.drive().timerTick();
     // What a host's window uncovered again sends.
     XClearArea(desk.host.display(), id, 0, 0, 0, 0, True);
     XSync(desk.host.display(), False);
-    EXPECT_TRUE(pumpUntil(window, [&] { return nearColour(desk.host.pixel(id, 300, 250), kPanel); },
-                          5000))
+    EXPECT_TRUE(pumpUntil(
+        window, [&] { return nearColour(desk.host.pixel(id, 300, 250), kPanel); }, 5000))
         << "shows " << std::hex << desk.host.pixel(id, 300, 250);
   }
 }

@@ -79,8 +79,8 @@ class XTestHost {
     // connection made meanwhile is refused.
     // A loaded machine can keep the server busy for seconds: try for 20 s.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int attempt = 0; !mDisplay && (attempt == 0 || std::chrono::steady_clock::now() < deadline);
-         ++attempt) {
+    for (int attempt = 0;
+         !mDisplay && (attempt == 0 || std::chrono::steady_clock::now() < deadline); ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       mDisplay = XOpenDisplay(nullptr);
     }

@@ -1,8 +1,8 @@
-#include "AM_ChangedParameterSet.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "AM_ChangedParameterSet.h"
 
 namespace changed_parameter_set_test_cpp {
 namespace {

@@ -140,7 +140,8 @@ TEST_F(FileViewTest, AnOversizedFileIsRefused) {
     out << 'Z';
   }
   EXPECT_FALSE(AM_FileView::open(p));
-  EXPECT_TRUE(mLog.contains("ERROR: FileMap::Impl::load " + p.string() + " failed - ")) << mLog.text();
+  EXPECT_TRUE(mLog.contains("ERROR: FileMap::Impl::load " + p.string() + " failed - "))
+      << mLog.text();
 }
 
 TEST_F(FileViewTest, ABufferedViewOwnsItsBytes) {

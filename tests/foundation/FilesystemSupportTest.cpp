@@ -526,7 +526,9 @@ TEST(NaturalOrder, ComparesNumbersByValueAndLettersWithoutCase) {
       {"\xff", "\xfe", 1},                  // undecodable bytes stay distinct
       {"abc\xff", "abc", 1},
       {"\xc3\x89tude", "Zebra", 1},  // É folds to é, after every ASCII letter
-      {"\xe2\x84\xaa" "9", "k10", -1},  // the Kelvin sign folds to k; the digits still compare
+      {"\xe2\x84\xaa"
+       "9",
+       "k10", -1},  // the Kelvin sign folds to k; the digits still compare
       {"Pad 10", "pad 2", 1},
       // A digit against characters just below and above the digits, and against letters.
       {"a-", "a1", -1},

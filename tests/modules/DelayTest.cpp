@@ -1,6 +1,8 @@
 // The stereo delay in a root circuit behind a programmed source: tap times at the host tempo,
 // the glide, the clamps, the filters in the ring, feedback and the clearing after a reset.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -8,9 +10,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "EffectTestEngine.h"
 #include "Selk_Delay.h"
@@ -380,9 +379,9 @@ TEST(Delay, EveryRingIsZeroAndInMemoryBeforeTheFirstChunk) {
       ASSERT_EQ(ring->mask + 1, capacity) << next;
       EXPECT_EQ(pagesNotResident(ring->samples, sizeof(float) * std::size_t(capacity)), 0u)
           << rate << " then " << next << " Hz";
-      EXPECT_TRUE(std::all_of(ring->samples, ring->samples + capacity,
-                              [](float v) { return v == 0.f; }))
-          << next;
+      EXPECT_TRUE(std::all_of(ring->samples, ring->samples + capacity, [](float v) {
+        return v == 0.f;
+      })) << next;
     }
   }
 }

@@ -2,8 +2,8 @@
 // the two modes and the clearing, and that no sweep writes past its 512 points.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "AM_Oscilloscope.h"
 #include "EffectTestEngine.h"

@@ -44,7 +44,8 @@ struct Indices {
 // Modules "Osc 10" and "Osc 2" with learnable parameters; the table "MT" at the top left.
 struct MidiDesk : Indices, trx_test::EditorBench<MidiViewMan> {
   explicit MidiDesk(bool instrument = false)
-      : EditorBench({.width = 700, .height = 500,
+      : EditorBench({.width = 700,
+                     .height = 500,
                      .product = "MidiDesk",
                      .module = "Osc 10",
                      .registerTypes = &registerPatchingControlTypes,
@@ -105,10 +106,11 @@ TEST(MidiAssignMenu, CellsNameChannelsAndControllersWithoutReadingPastTheLists) 
   struct Case {
     std::int32_t controller, type;
     const char* shown;
-  } const cases[] = {{5, 3, "05+37"}, {40, 3, "40"}, {40, 2, "40"}, {0, 2, "0"},
+  } const cases[] = {{5, 3, "05+37"}, {40, 3, "40"},    {40, 2, "40"},  {0, 2, "0"},
                      {0, 3, "00+32"}, {31, 3, "31+63"}, {127, 2, "127"}};
   for (const Case& c : cases)
-    EXPECT_EQ(Table::controllerText(c.controller, c.type), c.shown) << c.controller << "/" << c.type;
+    EXPECT_EQ(Table::controllerText(c.controller, c.type), c.shown)
+        << c.controller << "/" << c.type;
   EXPECT_EQ(Table::channelText(0), "0");
   EXPECT_EQ(Table::channelText(16), "16");
 }

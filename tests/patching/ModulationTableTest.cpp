@@ -32,24 +32,29 @@ std::vector<std::string> sourceNames() {
 // "Osc" and "Flt" each with a selector (0..46, depth "Dep" of -1..1); table "MT" watching LFO1.
 struct ModDesk : Indices, trx_test::EditorBench<input_test::RecordingViewMan> {
   explicit ModDesk(const std::string& watched = "LFO1")
-      : EditorBench({.width = 700, .height = 500,
+      : EditorBench({.width = 700,
+                     .height = 500,
                      .product = "ModDesk",
                      .module = "Osc",
                      .registerTypes = &registerPatchingControlTypes,
                      .build = [this](view_test::TestProvider& p, std::int32_t osc) {
-                       oscSource = p.addParameter(osc, "Src", "Source", k_int, 0, 46, 0, k_modSource);
+                       oscSource =
+                           p.addParameter(osc, "Src", "Source", k_int, 0, 46, 0, k_modSource);
                        oscDepth = p.addParameter(osc, "Dep", "Depth", k_float, -1, 1, 0);
                        p.setDepthName(oscSource, "Dep");
                        p.setValueNames(oscSource, sourceNames());
                        const std::int32_t flt = p.addModule("Flt");
-                       fltSource = p.addParameter(flt, "Src", "Source", k_int, 0, 46, 0, k_modSource);
+                       fltSource =
+                           p.addParameter(flt, "Src", "Source", k_int, 0, 46, 0, k_modSource);
                        fltDepth = p.addParameter(flt, "Dep", "Depth", k_float, -1, 1, 0);
                        p.setDepthName(fltSource, "Dep");
                        p.setValueNames(fltSource, sourceNames());
                      }}) {
     editRoot->setEditable(false);
-    parse("CONTROL type='ModulationTable' name='MT' bounds='0 0 430 12' parent='root'\n"
-          "PROPERTY control='MT' name='watchedModSource' id='1' value='" + watched + "'\n");
+    parse(
+        "CONTROL type='ModulationTable' name='MT' bounds='0 0 430 12' parent='root'\n"
+        "PROPERTY control='MT' name='watchedModSource' id='1' value='" +
+        watched + "'\n");
     table = dynamic_cast<Table*>(find("MT"));
   }
   AM_Point cell(std::int32_t column, std::int32_t row) {
@@ -102,9 +107,9 @@ TEST(ModulationTable, DepthDragsAddAFifthOfTheRangePerFortyPixels) {
     std::uint32_t modifiers;
     float expected;
   } const cases[] = {
-      {Table::kDepth, {40, 0}, 0, 0.2f},        // the bar: rightwards raises
-      {Table::kDepth, {40, 0}, 1, 0.002f},      // Shift
-      {Table::kDepthNumber, {0, -40}, 0, 0.2f}, // the number: upwards raises
+      {Table::kDepth, {40, 0}, 0, 0.2f},         // the bar: rightwards raises
+      {Table::kDepth, {40, 0}, 1, 0.002f},       // Shift
+      {Table::kDepthNumber, {0, -40}, 0, 0.2f},  // the number: upwards raises
       {Table::kDepth, {0.1f, 0}, 0, 0.0f},
   };
   for (const Case& c : cases) {
@@ -164,13 +169,15 @@ struct ChainIndices {
 
 struct ChainDesk : ChainIndices, trx_test::EditorBench<input_test::RecordingViewMan> {
   ChainDesk()
-      : EditorBench({.width = 700, .height = 500,
+      : EditorBench({.width = 700,
+                     .height = 500,
                      .product = "ModChain",
                      .module = nullptr,
                      .registerTypes = &registerPatchingControlTypes,
                      .build = [this](view_test::TestProvider& p, std::int32_t) {
                        for (int m = 0; m < 5; ++m) {
-                         const std::int32_t module = p.addModule(("Mod" + std::to_string(m)).c_str());
+                         const std::int32_t module =
+                             p.addModule(("Mod" + std::to_string(m)).c_str());
                          const std::int32_t s =
                              p.addParameter(module, "Src", "Source", k_int, 0, 46, 1, k_modSource);
                          p.setValueNames(s, sourceNames());
@@ -178,12 +185,13 @@ struct ChainDesk : ChainIndices, trx_test::EditorBench<input_test::RecordingView
                        }
                      }}) {
     editRoot->setEditable(false);
-    parse("CONTROL type='ModulationTable' name='A' bounds='0 0 430 12' parent='root'\n"
-          "CONTROL type='ModulationTable' name='B' bounds='0 200 430 12' parent='root'\n"
-          "PROPERTY control='A' name='maxDisplayedRows' id='1' value='1'\n"
-          "PROPERTY control='B' name='maxDisplayedRows' id='1' value='1'\n"
-          "PROPERTY control='A' name='watchedModSource' id='1' value='LFO1'\n"
-          "PROPERTY control='B' name='masterTable' id='1' value='A'\n");
+    parse(
+        "CONTROL type='ModulationTable' name='A' bounds='0 0 430 12' parent='root'\n"
+        "CONTROL type='ModulationTable' name='B' bounds='0 200 430 12' parent='root'\n"
+        "PROPERTY control='A' name='maxDisplayedRows' id='1' value='1'\n"
+        "PROPERTY control='B' name='maxDisplayedRows' id='1' value='1'\n"
+        "PROPERTY control='A' name='watchedModSource' id='1' value='LFO1'\n"
+        "PROPERTY control='B' name='masterTable' id='1' value='A'\n");
     a = dynamic_cast<Table*>(find("A"));
     b = dynamic_cast<Table*>(find("B"));
   }

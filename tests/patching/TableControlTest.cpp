@@ -19,8 +19,7 @@ using table_test::TestTable;
 constexpr std::uint32_t kShift = 1;
 
 struct TableDesk : trx_test::EditorBench<> {
-  explicit TableDesk(const std::string& text)
-      : EditorBench({.width = 900, .height = 700}) {
+  explicit TableDesk(const std::string& text) : EditorBench({.width = 900, .height = 700}) {
     table_test::registerTestTable(*viewMan);
     editRoot->setEditable(false);
     parse(text);
@@ -61,8 +60,8 @@ TEST(TableControl, ScrollHandleLengthAndStepFollowTheRowCount) {
     std::int32_t rows;
     float handle, step;
   } const cases[] = {
-      {0, 264.0f, 0.0f},    {5, 264.0f, 0.0f},         {15, 264.0f, 0.0f},
-      {16, 247.5f, 16.5f},  {40, 99.0f, 6.6f},         {200, 40.0f, 224.0f / 185.0f},
+      {0, 264.0f, 0.0f},   {5, 264.0f, 0.0f}, {15, 264.0f, 0.0f},
+      {16, 247.5f, 16.5f}, {40, 99.0f, 6.6f}, {200, 40.0f, 224.0f / 185.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -169,10 +168,10 @@ TEST(TableControl, FloatDragsScaleByTheRangeAndShiftIsAHundredthOfIt) {
     std::uint32_t modifiers;
     float expected;
   } const cases[] = {
-      {40.0f, 0, 0.2f},       // 40 px of 100 over a range of 2, sensitivity 0.25
+      {40.0f, 0, 0.2f},  // 40 px of 100 over a range of 2, sensitivity 0.25
       {40.0f, kShift, 0.002f},
-      {0.1f, 0, 0.0f},        // below 0.2 px: nothing
-      {-1000.0f, 0, -1.0f},   // clamped to the minimum
+      {0.1f, 0, 0.0f},       // below 0.2 px: nothing
+      {-1000.0f, 0, -1.0f},  // clamped to the minimum
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.move);
@@ -209,10 +208,13 @@ TEST(TableControl, AFullTableAddsItsRowAtTheEndOfTheScrolledList) {
 struct Chain : TableDesk {
   Chain()
       : TableDesk(tableLine("A", 0, 0) + tableLine("B", 300, 0) + tableLine("C", 600, 0) +
-                  property("A", "maxDisplayedRows", "10") + property("B", "maxDisplayedRows", "10") +
+                  property("A", "maxDisplayedRows", "10") +
+                  property("B", "maxDisplayedRows", "10") +
                   property("C", "maxDisplayedRows", "10") + property("B", "masterTable", "A") +
                   property("C", "masterTable", "B")),
-        a(*table("A")), b(*table("B")), c(*table("C")) {
+        a(*table("A")),
+        b(*table("B")),
+        c(*table("C")) {
     for (TestTable* t : {&a, &b, &c}) t->setRows(40);
   }
   TestTable &a, &b, &c;
@@ -298,8 +300,13 @@ TEST(TableControl, LinkLinesAreWrittenAndReadBackAndBadNamesLeaveTheLinkUnset) {
 
 TEST(TableControl, HostileLookValuesKeepTheGeometryFinite) {
   const char* values[] = {"0", "-5", "100000", "nan", "-inf", "1e30", "x"};
-  const char* names[] = {"maxDisplayedRows", "gapYRow", "rowHeightFactor", "widthScrollbar",
-                         "headerOffsetY", "displayTextSize", "calculatedOffsetXScrollbar",
+  const char* names[] = {"maxDisplayedRows",
+                         "gapYRow",
+                         "rowHeightFactor",
+                         "widthScrollbar",
+                         "headerOffsetY",
+                         "displayTextSize",
+                         "calculatedOffsetXScrollbar",
                          "widthDepth"};
   for (const char* name : names)
     for (const char* value : values) {

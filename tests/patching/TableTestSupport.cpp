@@ -66,13 +66,11 @@ class Nothing : public AbstractTriggerColumnInteraction {
 const char kNoteNames[1][32] = {"unused"};
 
 std::vector<AbstractTableColumn*> makeColumns() {
-  return {new GenericTableColumn_Trigger("Del", TestTable::kDelColumn, new DeleteRow, "DelIcon"),
-          new GenericTableColumn_Trigger("Id", AbstractTableColumn::kInertColumn, nullptr,
-                                         "IdIcon"),
-          new GenericTableColumn_Enum("Note", TestTable::kNoteColumn, new NoteDrag, kNoteNames,
-                                      0),
-          new GenericTableColumn_FloatValueSlider("Depth", TestTable::kDepthColumn,
-                                                  new DepthDrag)};
+  return {
+      new GenericTableColumn_Trigger("Del", TestTable::kDelColumn, new DeleteRow, "DelIcon"),
+      new GenericTableColumn_Trigger("Id", AbstractTableColumn::kInertColumn, nullptr, "IdIcon"),
+      new GenericTableColumn_Enum("Note", TestTable::kNoteColumn, new NoteDrag, kNoteNames, 0),
+      new GenericTableColumn_FloatValueSlider("Depth", TestTable::kDepthColumn, new DepthDrag)};
 }
 
 }  // namespace
@@ -80,10 +78,10 @@ std::vector<AbstractTableColumn*> makeColumns() {
 const AM_ControlTraits TestTable::kTraits{.typeName = "TestTable"};
 
 TestTable::TestTable(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_AbstractTableControl(viewMan, bounds, "TestTable", makeColumns(),
-                                   {new TableToolbarAddRowButton("Add", new ShowAddRow),
-                                    new TableToolbarDeleteAllButton("Delete All", new Nothing,
-                                                                    true)}) {
+    : AM_View_AbstractTableControl(
+          viewMan, bounds, "TestTable", makeColumns(),
+          {new TableToolbarAddRowButton("Add", new ShowAddRow),
+           new TableToolbarDeleteAllButton("Delete All", new Nothing, true)}) {
   setFontSize(10.0f);
   layout();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A table over plain rows for the framework's tests: "TestTable" has a trigger column that
 // deletes its row ("Del"), an inert trigger column ("Id", id -1), an integer drag column ("Note",
-// 0..127, sensitivity 0.25, shown as numbers) and a float slider ("Depth", -1..1, default 0, sensitivity 0.25).
-// Every row's values live in the table; toolbar: "Add" (shows the add row) and "Delete All".
+// 0..127, sensitivity 0.25, shown as numbers) and a float slider ("Depth", -1..1, default 0,
+// sensitivity 0.25). Every row's values live in the table; toolbar: "Add" (shows the add row) and
+// "Delete All".
 #include <cstdint>
 #include <vector>
 

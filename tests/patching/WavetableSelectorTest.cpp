@@ -36,13 +36,14 @@ struct SelectorDesk : trx_test::TempDataFolder,
                       Indices,
                       trx_test::EditorBench<input_test::RecordingViewMan> {
   explicit SelectorDesk(float blockBytes = 624)
-      : EditorBench({.width = 400, .height = 200,
+      : EditorBench({.width = 400,
+                     .height = 200,
                      .product = "Trommelux",
                      .module = "Osc1",
                      .registerTypes = &registerPatchingControlTypes,
                      .build = [this, blockBytes](view_test::TestProvider& p, std::int32_t osc) {
-                       file = p.addParameter(osc, "WFile", "Wavetable File", k_chunk, 0,
-                                             blockBytes, 0);
+                       file = p.addParameter(osc, "WFile", "Wavetable File", k_chunk, 0, blockBytes,
+                                             0);
                        status = p.addParameter(osc, "WStat", "Wavetable Status", k_meter, 0, 1, 0);
                      }}) {
     WaveTableTree::forgetProcessState();
@@ -53,16 +54,18 @@ struct SelectorDesk : trx_test::TempDataFolder,
   void add(const std::string& relative) { trx_test::writeFile(library() / relative, "RIFF"); }
   Selector& selector() {
     if (!mSelector) {
-      parse("CONTROL type='WavetableSelector On-Off' name='WS' bounds='10 10 200 40' parent='root'\n"
-            "PARAMETER control='WS' port='Wavetable File' module='Osc1' parameter='WFile'\n"
-            "PARAMETER control='WS' port='Wavetable Status' module='Osc1' parameter='WStat'\n");
+      parse(
+          "CONTROL type='WavetableSelector On-Off' name='WS' bounds='10 10 200 40' parent='root'\n"
+          "PARAMETER control='WS' port='Wavetable File' module='Osc1' parameter='WFile'\n"
+          "PARAMETER control='WS' port='Wavetable Status' module='Osc1' parameter='WStat'\n");
       mSelector = dynamic_cast<Selector*>(find("WS"));
     }
     return *mSelector;
   }
   // A record as the engine or a preset hands it over.
   void receive(const Record& record) {
-    selector().setParameterValue(Selector::kFilePort, const_cast<std::uint8_t*>(record.bytes().data()));
+    selector().setParameterValue(Selector::kFilePort,
+                                 const_cast<std::uint8_t*>(record.bytes().data()));
   }
   static Record formula(const std::string& text) {
     std::vector<std::uint8_t> bytes(Record::kSize, 0);
@@ -150,17 +153,25 @@ TEST(WavetableSelector, TheLinesSayWhatTheRecordHolds) {
       {"formula", SelectorDesk::formula(formula35), "<formula>", "sin(x)+0.5*sin(2*x)+..."},
       {"short formula", SelectorDesk::formula("x"), "<formula>", "x..."},
       // Twenty characters, not bytes: a multi-byte character is not split.
-      {"formula of wide characters", SelectorDesk::formula(std::string(25 * 1, 'a').replace(18, 1, "\xC3\xA9")),
-       "<formula>", "aaaaaaaaaaaaaaaaaa\xC3\xA9" "a..."},
+      {"formula of wide characters",
+       SelectorDesk::formula(std::string(25 * 1, 'a').replace(18, 1, "\xC3\xA9")), "<formula>",
+       "aaaaaaaaaaaaaaaaaa\xC3\xA9"
+       "a..."},
       {"nothing loaded", Record::unloaded(), "Click here to", "Browse Wavetables"},
-      {"picked, found", SelectorDesk::fileRecord("Factory/Saw.wav", Record::kPicked), "Factory", "Saw.wav"},
-      {"picked, missing", SelectorDesk::fileRecord("Factory/Gone.wav", Record::kPicked), "<empty>", "Gone.wav"},
-      {"engine: not found", SelectorDesk::fileRecord("Factory/Saw.wav", Record::kNotFound), "File Not Found", "Saw.wav"},
-      {"embedded", SelectorDesk::fileRecord("Mine.wav", Record::kEmbedded), "Embedded in Preset", "Mine.wav"},
-      {"preset folder", SelectorDesk::fileRecord("Mine.wav", Record::kPresetFolder), "Preset Diretcory", "Mine.wav"},
+      {"picked, found", SelectorDesk::fileRecord("Factory/Saw.wav", Record::kPicked), "Factory",
+       "Saw.wav"},
+      {"picked, missing", SelectorDesk::fileRecord("Factory/Gone.wav", Record::kPicked), "<empty>",
+       "Gone.wav"},
+      {"engine: not found", SelectorDesk::fileRecord("Factory/Saw.wav", Record::kNotFound),
+       "File Not Found", "Saw.wav"},
+      {"embedded", SelectorDesk::fileRecord("Mine.wav", Record::kEmbedded), "Embedded in Preset",
+       "Mine.wav"},
+      {"preset folder", SelectorDesk::fileRecord("Mine.wav", Record::kPresetFolder),
+       "Preset Diretcory", "Mine.wav"},
       {"empty text", SelectorDesk::fileRecord("", Record::kPicked), "<empty>", ""},
       // A path out of the library is never looked at.
-      {"leading out", SelectorDesk::fileRecord("../../../../../../etc/hostname", Record::kPicked), "<empty>", "hostname"},
+      {"leading out", SelectorDesk::fileRecord("../../../../../../etc/hostname", Record::kPicked),
+       "<empty>", "hostname"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,8 +195,9 @@ TEST(WavetableSelector, TheMenuOpensAtTheInnermostSingleFolderAndOffersNoUnloadW
   EXPECT_EQ(desk.selector().currentPath(), (desk.library() / "Outer/Inner/Sub/c.wav").string());
   // "Unload Current" sends the empty record of kind 4.
   desk.popup("Unload Current");
-  EXPECT_EQ(desk.viewInterface.sentChunks.back().second.substr(0, Record::kSize),
-            std::string(reinterpret_cast<const char*>(Record::unloaded().bytes().data()), Record::kSize));
+  EXPECT_EQ(
+      desk.viewInterface.sentChunks.back().second.substr(0, Record::kSize),
+      std::string(reinterpret_cast<const char*>(Record::unloaded().bytes().data()), Record::kSize));
   desk.selector().updateDisplayTexts();
   EXPECT_EQ(desk.selector().statusLine(), "Click here to");
   EXPECT_EQ(desk.popup(), withFixed({"0 a.qvm", "0 b.wav", "0 Sub >1", "1 c.wav"}, false));
@@ -212,8 +224,7 @@ TEST(WavetableSelector, TheFourStepButtonsWalkTheLibraryEachAsOneUndoStep) {
       {Selector::kNextTable, "A/a1.wav"},   // the last file wraps to the first
       {Selector::kPrevTable, "B/b1.wav"},   // and back
       {Selector::kPrevFolder, "A/a2.wav"},  // the last file of the folder before
-      {Selector::kNextFolder, "B/b1.wav"},
-      {Selector::kNextFolder, "A/a1.wav"},
+      {Selector::kNextFolder, "B/b1.wav"}, {Selector::kNextFolder, "A/a1.wav"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.lands);
@@ -249,9 +260,9 @@ TEST(WavetableSelector, ShowInExplorerRevealsOnlyFoldersInsideTheLibrary) {
       {"Pads/soft.wav", {desk.library() / "Pads"}},
       {"Pads/gone.wav", {desk.library() / "Pads"}},  // the folder is there
       {"Gone/gone.wav", {}},
-      {relative, {}},                                  // "../../..": out of the library
+      {relative, {}},                                   // "../../..": out of the library
       {"/" + (outside / "secret/x.wav").string(), {}},  // absolute: joined, still outside
-      {"Linked/x.wav", {}},                            // a link that leads out
+      {"Linked/x.wav", {}},                             // a link that leads out
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -288,7 +299,8 @@ TEST(WavetableSelector, ARescanSeesNewAndRenamedFolders) {
 
 TEST(WavetableSelector, ALargeLibraryListsFoldersAboveAndOneFoldersFilesBelow) {
   SelectorDesk desk;
-  for (int i = 0; i < 121; ++i) desk.add("F" + std::to_string(1000 + i) + "/w" + std::to_string(i) + ".wav");
+  for (int i = 0; i < 121; ++i)
+    desk.add("F" + std::to_string(1000 + i) + "/w" + std::to_string(i) + ".wav");
   desk.add("F1000/extra.wav");
   desk.add("F1000/Inner/deep.wav");
   desk.receive(SelectorDesk::fileRecord("F1001/w1.wav", Record::kPicked));
@@ -358,8 +370,8 @@ TEST(WavetableSelector, ABlockSmallerThanARecordIsReadAndSentWithinItsSize) {
     desk.popup("a.wav");
     if (bytes < 1.0f) continue;
     ASSERT_FALSE(desk.viewInterface.sentChunks.empty());
-    const std::string expected(reinterpret_cast<const char*>(Record::forFile("a.wav").bytes().data()),
-                               std::size_t(bytes));
+    const std::string expected(
+        reinterpret_cast<const char*>(Record::forFile("a.wav").bytes().data()), std::size_t(bytes));
     EXPECT_EQ(desk.viewInterface.sentChunks.back().second, expected);
   }
 }
@@ -371,10 +383,10 @@ TEST(WavetableSelector, TextsAreShortenedByWholeCharactersAndStopAtBrokenOnes) {
     std::string result;
   } cases[] = {
       {"abcdef", 3, "abc"},
-      {"ab\xC3\xA9\xE2\x82\xAC", 3, "ab"},      // é and € removed whole
+      {"ab\xC3\xA9\xE2\x82\xAC", 3, "ab"},  // é and € removed whole
       {"ab\xC3\xA9\xE2\x82\xAC", 4, "ab\xC3\xA9"},
-      {"ab\xF0\x9F\x8E\xB9", 2, "ab"},          // a four-byte character
-      {"abc\xFF", 1, "abc\xFF"},                // a broken last byte: left as it is
+      {"ab\xF0\x9F\x8E\xB9", 2, "ab"},  // a four-byte character
+      {"abc\xFF", 1, "abc\xFF"},        // a broken last byte: left as it is
       {"a\x82\x82\x82\x82", 1, "a\x82\x82\x82\x82"},
       {"", 0, ""},
   };

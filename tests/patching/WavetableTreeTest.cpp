@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 // The tree as indented lines, folders marked with "/".
 void dumpInto(const WaveTableTree& node, int depth, std::string& out) {
   for (const WaveTableTree* c = node.firstChildNode(); c; c = c->nextNode()) {
-    out += std::string(std::size_t(depth) * 2, ' ') + c->getName() + (c->isFolder() ? "/" : "") +
-           "\n";
+    out +=
+        std::string(std::size_t(depth) * 2, ' ') + c->getName() + (c->isFolder() ? "/" : "") + "\n";
     dumpInto(*c, depth + 1, out);
   }
 }
@@ -43,9 +43,9 @@ struct Library {
 
 TEST(WavetableTree, ListsWavetablesFilesFirstInNameOrderAndDropsFoldersWithoutAny) {
   Library lib;
-  for (const char* f : {"beta.wav", "Alpha.wav", "ALPHA2.wav", "mixed.Wav", "notes.txt",
-                        "wave.qvm", "LOUD.QVM", "noext", "Pads/soft.WAV", "Pads/Deep/low.wav",
-                        "Junk/readme.txt", "a Folder/x.wav"})
+  for (const char* f :
+       {"beta.wav", "Alpha.wav", "ALPHA2.wav", "mixed.Wav", "notes.txt", "wave.qvm", "LOUD.QVM",
+        "noext", "Pads/soft.WAV", "Pads/Deep/low.wav", "Junk/readme.txt", "a Folder/x.wav"})
     lib.file(f);
   fs::create_directories(lib.folder / "Junk/Empty");
   fs::create_directories(lib.folder / "Empty");
@@ -63,10 +63,10 @@ TEST(WavetableTree, ListsWavetablesFilesFirstInNameOrderAndDropsFoldersWithoutAn
 }
 
 TEST(WavetableTree, NamesCompareCaseBlindDecomposedAndInvalidOnesLast) {
-  const std::string eAcute = "\xC3\xA9";           // é, one code point
-  const std::string eCombined = "e\xCC\x81";       // e + combining acute
-  const std::string invalid = "\xFF\xFE.wav";      // not UTF-8
-  const std::string invalid2 = "\xC3.wav";         // a cut sequence
+  const std::string eAcute = "\xC3\xA9";       // é, one code point
+  const std::string eCombined = "e\xCC\x81";   // e + combining acute
+  const std::string invalid = "\xFF\xFE.wav";  // not UTF-8
+  const std::string invalid2 = "\xC3.wav";     // a cut sequence
   const struct {
     std::string a, b;
     bool less;
@@ -77,7 +77,7 @@ TEST(WavetableTree, NamesCompareCaseBlindDecomposedAndInvalidOnesLast) {
       {"a.wav", "A.wav", false},  // equal but for case: byte order, "A" first
       {"A.wav", "a.wav", true},
       {eCombined + ".wav", eAcute + ".wav", true},  // same letter: bytes decide, both ways apart
-      {eAcute + ".wav", "f.wav", false},            // é decomposes to "e" + mark, but stays lower case
+      {eAcute + ".wav", "f.wav", false},  // é decomposes to "e" + mark, but stays lower case
       {eAcute + ".wav", "z.wav", false},
       {"zzz.wav", invalid, true},
       {invalid, "zzz.wav", false},
@@ -146,19 +146,26 @@ TEST(WavetableTree, StepsGoThroughTheLibraryInMenuOrderAndWrapAround) {
     Step step;
     const char* to;
   } cases[] = {
-      {"r1.wav", kNextFile, "A/a1.wav"},       {"A/a2.wav", kNextFile, "B/b1.wav"},
-      {"B/C/c1.wav", kNextFile, "r1.wav"},     {"r1.wav", kPrevFile, "B/C/c1.wav"},
-      {"A/a2.wav", kPrevFile, "A/a1.wav"},     {"A/a1.wav", kNextFolder, "B/b1.wav"},
-      {"B/b1.wav", kNextFolder, "B/C/c1.wav"}, {"B/C/c1.wav", kNextFolder, "r1.wav"},
-      {"A/a2.wav", kPrevFolder, "r1.wav"},     {"B/b1.wav", kPrevFolder, "A/a2.wav"},
-      {"r1.wav", kPrevFolder, "B/C/c1.wav"},   {"", kNextFile, "r1.wav"},
-      {"", kPrevFile, "B/C/c1.wav"},           {"", kNextFolder, "r1.wav"},
+      {"r1.wav", kNextFile, "A/a1.wav"},
+      {"A/a2.wav", kNextFile, "B/b1.wav"},
+      {"B/C/c1.wav", kNextFile, "r1.wav"},
+      {"r1.wav", kPrevFile, "B/C/c1.wav"},
+      {"A/a2.wav", kPrevFile, "A/a1.wav"},
+      {"A/a1.wav", kNextFolder, "B/b1.wav"},
+      {"B/b1.wav", kNextFolder, "B/C/c1.wav"},
+      {"B/C/c1.wav", kNextFolder, "r1.wav"},
+      {"A/a2.wav", kPrevFolder, "r1.wav"},
+      {"B/b1.wav", kPrevFolder, "A/a2.wav"},
+      {"r1.wav", kPrevFolder, "B/C/c1.wav"},
+      {"", kNextFile, "r1.wav"},
+      {"", kPrevFile, "B/C/c1.wav"},
+      {"", kNextFolder, "r1.wav"},
       {"A", kNextFile, "A/a1.wav"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " step " + std::to_string(int(c.step)));
-    const WaveTableTree* current =
-        *c.from ? findNodeByPath(*root, base + c.from) : static_cast<const WaveTableTree*>(root.get());
+    const WaveTableTree* current = *c.from ? findNodeByPath(*root, base + c.from)
+                                           : static_cast<const WaveTableTree*>(root.get());
     ASSERT_NE(current, nullptr);
     const WaveTableTree* to = stepTarget(*root, current, c.step >= kNextFolder,
                                          c.step == kPrevFile || c.step == kPrevFolder);
@@ -185,7 +192,8 @@ TEST(WavetableTree, AFolderThatLinksBackIntoItsChainIsNotEnteredAgain) {
   fs::create_directory_symlink(lib.folder / "Other", lib.folder / "Pads/Side");
   fs::create_symlink(lib.folder / "nowhere", lib.folder / "Pads/dangling.wav");
   const auto root = lib.scan();
-  EXPECT_EQ(dump(*root), "Other/\n  x.wav\nPads/\n  dangling.wav\n  soft.wav\n  Side/\n    x.wav\n");
+  EXPECT_EQ(dump(*root),
+            "Other/\n  x.wav\nPads/\n  dangling.wav\n  soft.wav\n  Side/\n    x.wav\n");
 }
 
 TEST(WavetableTree, MoreThan120FoldersMarkTheProcessALargeLibraryForGood) {
@@ -218,8 +226,8 @@ TEST(WavetableTree, ScanningStaysLinearInTheNumberOfEntries) {
     for (int run = 0; run < 3; ++run) {
       const auto start = std::chrono::steady_clock::now();
       auto root = lib.scan();
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                                .count());
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       EXPECT_EQ(lib.counts.files, files);
     }
     return best;

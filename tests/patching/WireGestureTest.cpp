@@ -25,7 +25,9 @@ constexpr AM_Point kOsc{52, 212}, kFlt{192, 242}, kAmp{332, 272};
 constexpr AM_Point kEmpty{250, 140};
 
 struct FakeClock {
-  FakeClock() { AM_View_WireIn::setClock([this] { return ms; }); }
+  FakeClock() {
+    AM_View_WireIn::setClock([this] { return ms; });
+  }
   ~FakeClock() { AM_View_WireIn::setClock(nullptr); }
   double ms = 1000.0;
 };
@@ -97,18 +99,58 @@ TEST(WireGestures, DragsConnectMoveStackCloneAndUnplugCables) {
   const Case cases[] = {
       {"a new cable from an output", {0, 0, 0}, kLfo2, kFlt, 0, {0, 2, 0}, "", "-"},
       {"a new cable released on empty space", {0, 0, 0}, kLfo2, kEmpty, 0, {0, 0, 0}, "", "-"},
-      {"a new cable onto an input with a cable replaces it", {0, 1, 0}, kEnv1, kFlt, 0, {0, 3, 0}, "", "-"},
+      {"a new cable onto an input with a cable replaces it",
+       {0, 1, 0},
+       kEnv1,
+       kFlt,
+       0,
+       {0, 3, 0},
+       "",
+       "-"},
       {"right drag onto an output moves every cable of the source",
-       {1, 1, 2}, kLfo1, kEnv1, kRight, {3, 3, 2}, "numWires: 2", "-"},
+       {1, 1, 2},
+       kLfo1,
+       kEnv1,
+       kRight,
+       {3, 3, 2},
+       "numWires: 2",
+       "-"},
       {"right drag onto empty space unplugs every cable of the source",
-       {1, 1, 2}, kLfo1, kEmpty, kRight, {0, 0, 2}, "numWires: 2", "-"},
+       {1, 1, 2},
+       kLfo1,
+       kEmpty,
+       kRight,
+       {0, 0, 2},
+       "numWires: 2",
+       "-"},
       {"a plug moved onto another input", {1, 0, 0}, kOsc, kFlt, 0, {0, 1, 0}, "", "-"},
       {"a plug pulled out onto empty space", {1, 0, 0}, kOsc, kEmpty, 0, {0, 0, 0}, "", "-"},
-      {"Shift clones the cable", {1, 0, 0}, kOsc, kAmp, kShift, {1, 0, 1}, "cloning Wire form source", "-"},
-      {"a new cable from an unconnected input onto an output", {0, 0, 0}, kFlt, kEnv1, 0, {0, 3, 0}, "", "-"},
+      {"Shift clones the cable",
+       {1, 0, 0},
+       kOsc,
+       kAmp,
+       kShift,
+       {1, 0, 1},
+       "cloning Wire form source",
+       "-"},
+      {"a new cable from an unconnected input onto an output",
+       {0, 0, 0},
+       kFlt,
+       kEnv1,
+       0,
+       {0, 3, 0},
+       "",
+       "-"},
       {"stacking onto a connected input", {2, 0, 0}, kFlt, kOsc, 0, {2, 2, 0}, "", "OscIn"},
       {"a new cable onto an input without a source", {0, 0, 0}, kFlt, kAmp, 0, {0, 0, 0}, "", "-"},
-      {"a plug dropped on a jack of the same source", {1, 1, 0}, kOsc, kFlt, 0, {0, 1, 0}, "circular, eh?", "-"},
+      {"a plug dropped on a jack of the same source",
+       {1, 1, 0},
+       kOsc,
+       kFlt,
+       0,
+       {0, 1, 0},
+       "circular, eh?",
+       "-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +164,8 @@ TEST(WireGestures, DragsConnectMoveStackCloneAndUnplugCables) {
     if (*c.log) {
       EXPECT_TRUE(log.contains(c.log));
     }
-    EXPECT_EQ(d.fltIn->stackedOn() ? d.fltIn->stackedOn()->getName() : "-", std::string(c.stackedOnFlt));
+    EXPECT_EQ(d.fltIn->stackedOn() ? d.fltIn->stackedOn()->getName() : "-",
+              std::string(c.stackedOnFlt));
     expectEveryValueInsideAnEdit(d.viewInterface.host);
     expectGestureOver(d);
     // The whole gesture is one undo step.
@@ -205,8 +248,11 @@ TEST(WireGestures, AShortClickOnAPlugRecoloursItsCableALongOneDoesNot) {
     bool stacked;
     bool recoloured;
   };
-  const Case cases[] = {{0, false, true}, {249, false, true}, {250, false, false},
-                        {2000, false, false}, {100, true, false}};
+  const Case cases[] = {{0, false, true},
+                        {249, false, true},
+                        {250, false, false},
+                        {2000, false, false},
+                        {100, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.ms) + (c.stacked ? " stacked" : ""));
     FakeClock clock;
@@ -287,13 +333,23 @@ TEST(WireMenus, TheJacksMenuListsSourcesWeightsAndTransparencies) {
   d.viewMan->handleMouseDown(kFlt, 2);
   ASSERT_EQ(d.viewMan->shownMenus.size(), 1u);
   std::vector<Item> items = shownItems(d);
-  const std::vector<Item> head = {
-      {"none", source(0), false}, {"LFO1", source(1), false}, {"LFO2", source(2), true},
-      {"Env1", source(3), false}, {"Env2", source(4), false}, {"-", 0, false},
-      {"thick", look(50), false}, {"slim", look(51), true},   {"line", look(52), false},
-      {"hair", look(53), false},  {"natural", look(54), false}, {"-", 0, false},
-      {"solid", look(60), false}, {"see thru", look(61), true}, {"x-ray", look(62), false},
-      {"ghosted", look(63), false}, {"-", 0, false}};
+  const std::vector<Item> head = {{"none", source(0), false},
+                                  {"LFO1", source(1), false},
+                                  {"LFO2", source(2), true},
+                                  {"Env1", source(3), false},
+                                  {"Env2", source(4), false},
+                                  {"-", 0, false},
+                                  {"thick", look(50), false},
+                                  {"slim", look(51), true},
+                                  {"line", look(52), false},
+                                  {"hair", look(53), false},
+                                  {"natural", look(54), false},
+                                  {"-", 0, false},
+                                  {"solid", look(60), false},
+                                  {"see thru", look(61), true},
+                                  {"x-ray", look(62), false},
+                                  {"ghosted", look(63), false},
+                                  {"-", 0, false}};
   ASSERT_GE(items.size(), head.size());
   EXPECT_EQ(std::vector<Item>(items.begin(), items.begin() + std::ptrdiff_t(head.size())), head);
   EXPECT_EQ(d.viewMan->initialItems.back(), 3) << "the menu opens at the current source, LFO2";
@@ -360,13 +416,16 @@ struct WideDesk : wire_test::WireLookReset, trx_test::EditorBench<input_test::Re
                      .registerTypes = &registerPatchingControlTypes,
                      .build = [count](view_test::TestProvider& p, std::int32_t m) {
                        std::vector<std::string> names;
-                       for (std::int32_t i = 0; i < count; ++i) names.push_back("S" + std::to_string(i));
-                       p.setValueNames(p.addParameter(m, "Src", "Source", k_int, 0, float(count - 1), 0, 0),
-                                       names);
+                       for (std::int32_t i = 0; i < count; ++i)
+                         names.push_back("S" + std::to_string(i));
+                       p.setValueNames(
+                           p.addParameter(m, "Src", "Source", k_int, 0, float(count - 1), 0, 0),
+                           names);
                      }}) {
     editRoot->setEditable(false);
-    parse("CONTROL type='Wire In' name='In' bounds='10 10 24 24' parent='root'\n"
-          "PARAMETER control='In' port='Wire Param' module='Wide' parameter='Src'\n");
+    parse(
+        "CONTROL type='Wire In' name='In' bounds='10 10 24 24' parent='root'\n"
+        "PARAMETER control='In' port='Wire Param' module='Wide' parameter='Src'\n");
   }
 };
 

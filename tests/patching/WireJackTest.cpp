@@ -42,8 +42,8 @@ TEST(WireJack, PortValuesSetTheCableState) {
     bool pending, drawn;
   };
   const Case cases[] = {{1, "Wire@LFO1", false, true}, {3.4f, "Wire@Env1", false, true},
-                        {4, "-", true, false},          {2.6f, "Wire@Env1", false, true},
-                        {0, "-", false, false},         {2, "Wire@LFO2", false, true}};
+                        {4, "-", true, false},         {2.6f, "Wire@Env1", false, true},
+                        {0, "-", false, false},        {2, "Wire@LFO2", false, true}};
   for (const Case& c : cases) {
     desk.hostSets(desk.flt, c.value);
     EXPECT_EQ(sourceName(desk.fltIn), c.source) << c.value;
@@ -51,7 +51,8 @@ TEST(WireJack, PortValuesSetTheCableState) {
     EXPECT_EQ(listed(desk, desk.fltIn), c.drawn) << c.value;
     if (c.drawn) {
       // The source jack shows the cable's colour (for the next cable dragged from it).
-      EXPECT_EQ(desk.fltIn->sourceJack()->getWireColour(), desk.fltIn->getColour(AM_View_WireIn::kWire));
+      EXPECT_EQ(desk.fltIn->sourceJack()->getWireColour(),
+                desk.fltIn->getColour(AM_View_WireIn::kWire));
       std::int32_t n = 0;
       const AM_Point* path = desk.fltIn->getPath(n);
       ASSERT_GE(n, 2);
@@ -161,16 +162,17 @@ TEST(WireJack, KeysAreThreeSymbolsAndCollisionsTakeTheNextHash) {
     std::uint32_t hash;
     const char* key;
   };
-  for (const Case& c : {Case{0, "000"}, {61, "Z00"}, {62, "010"}, {3844, "001"},
-                        {238327, "ZZZ"}, {238328, "000"}})
+  for (const Case& c :
+       {Case{0, "000"}, {61, "Z00"}, {62, "010"}, {3844, "001"}, {238327, "ZZZ"}, {238328, "000"}})
     EXPECT_EQ(wireKeyOf(c.hash), c.key) << c.hash;
   EXPECT_EQ(wireHash("ab", "c"), ((97u * 37u + 98u) * 37u) + 99u);
   EXPECT_EQ(wireHash("\xe9", ""), std::uint32_t(std::int32_t(char(0xe9))));
 
   // Two jacks on one selector hash alike: the later one in table order takes h + 1.
   WireDesk desk;
-  desk.parse("CONTROL type='Wire In' name='OscIn2' bounds='80 280 24 24' parent='root'\n"
-             "PARAMETER control='OscIn2' port='Wire Param' module='Osc' parameter='Src'\n");
+  desk.parse(
+      "CONTROL type='Wire In' name='OscIn2' bounds='80 280 24 24' parent='root'\n"
+      "PARAMETER control='OscIn2' port='Wire Param' module='Osc' parameter='Src'\n");
   desk.setupLoaded();
   const std::uint32_t h = wireHash("OscSource", "Osc");
   const std::string first = desk.oscIn->wireKey(), second = desk.jack("OscIn2")->wireKey();
@@ -239,7 +241,8 @@ TEST(WireBoss, AStackedRecolouredPatchSurvivesTheStateRoundTrip) {
   EXPECT_EQ(reloaded.fltIn->colourIndex(), saved.colourIndex[1]);
   EXPECT_EQ(reloaded.ampIn->colourIndex(), saved.colourIndex[2]);
   reloaded.viewMan->redrawAll();
-  const std::size_t bytes = std::size_t(desk.screen.stride()) * std::size_t(desk.screen.height()) * 4;
+  const std::size_t bytes =
+      std::size_t(desk.screen.stride()) * std::size_t(desk.screen.height()) * 4;
   EXPECT_EQ(std::memcmp(desk.screen.buffer(), reloaded.screen.buffer(), bytes), 0);
   // Its texts stay what the state held.
   EXPECT_EQ(reloaded.text(reloaded.sequence), saved.sequence);
@@ -317,9 +320,9 @@ TEST(WireBoss, SequenceTextsApplyOnlyWellFormedPairsOfEqualValues) {
   };
   const Case cases[] = {
       {flt + ">" + osc + ":", 1, "OscIn", "-"},
-      {flt + ">" + osc, 1, "-", "-"},                      // no trailing ":"
-      {"zzz>" + osc + ":" + flt + ">yyy:", 1, "-", "-"},   // unknown keys
-      {flt + ">" + osc + ":", 2, "-", "-"},                // unequal values
+      {flt + ">" + osc, 1, "-", "-"},                                    // no trailing ":"
+      {"zzz>" + osc + ":" + flt + ">yyy:", 1, "-", "-"},                 // unknown keys
+      {flt + ">" + osc + ":", 2, "-", "-"},                              // unequal values
       {flt + ">" + amp + ":" + amp + ">" + flt + ":", 1, "AmpIn", "-"},  // a circle
       {">>::" + osc + ">:" + ":>" + flt, 1, "-", "-"},
       {amp + ">" + flt + ":" + flt + ">" + osc + ":", 1, "OscIn", "FltIn"},
@@ -430,7 +433,8 @@ TEST(WireBoss, AJackAdoptsTheTextsWhenNoBossExists) {
   bare.setupLoaded();
   for (int i = 0; i < 2; ++i) bare.fltIn->setProperty("WireColor", 0, "1");
   const std::string text = again.text();
-  for (const char* line : {"no wire boss found!!!", "nope, none here", "can't find wire parameters..."}) {
+  for (const char* line :
+       {"no wire boss found!!!", "nope, none here", "can't find wire parameters..."}) {
     const std::size_t firstAt = text.find(line);
     ASSERT_NE(firstAt, std::string::npos) << line;
     EXPECT_NE(text.find(line, firstAt + 1), std::string::npos) << line;

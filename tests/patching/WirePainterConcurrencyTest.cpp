@@ -88,7 +88,8 @@ TEST(WirePainter, TheRenderedCableEqualsTheLitFillDrawnDirectly) {
     ASSERT_TRUE(rendered(desk.fltIn));
     EXPECT_FALSE(desk.fltIn->isImageShown());
 
-    AM_MemoryContext cached(int(400 * scale), int(320 * scale)), direct(int(400 * scale), int(320 * scale));
+    AM_MemoryContext cached(int(400 * scale), int(320 * scale)),
+        direct(int(400 * scale), int(320 * scale));
     cached.setScale(scale);
     direct.setScale(scale);
     desk.fltIn->drawAsOverlay(&cached, {0, 0, 400, 320});

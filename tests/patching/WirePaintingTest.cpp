@@ -30,7 +30,8 @@ struct Pixel {
   int b, g, r, a;
 };
 Pixel pixelAt(const AM_Context& c, int x, int y) {
-  const std::uint8_t* p = c.buffer() + (std::size_t(y) * std::size_t(c.stride()) + std::size_t(x)) * 4;
+  const std::uint8_t* p =
+      c.buffer() + (std::size_t(y) * std::size_t(c.stride()) + std::size_t(x)) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 long paintedPixels(const AM_Context& c) {
@@ -45,9 +46,9 @@ TEST(WirePath, PointCountFollowsTheLengthWithinSixteenAndSixtyFour) {
     AM_Point a, b;
     std::size_t points;
   };
-  const Case cases[] = {{{0, 0}, {50, 0}, 16},      {{0, 0}, {0, 159}, 16},
-                        {{0, 0}, {300, 400}, 50},   {{10, 10}, {1010, 10}, 64},
-                        {{0, 0}, {0, 0}, 16},       {{5, 900}, {5, -3000}, 64}};
+  const Case cases[] = {{{0, 0}, {50, 0}, 16},    {{0, 0}, {0, 159}, 16},
+                        {{0, 0}, {300, 400}, 50}, {{10, 10}, {1010, 10}, 64},
+                        {{0, 0}, {0, 0}, 16},     {{5, 900}, {5, -3000}, 64}};
   for (const Case& c : cases) {
     EXPECT_EQ(rawPath(c.a, c.b).size(), c.points) << c.b.x << "," << c.b.y;
     AM_Point simplified[kWirePathMaxPoints];
@@ -103,12 +104,12 @@ TEST(WirePath, DirtyRangeGrowsByTwentyAndOnePointEachSide) {
     int first, last;
   };
   const Case cases[] = {
-      {{-50, -50, 2000, 100}, true, 0, 9},    // the whole cable
-      {{430, 10, 20, 20}, true, 3, 6},        // near segment 4 only: points 4..5, one more each side
-      {{420, 10, 20, 20}, true, 2, 6},        // segment 3 ends at x = 400: edges count
-      {{0, 20, 10, 10}, true, 0, 2},          // 20 away from segment 0 counts (edges included)
-      {{0, 20.5f, 10, 10}, false, 0, 0},      // just beyond the margin
-      {{880, -5, 5, 5}, true, 7, 9},          // the last segment: nothing beyond the end
+      {{-50, -50, 2000, 100}, true, 0, 9},  // the whole cable
+      {{430, 10, 20, 20}, true, 3, 6},      // near segment 4 only: points 4..5, one more each side
+      {{420, 10, 20, 20}, true, 2, 6},      // segment 3 ends at x = 400: edges count
+      {{0, 20, 10, 10}, true, 0, 2},        // 20 away from segment 0 counts (edges included)
+      {{0, 20.5f, 10, 10}, false, 0, 0},    // just beyond the margin
+      {{880, -5, 5, 5}, true, 7, 9},        // the last segment: nothing beyond the end
       {{100, 500, 10, 10}, false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -150,9 +151,12 @@ TEST(WireDrawing, EachWeightHasItsWidthAndEachTransparencyItsAlpha) {
     std::int32_t weight;
     int minRows, maxRows;
   };
-  for (const WeightCase& w : {WeightCase{WireLook::kThick, 9, 12}, {WireLook::kSlim, 7, 10},
-                              {WireLook::kLine, 3, 5}, {WireLook::kHair, 1, 2},
-                              {WireLook::kNatural, 2, 5}, {17, 9, 12}}) {
+  for (const WeightCase& w : {WeightCase{WireLook::kThick, 9, 12},
+                              {WireLook::kSlim, 7, 10},
+                              {WireLook::kLine, 3, 5},
+                              {WireLook::kHair, 1, 2},
+                              {WireLook::kNatural, 2, 5},
+                              {17, 9, 12}}) {
     WireLook::setWeight(w.weight);
     AM_MemoryContext c(200, 40);
     drawWire(c, {0, 0, 200, 40}, cable.data(), std::int32_t(cable.size()), {1, 0.5f, 0, 1});
@@ -218,8 +222,10 @@ TEST(WireDrawing, TheLitFillDiffersFromTheFlatFillOverTheSameOutline) {
   WireLook::setTransparency(0);
   const auto cable = rawPath({20, 20}, {180, 60});
   AM_MemoryContext flat(200, 120), lit(200, 120);
-  paintWireUsingFillPath(flat, cable.data(), std::int32_t(cable.size()), {0.2f, 0.4f, 1, 1}, false, 9);
-  paintWireUsingFillPath(lit, cable.data(), std::int32_t(cable.size()), {0.2f, 0.4f, 1, 1}, true, 9);
+  paintWireUsingFillPath(flat, cable.data(), std::int32_t(cable.size()), {0.2f, 0.4f, 1, 1}, false,
+                         9);
+  paintWireUsingFillPath(lit, cable.data(), std::int32_t(cable.size()), {0.2f, 0.4f, 1, 1}, true,
+                         9);
   long covered = 0, differing = 0;
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 200; ++x) {

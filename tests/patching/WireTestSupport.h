@@ -2,9 +2,9 @@
 // A patch of three sources and three inputs for the cable tests: output jacks "Wire@LFO1",
 // "Wire@LFO2", "Wire@Env1" in a row at the top; input jacks "OscIn", "FltIn", "AmpIn" below,
 // bound to the selectors "Src" of modules "Osc", "Flt", "Amp" (values 0..4: none, LFO1, LFO2,
-// Env1, Env2 - no jack stands for Env2; automatable, so the host hears them inside edits); module "PCore" holds the texts "WireSequence" and
-// "WireColorMap" (2,048 bytes each). With boss = true "OscIn" binds them (the description's
-// boss); otherwise the first jack given a colour adopts them.
+// Env1, Env2 - no jack stands for Env2; automatable, so the host hears them inside edits); module
+// "PCore" holds the texts "WireSequence" and "WireColorMap" (2,048 bytes each). With boss = true
+// "OscIn" binds them (the description's boss); otherwise the first jack given a colour adopts them.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -53,29 +53,30 @@ struct WireLookReset {
   ~WireLookReset() { WireLook::reset(); }
 };
 
-struct WireDesk : WireLookReset, WireIndices,
-                  trx_test::EditorBench<input_test::RecordingViewMan> {
+struct WireDesk : WireLookReset, WireIndices, trx_test::EditorBench<input_test::RecordingViewMan> {
   // textSize: the maximum (bytes) of the two text parameters.
   explicit WireDesk(bool boss = true, bool texts = true, float textSize = 2048)
-      : EditorBench({.width = 400, .height = 320,
-                     .product = "WireDesk",
-                     .module = "Osc",
-                     .registerTypes = &registerPatchingControlTypes,
-                     .build = [this, texts, textSize](view_test::TestProvider& p, std::int32_t m) {
-                       const std::vector<std::string> names{"none", "LFO1", "LFO2", "Env1", "Env2"};
-                       osc = p.addParameter(m, "Src", "OscSource", k_int, 0, 4, 0, kSelector);
-                       p.setValueNames(osc, names);
-                       flt = p.addParameter(p.addModule("Flt"), "Src", "FltSource", k_int, 0, 4, 0,
-                                            kSelector);
-                       p.setValueNames(flt, names);
-                       amp = p.addParameter(p.addModule("Amp"), "Src", "AmpSource", k_int, 0, 4, 0,
-                                            kSelector);
-                       p.setValueNames(amp, names);
-                       if (!texts) return;
-                       const std::int32_t core = p.addModule("PCore");
-                       sequence = p.addParameter(core, "WSeq", "WireSequence", k_chunkText, 0, textSize, 0);
-                       colours = p.addParameter(core, "Cmap", "WireColorMap", k_chunkText, 0, textSize, 0);
-                     }}) {
+      : EditorBench(
+            {.width = 400,
+             .height = 320,
+             .product = "WireDesk",
+             .module = "Osc",
+             .registerTypes = &registerPatchingControlTypes,
+             .build = [this, texts, textSize](view_test::TestProvider& p, std::int32_t m) {
+               const std::vector<std::string> names{"none", "LFO1", "LFO2", "Env1", "Env2"};
+               osc = p.addParameter(m, "Src", "OscSource", k_int, 0, 4, 0, kSelector);
+               p.setValueNames(osc, names);
+               flt = p.addParameter(p.addModule("Flt"), "Src", "FltSource", k_int, 0, 4, 0,
+                                    kSelector);
+               p.setValueNames(flt, names);
+               amp = p.addParameter(p.addModule("Amp"), "Src", "AmpSource", k_int, 0, 4, 0,
+                                    kSelector);
+               p.setValueNames(amp, names);
+               if (!texts) return;
+               const std::int32_t core = p.addModule("PCore");
+               sequence = p.addParameter(core, "WSeq", "WireSequence", k_chunkText, 0, textSize, 0);
+               colours = p.addParameter(core, "Cmap", "WireColorMap", k_chunkText, 0, textSize, 0);
+             }}) {
     editRoot->setEditable(false);
     parse(wireDescription(boss && texts));
     oscIn = jack("OscIn");

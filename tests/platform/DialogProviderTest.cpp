@@ -51,10 +51,9 @@ TEST(ZenityDialogProvider, MessageArgumentsByButtonCount) {
             (Args{"--question", "--ok-label=OK", "--cancel-label=Cancel", "--title=C", "--text=T",
                   "--no-markup"}));
   MessageRequest three{"C", "T", {"Replace", "Keep Both", "Stop"}, DialogIcon::Warning};
-  EXPECT_EQ(
-      ZenityDialogProvider::messageArguments(three),
-      (Args{"--question", "--ok-label=Replace", "--cancel-label=Stop", "--extra-button=Keep Both",
-            "--title=C", "--text=T", "--no-markup"}));
+  EXPECT_EQ(ZenityDialogProvider::messageArguments(three),
+            (Args{"--question", "--ok-label=Replace", "--cancel-label=Stop",
+                  "--extra-button=Keep Both", "--title=C", "--text=T", "--no-markup"}));
 }
 
 TEST(ZenityDialogProvider, AnswersFromExitStatusAndOutput) {

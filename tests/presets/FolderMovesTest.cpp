@@ -89,10 +89,9 @@ class FolderMovesTest : public trx_test::LibraryTest {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (int quietSteps = 0;;) {
       mTimer.tick();
-      const bool quiet = !library().scanRunning() && !library().hasScanThread() &&
-                         !library().rescanPending() &&
-                         library().publishedStatus() == library().status() &&
-                         !library().fileEventsWaiting();
+      const bool quiet =
+          !library().scanRunning() && !library().hasScanThread() && !library().rescanPending() &&
+          library().publishedStatus() == library().status() && !library().fileEventsWaiting();
       quietSteps = quiet ? quietSteps + 1 : 0;
       if (quietSteps == 2) return;
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the library did not settle";

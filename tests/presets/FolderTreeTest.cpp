@@ -2,7 +2,6 @@
 // finds, tree paths of hung branches, counted names, the list items' shown names, and the
 // whole-element path test that drops rely on.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <functional>
@@ -53,12 +52,12 @@ TEST_F(FolderTree, NextAndPreviousFollowTheExpandedFoldersUnlessAll) {
     const char* next;
     const char* previous;
   } cases[] = {
-      {"A", false, "B", "(none)"},   // collapsed: its children are skipped
-      {"A", true, "A1", "(none)"},   // the first top folder has nothing before it
-      {"A1a", true, "A2", "A1"},     // climbs out of a finished branch
-      {"B", false, "B1", "A"},       // expanded: into its first child; back onto collapsed A
-      {"B", true, "B1", "A2"},       // with all: the deepest last folder of A
-      {"B1", false, "B2", "B"},      // the first child goes back to its parent
+      {"A", false, "B", "(none)"},  // collapsed: its children are skipped
+      {"A", true, "A1", "(none)"},  // the first top folder has nothing before it
+      {"A1a", true, "A2", "A1"},    // climbs out of a finished branch
+      {"B", false, "B1", "A"},      // expanded: into its first child; back onto collapsed A
+      {"B", true, "B1", "A2"},      // with all: the deepest last folder of A
+      {"B1", false, "B2", "B"},     // the first child goes back to its parent
       {"B1", true, "B1a", "B"},
       {"C", false, "(none)", "B2"},  // B2 is collapsed: the walk down stops there
       {"C", true, "(none)", "B2a"},
@@ -98,8 +97,9 @@ TEST(FolderFinds, ShallowMatchesWinAndFileFoldersCanBeRequired) {
   PresetFolder* deep = add(*add(*first, "Middle"), "Bass");
   PresetFolder* shallow = add(root, "Bass");
   const fs::path directory = fs::temp_directory_path() / "trx-folder-tree" / "Bass";
-  PresetFolder* onDisk = add(*deep, "Disk")->addChild(
-      std::make_unique<PresetDBFolder>("Bass", widePath(narrowPath(directory) + "/")));
+  PresetFolder* onDisk = add(*deep, "Disk")
+                             ->addChild(std::make_unique<PresetDBFolder>(
+                                 "Bass", widePath(narrowPath(directory) + "/")));
 
   EXPECT_EQ(root.findFolderByName("Bass", false), shallow);
   EXPECT_EQ(root.findFolderByName("Bass", true), onDisk);
@@ -167,23 +167,23 @@ void onSmallStack(const std::function<void()>& work) {
 
 TEST(FolderBranches, WalksAndFreesAChainOfTenThousandWithoutRecursion) {
   onSmallStack([] {
-  constexpr int kDepth = 10000;
-  // Built from the bottom up so that hanging each link is one step.
-  std::unique_ptr<PresetFolder> chain;
-  for (int level = kDepth - 1; level >= 0; --level) {
-    auto folder = std::make_unique<PresetVirtualFolder>(std::to_string(level));
-    if (chain) folder->addChild(std::move(chain));
-    chain = std::move(folder);
-  }
-  int visited = 0;
-  bool inOrder = true;
-  forEachFolder(*chain, [&](PresetFolder& folder) {
-    inOrder = inOrder && folder.name() == std::to_string(visited);
-    ++visited;
-  });
-  EXPECT_EQ(visited, kDepth);
-  EXPECT_TRUE(inOrder);
-  chain.reset();  // a recursive destructor would need one frame per level
+    constexpr int kDepth = 10000;
+    // Built from the bottom up so that hanging each link is one step.
+    std::unique_ptr<PresetFolder> chain;
+    for (int level = kDepth - 1; level >= 0; --level) {
+      auto folder = std::make_unique<PresetVirtualFolder>(std::to_string(level));
+      if (chain) folder->addChild(std::move(chain));
+      chain = std::move(folder);
+    }
+    int visited = 0;
+    bool inOrder = true;
+    forEachFolder(*chain, [&](PresetFolder& folder) {
+      inOrder = inOrder && folder.name() == std::to_string(visited);
+      ++visited;
+    });
+    EXPECT_EQ(visited, kDepth);
+    EXPECT_TRUE(inOrder);
+    chain.reset();  // a recursive destructor would need one frame per level
   });
 }
 
@@ -238,9 +238,15 @@ TEST(PresetItems, ShownNamesSayTheForeignFormatsExactly) {
     const char* file;
     const char* shown;
   } cases[] = {
-      {"Pad.vstpreset", "Pad (VST3)"}, {"Pad.qvp", "Pad"},        {"Scale.tun", "Scale"},
-      {"Pad.xyz", "Pad.xyz"},          {"Pad.FXP", "Pad.FXP"},    {"Pad.fxp", "Pad (VST)"},
-      {"Pad.nksfx", "Pad (NKSFX)"},    {"Pad.aupreset", "Pad (AU)"}, {"Pad", "Pad"},
+      {"Pad.vstpreset", "Pad (VST3)"},
+      {"Pad.qvp", "Pad"},
+      {"Scale.tun", "Scale"},
+      {"Pad.xyz", "Pad.xyz"},
+      {"Pad.FXP", "Pad.FXP"},
+      {"Pad.fxp", "Pad (VST)"},
+      {"Pad.nksfx", "Pad (NKSFX)"},
+      {"Pad.aupreset", "Pad (AU)"},
+      {"Pad", "Pad"},
       {"Ünïcode Pad.tfx", "Ünïcode Pad (TFX)"},
   };
   const fs::path folder = "/presets/Local";
@@ -262,10 +268,9 @@ TEST(PresetItems, ListsSortByShownNameAndMovesLeaveNothingBehind) {
     data->extension = narrowPath(path.extension());
     records.push_back(std::move(data));
   }
-  std::vector<PresetListItem> items = makePresetListItems(
-      std::move(records), local, [](const std::string& a, const std::string& b) {
-        return a.compare(b);
-      });
+  std::vector<PresetListItem> items =
+      makePresetListItems(std::move(records), local,
+                          [](const std::string& a, const std::string& b) { return a.compare(b); });
   std::vector<std::string> shown;
   for (const PresetListItem& item : items) shown.push_back(item.shownName());
   EXPECT_EQ(shown, (std::vector<std::string>{"a", "a (VST)", "b"}));

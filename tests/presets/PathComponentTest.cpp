@@ -23,13 +23,13 @@ TEST(PathComponent, NamesBecomeOneSafeElement) {
       {"   ", "folder"},
       {".", "_"},
       {"..", "_."},
-      {" ..", "_."},               // trimmed before the dot test: never ".."
+      {" ..", "_."},  // trimmed before the dot test: never ".."
       {"../../evil", "_. .. evil"},
       {"a/b", "a b"},
       {"a\\b|c\"d", "a b c d"},
       {std::string("tab\there\x01\x7f", 11), "tab here"},
       {std::string("nul\0byte", 8), "nul byte"},
-      {"bad\xff\xc3", "bad__"},  // no valid UTF-8: no path can be made of it
+      {"bad\xff\xc3", "bad__"},              // no valid UTF-8: no path can be made of it
       {"O'Brien [live]", "O'Brien [live]"},  // quotes and brackets are legal names
       {"Bass 2", "Bass 2"},
       {"Ünïcode Päd", "Ünïcode Päd"},
@@ -51,9 +51,9 @@ TEST(PathComponent, JoinsOnlyElementsThatStayInTheirFolder) {
   const struct {
     const char* element;
     bool accepted;
-  } cases[] = {{"Bass", true},     {"Bass 2.zip", true}, {"..", false}, {".", false},
-               {"a/b", false},     {"../evil", false},   {"", false},   {".hidden", false},
-               {" padded ", false}};
+  } cases[] = {{"Bass", true}, {"Bass 2.zip", true}, {"..", false},
+               {".", false},   {"a/b", false},       {"../evil", false},
+               {"", false},    {".hidden", false},   {" padded ", false}};
   for (const auto& c : cases) {
     const std::optional<fs::path> joined = childPathInside(target, c.element);
     EXPECT_EQ(joined.has_value(), c.accepted) << c.element;
@@ -61,8 +61,7 @@ TEST(PathComponent, JoinsOnlyElementsThatStayInTheirFolder) {
       EXPECT_EQ(joined->parent_path(), target);
     }
   }
-  EXPECT_EQ(childPathInside(target, safePathComponent("../../evil")),
-            target / "_. .. evil");
+  EXPECT_EQ(childPathInside(target, safePathComponent("../../evil")), target / "_. .. evil");
 }
 
 }  // namespace

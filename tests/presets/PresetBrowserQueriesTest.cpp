@@ -27,7 +27,8 @@ TEST(BrowserQueryTexts, StatementsReadAsTheFoldersExpect) {
       {makePresetListQuery(10005, false, std::nullopt),
        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
        "main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID IN (SELECT "
-       "m.presetID FROM main.tagMap m WHERE m.tagID=10005) AND " + notJunk + ";"},
+       "m.presetID FROM main.tagMap m WHERE m.tagID=10005) AND " +
+           notJunk + ";"},
       {makePresetCountQuery(-3, true, widePath("\\")),
        "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.path GLOB '\\*' AND p.presetID IN "
        "(SELECT m.presetID FROM main.tagMap m WHERE m.tagID=-3);"},
@@ -36,7 +37,8 @@ TEST(BrowserQueryTexts, StatementsReadAsTheFoldersExpect) {
        "main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000;"},
       {makeFilteredPresetCountQuery("p.bank = ?1", false, widePath("\\Local")),
        "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.bank = ?1 AND (p.path GLOB "
-       "'\\Local\\*' OR p.path = '\\Local') AND " + notJunk + ";"},
+       "'\\Local\\*' OR p.path = '\\Local') AND " +
+           notJunk + ";"},
       {makeDuplicateNamesQuery(widePath("\\Local")),
        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m "
        "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE (p.path GLOB '\\Local\\*' OR p.path "
@@ -56,13 +58,13 @@ class BrowserQueries : public trx_test::LibraryTest {
       const char* name;
       const char* folder;
     } rows[] = {
-        {"Pad", "\\User\\O'Brien [live]"},      // 1
+        {"Pad", "\\User\\O'Brien [live]"},        // 1
         {"Lead", "\\User\\O'Brien [live]\\Sub"},  // 2
-        {"Star", "\\Local\\A*"},                 // 3
-        {"Bee", "\\Local\\AB"},                  // 4
-        {"Pad", "\\Local\\AB"},                  // 5
-        {"pad", "\\Local"},                      // 6
-        {"Both", "\\Local"},                     // 7: junk and favourite 3
+        {"Star", "\\Local\\A*"},                  // 3
+        {"Bee", "\\Local\\AB"},                   // 4
+        {"Pad", "\\Local\\AB"},                   // 5
+        {"pad", "\\Local"},                       // 6
+        {"Both", "\\Local"},                      // 7: junk and favourite 3
     };
     for (const auto& row : rows) insertRow(row.name, row.folder);
     outsideExec(
@@ -90,8 +92,7 @@ TEST_F(BrowserQueries, TheShellAnswersWithTheFoldersOwnPresets) {
       {makeFilteredPresetCountQuery("", true, folder("\\Local\\A*")), "1\n"},
       {makeFilteredPresetListQuery("", true, folder("\\Local\\AB")), "4|Bee\n5|Pad\n"},
       // The folder itself and the folder below it, by their literal names.
-      {makeFilteredPresetListQuery("", true, folder("\\User\\O'Brien [live]")),
-       "1|Pad\n2|Lead\n"},
+      {makeFilteredPresetListQuery("", true, folder("\\User\\O'Brien [live]")), "1|Pad\n2|Lead\n"},
       {makePresetListQuery(20000, true, folder("\\User\\O'Brien [live]")), "1|Pad\n"},
       // Junk goes when asked; the preset with two marks is counted once.
       {makeFilteredPresetCountQuery("", true, folder("\\")), "7\n"},

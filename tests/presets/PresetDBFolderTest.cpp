@@ -150,9 +150,10 @@ TEST_F(PresetDBFolderTest, NothingShowsWhileAnotherProcessOwnsOrReplacesTheRows)
                 trx_test::NullPresetList otherList(editor, "Presets", 0);
                 otherList.setLibrary(other);
                 PresetFolder& root = otherList.createRootFolder();
-                PresetFolder* local = root.addChild(std::make_unique<PresetDBFolder>("Local", this->local()));
-                PresetFolder* shown =
-                    local->addChild(std::make_unique<PresetDBFolder>("Pads", this->local() / "Pads"));
+                PresetFolder* local =
+                    root.addChild(std::make_unique<PresetDBFolder>("Local", this->local()));
+                PresetFolder* shown = local->addChild(
+                    std::make_unique<PresetDBFolder>("Pads", this->local() / "Pads"));
                 return shown->presetCount({true, std::nullopt}) == 0 &&
                        shown->presets({true, std::nullopt}).empty();
               }),
@@ -163,8 +164,8 @@ TEST_F(PresetDBFolderTest, NothingShowsWhileAnotherProcessOwnsOrReplacesTheRows)
 
 TEST_F(PresetDBFolderTest, TheLibrarysFolderTreeGivesSubfoldersInNaturalOrder) {
   PresetRootFolder root;
-  auto& localFolder =
-      static_cast<PresetDBFolder&>(*root.addChild(std::make_unique<PresetDBFolder>("Local", local())));
+  auto& localFolder = static_cast<PresetDBFolder&>(
+      *root.addChild(std::make_unique<PresetDBFolder>("Local", local())));
   localFolder.addChild(std::make_unique<PresetDBFolder>("Stale", local() / "Stale"));
   // The cache holds the order of a walk: bytes, upper case first.
   PresetDirCacheNode node(local(), widePath("\\Local"), {});

@@ -63,8 +63,8 @@ class PresetFileFolderTest : public testing::Test {
 };
 
 TEST_F(PresetFileFolderTest, ListsTheFilesItsListKindTakes) {
-  for (const char* name : {"Pad.qvp", "Pad.fxp", "Scale.tun", "PAD.QVP", "Lead.vstpreset",
-                           ".hidden.qvp", "notes.txt"})
+  for (const char* name :
+       {"Pad.qvp", "Pad.fxp", "Scale.tun", "PAD.QVP", "Lead.vstpreset", ".hidden.qvp", "notes.txt"})
     trx_test::writeFile(temp / name, "x");
   fs::create_directories(temp / "Folder.qvp");  // a directory is no preset
   const struct {
@@ -138,12 +138,12 @@ TEST_F(PresetFileFolderTest, WhatMayBeDoneDependsOnDepthNameAndTheDirectory) {
     int depth;
     bool rename, remove, subfolder;
   } cases[] = {
-      {"Local", 1, false, false, true},        // top folder
+      {"Local", 1, false, false, true},  // top folder
       {"A", 2, true, true, true},
       {"D", 5, true, true, true},
-      {"E", 6, true, true, false},             // too deep for another level
-      {"MIDI Programs", 2, false, true, true}, // never renamed
-      {"Gone", 2, false, false, false},        // its directory is gone
+      {"E", 6, true, true, false},              // too deep for another level
+      {"MIDI Programs", 2, false, true, true},  // never renamed
+      {"Gone", 2, false, false, false},         // its directory is gone
   };
   for (const auto& c : cases) {
     PresetFolder* folder = c.name == "Local" ? &local : local.findFolderByName(c.name, true);
@@ -170,7 +170,8 @@ TEST_F(PresetFileFolderTest, RenamingAndDeletingGoThroughTheList) {
 }
 
 TEST_F(PresetFileFolderTest, SubfoldersAreReadWhenHungIntoATree) {
-  for (const char* name : {"bass 1", "Bass 10", "Bass 2", "Pads"}) fs::create_directories(temp / "Top" / name);
+  for (const char* name : {"bass 1", "Bass 10", "Bass 2", "Pads"})
+    fs::create_directories(temp / "Top" / name);
   fs::create_directories(temp / "Top" / "Pads" / "Soft" / "Softer");
   trx_test::writeFile(temp / "Top" / "file.qvp", "x");
   // A link back up would never end if it were followed; links to folders are not.

@@ -34,8 +34,9 @@ const char kHead[] =
     "  PresetBankParentFolder \"Bank\" collapsed icon=BrowserIcon-BankFolder\n";
 
 TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
-  EXPECT_EQ(tree(trx_test::kSampleTagList, true),
-            std::string(kHead) + R"(  PresetFavouriteParentFolder "Favourites" icon=BrowserIcon-FavFolder
+  EXPECT_EQ(
+      tree(trx_test::kSampleTagList, true),
+      std::string(kHead) + R"(  PresetFavouriteParentFolder "Favourites" icon=BrowserIcon-FavFolder
     PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
     PresetFavouriteFolder "Favourite 2" drag icon=FavIcon-2 mark=2
     PresetFavouriteFolder "Favourite 3" drag icon=FavIcon-3 mark=3
@@ -72,9 +73,10 @@ TEST_F(PresetFoldersTest, SampleTaxonomyWithGroupsShown) {
 }
 
 TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
-  const std::string head = "PresetRootFolder \"\\\" drag\n"
-                           "  PresetBankParentFolder \"Bank\" collapsed icon=BrowserIcon-BankFolder\n"
-                           "  PresetFavouriteParentFolder \"Favourites\" icon=BrowserIcon-FavFolder\n";
+  const std::string head =
+      "PresetRootFolder \"\\\" drag\n"
+      "  PresetBankParentFolder \"Bank\" collapsed icon=BrowserIcon-BankFolder\n"
+      "  PresetFavouriteParentFolder \"Favourites\" icon=BrowserIcon-FavFolder\n";
   const struct {
     const char* tags;
     std::string dump;
@@ -96,7 +98,8 @@ TEST_F(PresetFoldersTest, TaxonomiesDecideWhichFoldersExist) {
   PresetAuthorParentFolder "Author" collapsed icon=BrowserIcon-AuthorFolder
 )"},
       // Only the marks: no "Tags" folder.
-      {"Favourites: 4\n", head + R"(    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
+      {"Favourites: 4\n",
+       head + R"(    PresetFavouriteFolder "Favourite 1" drag icon=FavIcon-1 mark=1
     PresetFavouriteFolder "Favourite 2" drag icon=FavIcon-2 mark=2
     PresetFavouriteFolder "Favourite 3" drag icon=FavIcon-3 mark=3
   PresetFavouriteFolder "Junk" collapsed drag icon=JunkIcon mark=0
@@ -142,15 +145,24 @@ TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
     bool operator==(const Row&) const = default;
   };
   const std::vector<Row> rows = {
-      {5, "Pad 2", -1},          {3, "pad 10", -1},       {9, "Pad 1", -1},
-      {7, "Pad 1", 2},           {7, "Pad 1", 1},         {6, "\xc3\xa9tude", -1},
-      {4, "\xc3\x89tude", -1}, {2, "Etude 2", -1},      {8, "Zebra", -1},
+      {5, "Pad 2", -1},
+      {3, "pad 10", -1},
+      {9, "Pad 1", -1},
+      {7, "Pad 1", 2},
+      {7, "Pad 1", 1},
+      {6, "\xc3\xa9tude", -1},
+      {4, "\xc3\x89tude", -1},
+      {2, "Etude 2", -1},
+      {8, "Zebra", -1},
       {1, "Pad 01", -1},
       // Keys that agree in their first 16 bytes, and one that only ends later.
-      {10, "Very Long Preset Name 10", -1}, {11, "very long preset name 9", -1},
+      {10, "Very Long Preset Name 10", -1},
+      {11, "very long preset name 9", -1},
       {12, std::string("Zebra\0", 6), -1},
       // Neighbours of one name share a key; a name one byte shorter is another name.
-      {13, "Zebra", -1}, {14, "Very Long Preset Name 10", 3}, {14, "Very Long Preset Name 10", 0},
+      {13, "Zebra", -1},
+      {14, "Very Long Preset Name 10", 3},
+      {14, "Very Long Preset Name 10", 0},
       {15, "Very Long Preset Name 10", -1},
   };
   std::vector<std::unique_ptr<PresetListItem::Data>> records;
@@ -164,12 +176,21 @@ TEST(PresetRecordOrder, NamesNaturallyThenPresetIDOneRowPerPreset) {
   std::vector<Row> ordered;
   for (const auto& record : records) ordered.push_back({record->id, record->name, record->mark});
   const std::vector<Row> expected = {
-      {2, "Etude 2", -1}, {1, "Pad 01", -1}, {7, "Pad 1", 1},
-      {9, "Pad 1", -1},   {5, "Pad 2", -1},  {3, "pad 10", -1},
-      {11, "very long preset name 9", -1}, {10, "Very Long Preset Name 10", -1},
-      {14, "Very Long Preset Name 10", 0}, {15, "Very Long Preset Name 10", -1},
-      {8, "Zebra", -1},   {13, "Zebra", -1},  {12, std::string("Zebra\0", 6), -1},
-      {4, "\xc3\x89tude", -1}, {6, "\xc3\xa9tude", -1},
+      {2, "Etude 2", -1},
+      {1, "Pad 01", -1},
+      {7, "Pad 1", 1},
+      {9, "Pad 1", -1},
+      {5, "Pad 2", -1},
+      {3, "pad 10", -1},
+      {11, "very long preset name 9", -1},
+      {10, "Very Long Preset Name 10", -1},
+      {14, "Very Long Preset Name 10", 0},
+      {15, "Very Long Preset Name 10", -1},
+      {8, "Zebra", -1},
+      {13, "Zebra", -1},
+      {12, std::string("Zebra\0", 6), -1},
+      {4, "\xc3\x89tude", -1},
+      {6, "\xc3\xa9tude", -1},
   };
   ASSERT_EQ(ordered.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)

@@ -71,8 +71,8 @@ class PresetMetaFoldersTest : public trx_test::LibraryTest {
         {"Ten", "\\User", "Far", ""},
     };
     for (const Row& row : rows)
-      library().insertPresetRow(row.name, 1, widePath(row.folder), 1, row.author, "", "",
-                                row.bank, std::nullopt);
+      library().insertPresetRow(row.name, 1, widePath(row.folder), 1, row.author, "", "", row.bank,
+                                std::nullopt);
     list.setLibrary(mLibrary);
     PresetFolder& root = list.createRootFolder();
     authors = static_cast<PresetMetaParentFolder*>(
@@ -84,7 +84,8 @@ class PresetMetaFoldersTest : public trx_test::LibraryTest {
   void chooseDirectory(std::optional<std::string> directory) {
     list.query.directoryFilter =
         directory ? std::optional<fs::path>(widePath(*directory)) : std::nullopt;
-    forEachFolder(*list.rootFolder(), [](PresetFolder& folder) { folder.onCurrentFolderChanged(); });
+    forEachFolder(*list.rootFolder(),
+                  [](PresetFolder& folder) { folder.onCurrentFolderChanged(); });
   }
   PresetFolder* child(PresetFolder& parent, const std::string& name) {
     for (const auto& each : parent.children())
@@ -104,8 +105,7 @@ TEST_F(PresetMetaFoldersTest, EachValueBelowTheCurrentDirectoryHasAFolderWithIts
     Texts authors;
   } cases[] = {
       // Not the sibling "Bass 2"; the sub-folder "Soft" counts.
-      {"\\Local\\Bass",
-       {"[x]:1", "A*:1", "Alice:2", "bob:1", "O'Neil:1", "[no Author]:1"}},
+      {"\\Local\\Bass", {"[x]:1", "A*:1", "Alice:2", "bob:1", "O'Neil:1", "[no Author]:1"}},
       {"\\Local\\Bass 2", {"Zed:1", "[no Author]:0"}},
       // Brackets in a folder's name are no pattern.
       {"\\Local\\[Live]", {"Stage:1", "[no Author]:0"}},
@@ -127,8 +127,11 @@ TEST_F(PresetMetaFoldersTest, EachValueBelowTheCurrentDirectoryHasAFolderWithIts
   const struct {
     const char* folder;
     Texts presets;
-  } lists[] = {{"A*", {"Six"}}, {"[x]", {"Five"}}, {"O'Neil", {"Four"}},
-               {"Alice", {"Seven", "Two"}}, {"[no Author]", {"Three"}}};
+  } lists[] = {{"A*", {"Six"}},
+               {"[x]", {"Five"}},
+               {"O'Neil", {"Four"}},
+               {"Alice", {"Seven", "Two"}},
+               {"[no Author]", {"Three"}}};
   for (const auto& l : lists) {
     SCOPED_TRACE(l.folder);
     PresetFolder* folder = child(*authors, l.folder);
@@ -136,8 +139,7 @@ TEST_F(PresetMetaFoldersTest, EachValueBelowTheCurrentDirectoryHasAFolderWithIts
     EXPECT_EQ(presetNames(*folder, list.query), l.presets);
   }
   // The bank parent is the same over the bank column.
-  EXPECT_EQ(countedChildren(*banks, list.query),
-            (Texts{"Drums:2", "Soft's:1", "[no Bank]:4"}));
+  EXPECT_EQ(countedChildren(*banks, list.query), (Texts{"Drums:2", "Soft's:1", "[no Bank]:4"}));
   EXPECT_EQ(presetNames(*child(*banks, "Soft's"), list.query), Texts{"Seven"});
 }
 

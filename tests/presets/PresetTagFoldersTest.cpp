@@ -179,19 +179,23 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
       {"Quote", "\\Local\\O'Neil", {kCold, 7}},
       {"Bracket", "\\Local\\[x]", {kMono, kSub}},
       // Tags between the marks and the tag asked for, and above it, change nothing.
-      {"\xc3\x89tude \xe2\x80\x9c" "B\xe2\x80\x9d", "\\Local\\Bass", {kCold, kSub, kMono, 6}},
+      {"\xc3\x89tude \xe2\x80\x9c"
+       "B\xe2\x80\x9d",
+       "\\Local\\Bass",
+       {kCold, kSub, kMono, 6}},
       {"Warm Only", "\\Local\\[x]", {kWarm, kCold}},
   });
   // Tag rows of a preset that is gone list nothing.
-  outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (999, 2), (999, " +
-              std::to_string(kSub) + ");");
+  outsideExec("INSERT INTO tagMap(presetID, tagID) VALUES (999, 2), (999, " + std::to_string(kSub) +
+              ");");
   // Another program wrote a name as a blob, and gave its preset a mark and the tag Sub.
   outsideExec(
       "INSERT INTO presets(name, format, path, last) VALUES (CAST('Blob' AS BLOB), 1, "
       "'\\Local\\Bass', 1);");
-  outsideExec("INSERT INTO tagMap(presetID, tagID) SELECT presetID, 1 FROM presets WHERE "
-              "name=CAST('Blob' AS BLOB) UNION ALL SELECT presetID, " +
-              std::to_string(kSub) + " FROM presets WHERE name=CAST('Blob' AS BLOB);");
+  outsideExec(
+      "INSERT INTO tagMap(presetID, tagID) SELECT presetID, 1 FROM presets WHERE "
+      "name=CAST('Blob' AS BLOB) UNION ALL SELECT presetID, " +
+      std::to_string(kSub) + " FROM presets WHERE name=CAST('Blob' AS BLOB);");
   const auto marked = [](const std::vector<PresetListItem>& items) {
     Texts texts;
     for (const PresetListItem& item : items)
@@ -210,8 +214,8 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
     orderPresetRecords(list);
     return records(makePresetListItems(std::move(list), nullptr, {}));
   };
-  for (const char* directory : {"", "\\Local", "\\Local\\Bass", "\\Local\\A*", "\\Local\\O'Neil",
-                                "\\Local\\[x]", "\\"}) {
+  for (const char* directory :
+       {"", "\\Local", "\\Local\\Bass", "\\Local\\A*", "\\Local\\O'Neil", "\\Local\\[x]", "\\"}) {
     for (const bool showJunk : {false, true}) {
       const std::optional<fs::path> filter =
           *directory ? std::optional(widePath(directory)) : std::nullopt;
@@ -229,12 +233,12 @@ TEST_F(TagFoldersTest, LargeSetsListWhatTheirStatementsList) {
   // The one pass does run here: "[no Tags]" and the tag Sub each hold a fifth of the library.
   EXPECT_TRUE(library().holdsShareOfLibrary(std::nullopt, kSub, 5));
   EXPECT_EQ(marked(untagged->presets({true, std::nullopt})),
-            (Texts{"Junk Only \\User 0", "Keys \\User -1", "Pad \\Local\\Bass 2 -1",
-                   "pad \\User 3", "Quote \\Local\\O'Neil 7", "Two Marks \\User 3",
-                   "Warm Only \\Local\\[x] -1"}));
+            (Texts{"Junk Only \\User 0", "Keys \\User -1", "Pad \\Local\\Bass 2 -1", "pad \\User 3",
+                   "Quote \\Local\\O'Neil 7", "Two Marks \\User 3", "Warm Only \\Local\\[x] -1"}));
   EXPECT_EQ(marked(sub->presets({false, widePath("\\Local\\Bass")})),
             (Texts{"Blob \\Local\\Bass 1", "Pad \\Local\\Bass -1",
-                   "\xc3\x89tude \xe2\x80\x9c" "B\xe2\x80\x9d \\Local\\Bass 6"}));
+                   "\xc3\x89tude \xe2\x80\x9c"
+                   "B\xe2\x80\x9d \\Local\\Bass 6"}));
 }
 
 // "Duplicate Names" reads the name index in one pass instead of running its statements: the

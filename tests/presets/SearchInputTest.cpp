@@ -29,8 +29,8 @@ class SearchInputTest : public trx_test::TagsFolderTest {
 };
 
 TEST_F(SearchInputTest, SplitsTextFromTagFilters) {
-  const auto split = AM_Presets::splitSearchInput(
-      "  deep \"a #b\" x#y #Bass  #  #\ttag=Warm \xc3\xa4#z #");
+  const auto split =
+      AM_Presets::splitSearchInput("  deep \"a #b\" x#y #Bass  #  #\ttag=Warm \xc3\xa4#z #");
   EXPECT_EQ(split.searchText, "deep \"a #b\" x#y");
   EXPECT_EQ(split.tagSpecs, (std::vector<std::string>{"Bass", "tag=Warm \xc3\xa4#z #"}));
   EXPECT_EQ(AM_Presets::splitSearchInput("#").searchText, "#");

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AM_ProcessInfo.h"
-#include "HostBlocks.h"
 #include "AM_TimerService.h"
+#include "HostBlocks.h"
 #include "TempDataFolder.h"
 #include "Trommelux_AudioMan.h"
 

@@ -495,8 +495,8 @@ TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
       for (std::size_t i = 0; i < apart.size(); ++i)
         if (together[i] != apart[i] && differing++ == 0) first = i;
       EXPECT_EQ(differing, 0u) << sound.name << variant << " on the " << (path ? path : "chosen")
-                               << " path, first at frame " << first / 2 << ": "
-                               << together[first] << " against " << apart[first] << " ("
+                               << " path, first at frame " << first / 2 << ": " << together[first]
+                               << " against " << apart[first] << " ("
                                << differenceDb(together, apart) << " dB)";
     }
   }

@@ -38,15 +38,32 @@ struct SlotProbe : vst3::IUnitInfo {
   vst3::int32 getUnitCount() override { return called = 3; }
   vst3::tresult getUnitInfo(vst3::int32, vst3::UnitInfo&) override { return called = 4; }
   vst3::int32 getProgramListCount() override { return called = 5; }
-  vst3::tresult getProgramListInfo(vst3::int32, vst3::ProgramListInfo&) override { return called = 6; }
-  vst3::tresult getProgramName(vst3::ProgramListID, vst3::int32, vst3::String128) override { return called = 7; }
-  vst3::tresult getProgramInfo(vst3::ProgramListID, vst3::int32, vst3::CString, vst3::String128) override { return called = 8; }
-  vst3::tresult hasProgramPitchNames(vst3::ProgramListID, vst3::int32) override { return called = 9; }
-  vst3::tresult getProgramPitchName(vst3::ProgramListID, vst3::int32, vst3::int16, vst3::String128) override { return called = 10; }
+  vst3::tresult getProgramListInfo(vst3::int32, vst3::ProgramListInfo&) override {
+    return called = 6;
+  }
+  vst3::tresult getProgramName(vst3::ProgramListID, vst3::int32, vst3::String128) override {
+    return called = 7;
+  }
+  vst3::tresult getProgramInfo(vst3::ProgramListID, vst3::int32, vst3::CString,
+                               vst3::String128) override {
+    return called = 8;
+  }
+  vst3::tresult hasProgramPitchNames(vst3::ProgramListID, vst3::int32) override {
+    return called = 9;
+  }
+  vst3::tresult getProgramPitchName(vst3::ProgramListID, vst3::int32, vst3::int16,
+                                    vst3::String128) override {
+    return called = 10;
+  }
   vst3::UnitID getSelectedUnit() override { return called = 11; }
   vst3::tresult selectUnit(vst3::UnitID) override { return called = 12; }
-  vst3::tresult getUnitByBus(vst3::MediaType, vst3::BusDirection, vst3::int32, vst3::int32, vst3::UnitID&) override { return called = 13; }
-  vst3::tresult setUnitProgramData(vst3::int32, vst3::int32, vst3::IBStream*) override { return called = 14; }
+  vst3::tresult getUnitByBus(vst3::MediaType, vst3::BusDirection, vst3::int32, vst3::int32,
+                             vst3::UnitID&) override {
+    return called = 13;
+  }
+  vst3::tresult setUnitProgramData(vst3::int32, vst3::int32, vst3::IBStream*) override {
+    return called = 14;
+  }
 };
 
 TEST(Vst3InterfaceSlots, EveryMethodSitsInItsSlot) {

@@ -239,8 +239,8 @@ class TestInterface : public AM_View_Interface {
     const float number = value && !chunk ? *static_cast<float*>(value) : 0.0f;
     sent.emplace_back(index, number);
     if (chunk && value && record->maxValue > 0.0f && record->maxValue < 65536.0f)
-      sentChunks.emplace_back(index, std::string(static_cast<const char*>(value),
-                                                 std::size_t(record->maxValue)));
+      sentChunks.emplace_back(
+          index, std::string(static_cast<const char*>(value), std::size_t(record->maxValue)));
     if (record && (record->flags & k_automatable) && !chunk)
       notifyHostInEdit(index, [&] {
         char text[64];

@@ -201,8 +201,7 @@ class Desk : private RecorderTypes, public trx_test::EditorBench<RecordingViewMa
 // A control of a registered type made by the view manager, named, under the root view and out
 // of design mode; null (nothing made stays) when the type does not make a T.
 template <class T>
-T* addTypedControl(AM_ViewMan& viewMan, const char* type, const char* name,
-                   const AM_Rect& bounds) {
+T* addTypedControl(AM_ViewMan& viewMan, const char* type, const char* name, const AM_Rect& bounds) {
   AM_ViewControl* c = viewMan.createControl(type, &bounds);
   auto* typed = dynamic_cast<T*>(c);
   if (!typed) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AM_PreferencesView.h"
-#include "AM_View_IPreferenceListener.h"
 #include "AM_ViewInstanceRecord.h"
 #include "AM_ViewPreferenceAccess.h"
+#include "AM_View_IPreferenceListener.h"
 #include "LogCapture.h"
 #include "ProcessDescription.h"
 #include "TempDataFolder.h"

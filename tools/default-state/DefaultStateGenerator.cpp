@@ -53,12 +53,13 @@ int main(int argc, char** argv) {
   // An option this program does not know must not be taken for the file to write.
   const bool misused = argc > 2 || (argc == 2 && argv[1][0] == '-');
   if (help || misused) {
-    (help ? std::cout : std::cerr) << "Usage: trommelux-default-state [OUTPUT.cpp]\n"
-                 "Writes the built-in default state of the instrument as C++ source (standard\n"
-                 "output without an argument): the product engine loads the values of\n"
-                 "tools/default-state/DefaultStateValues.h and writes its state, data blocks\n"
-                 "included. In the repository:\n"
-                 "  trommelux-default-state src/product/Trommelux_DefaultState.cpp\n";
+    (help ? std::cout : std::cerr)
+        << "Usage: trommelux-default-state [OUTPUT.cpp]\n"
+           "Writes the built-in default state of the instrument as C++ source (standard\n"
+           "output without an argument): the product engine loads the values of\n"
+           "tools/default-state/DefaultStateValues.h and writes its state, data blocks\n"
+           "included. In the repository:\n"
+           "  trommelux-default-state src/product/Trommelux_DefaultState.cpp\n";
     return help ? 0 : 2;
   }
   std::string error;

@@ -37,7 +37,8 @@ inline std::string makeDefaultState(std::string& error) {
     error = "the engine wrote no state";
     return {};
   }
-  return productLayout(std::string_view(state->data(), ::strnlen(state->data(), std::size_t(length))));
+  return productLayout(
+      std::string_view(state->data(), ::strnlen(state->data(), std::size_t(length))));
 }
 
 }  // namespace TrommeluxDefaults

@@ -31,9 +31,9 @@ inline constexpr Section kSections[] = {
 };
 
 struct Parsed {
-  std::string head;                                          // up to the first section
+  std::string head;                                           // up to the first section
   std::vector<std::pair<std::string, std::string>> sections;  // id, lines
-  std::string tail;                                          // from the packed section on
+  std::string tail;                                           // from the packed section on
 };
 
 inline Parsed parse(std::string_view text) {

@@ -65,15 +65,16 @@ int main(int argc, char** argv) {
   // An option this program does not know must not be taken for a folder to write into.
   const bool misused = argc != 3 || argv[1][0] == '-' || argv[2][0] == '-';
   if (help || misused) {
-    (help ? std::cout : std::cerr) << "Usage: trommelux-factory-presets SOUNDS_FOLDER PRESETS_FOLDER\n"
-                 "Writes <Bank>/<Name>.qvp into PRESETS_FOLDER for every sound of the lists in\n"
-                 "SOUNDS_FOLDER (one <Bank>.sounds per bank, every sound starting from\n"
-                 "base.sounds), through the product engine, so that a change of the state format\n"
-                 "rewrites them all; bank folders lose the presets no list names any more.\n"
-                 "In the repository:\n"
-                 "  trommelux-factory-presets tools/factory-presets/sounds "
-                 "data/Trommelux.data/Presets/Trommelux\n"
-                 "Exit status: 0 success, 1 an error in a list or a file, 2 a usage error.\n";
+    (help ? std::cout : std::cerr)
+        << "Usage: trommelux-factory-presets SOUNDS_FOLDER PRESETS_FOLDER\n"
+           "Writes <Bank>/<Name>.qvp into PRESETS_FOLDER for every sound of the lists in\n"
+           "SOUNDS_FOLDER (one <Bank>.sounds per bank, every sound starting from\n"
+           "base.sounds), through the product engine, so that a change of the state format\n"
+           "rewrites them all; bank folders lose the presets no list names any more.\n"
+           "In the repository:\n"
+           "  trommelux-factory-presets tools/factory-presets/sounds "
+           "data/Trommelux.data/Presets/Trommelux\n"
+           "Exit status: 0 success, 1 an error in a list or a file, 2 a usage error.\n";
     return help ? 0 : 2;
   }
   static Silent silent;

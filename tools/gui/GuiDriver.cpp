@@ -19,6 +19,7 @@
 
 #include "AM_AGG_Context.h"
 #include "AM_AGG_ViewMan.h"
+#include "AM_ArchiveReceiver.h"
 #include "AM_BrowserControls.h"
 #include "AM_DebugLog.h"
 #include "AM_DragDrop.h"
@@ -26,11 +27,14 @@
 #include "AM_EditorMenu.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
+#include "AM_LibraryPaths.h"
 #include "AM_MemoryContext.h"
 #include "AM_OffscreenViewMan.h"
 #include "AM_PatchingControls.h"
 #include "AM_PreferenceDefaults.h"
 #include "AM_PreferencesView.h"
+#include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetManager.h"
 #include "AM_RootView.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -47,19 +51,15 @@
 #include "GuiFolderCommands.h"
 #include "GuiFolderDrop.h"
 #include "GuiImageCommand.h"
-#include "GuiSelectorCommands.h"
 #include "GuiParameterSource.h"
-#include "AM_ArchiveReceiver.h"
-#include "AM_LibraryPaths.h"
-#include "AM_PresetDatabaseImpl.h"
-#include "AM_PresetManager.h"
 #include "GuiPopupMenu.h"
-#include "GuiPresetList.h"
 #include "GuiPresetEdits.h"
+#include "GuiPresetList.h"
 #include "GuiPresetStep.h"
 #include "GuiRender.h"
-#include "ModulePresetList.h"
+#include "GuiSelectorCommands.h"
 #include "GuiTrace.h"
+#include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "PngWriter.h"
 #include "ProductMenu.h"
@@ -237,7 +237,8 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
   void popupWheel(float notches) { mPopup->wheel(notches); }
   // The open menu over the picture, drawn by the picture's back end.
   void drawPopupOver(AM_Context& picture) {
-    if (mPopup) mPopup->drawOver(picture, std::unique_ptr<AM_Context>(createOffscreenContext(1, 1)));
+    if (mPopup)
+      mPopup->drawOver(picture, std::unique_ptr<AM_Context>(createOffscreenContext(1, 1)));
   }
   // The window's edit field: shown over the owner, answered by text, enter and escape.
   void textEntryShown() override { setTextEntryOpen(); }
@@ -253,7 +254,8 @@ class GuiViewMan final : public GuiAnswering<AM_OffscreenViewMan> {
     std::memcpy(mSaveName.data(), start.data(), AM_STD::utf8CutLength(start, mSaveName.size() - 1));
     AM_STD::debugPrintf("save dialog %s '%s' %d", mSaveModule.c_str(), mSaveName.data(),
                         maxNameLength);
-    mSaveOpen = requestTextInput(nullptr, mSaveName.data(), std::int32_t(mSaveName.size()), nullptr);
+    mSaveOpen =
+        requestTextInput(nullptr, mSaveName.data(), std::int32_t(mSaveName.size()), nullptr);
     return mSaveOpen;
   }
   void abortTextInput(bool commit) override {
@@ -486,8 +488,8 @@ class GuiViewInterface final : public AM_View_Interface {
       // A MIDI-learn command is traced as its parameter and command.
       std::int32_t block[2] = {};
       std::memcpy(block, value, sizeof block);
-      mTrace->line(AM_STD::format("view_setParameter %d %s %d %d", index, name.c_str(), block[0],
-                                  block[1]));
+      mTrace->line(
+          AM_STD::format("view_setParameter %d %s %d %d", index, name.c_str(), block[0], block[1]));
     } else if (valueKind(record->valueType) == k_chunk)
       mTrace->line(AM_STD::format("view_setParameter %d %s %d", index, name.c_str(),
                                   truncToIntSafe(record->maxValue)));
@@ -628,11 +630,10 @@ void removeTemporaryRoot() {
 // per level, the shown name, the tree path, "open" when expanded, the count ("*" until known)
 // of a counted folder.
 std::string dumpPresetListFolders(const ModulePresetList& list) {
-  std::string out = "current \"" + list.currentPresetName() + "\" \"" + list.currentExtension() +
-                    "\"" +
-                    (list.currentPresetId() ? " id=" + std::to_string(*list.currentPresetId())
-                                            : std::string()) +
-                    "\n";
+  std::string out =
+      "current \"" + list.currentPresetName() + "\" \"" + list.currentExtension() + "\"" +
+      (list.currentPresetId() ? " id=" + std::to_string(*list.currentPresetId()) : std::string()) +
+      "\n";
   out += "shown " + AM_Presets::narrowPath(list.currentFolderTreePath()) + "\n";
   out += "selected " + AM_Presets::narrowPath(list.selectedFolderPath()) + "\n";
   out += "library " + std::to_string(list.databaseState()) + "\n";
@@ -1105,9 +1106,10 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
       {"hide", "NAME", "the control hidden on all layers", 1, 1, &D::showOrHide},
       {"png", "FILE", "the picture of the window (the waiting regions drawn first)", 1, 1,
        [](D& d, C c) { return d.writePng(c.resolve(c.args[0]), c.error); }},
-      {"image", "FILE", "a PNG picture added to the editor's graphics, named as the image "
-       "folders name theirs (the file name without \".png\")", 1, 1,
-       [](D& d, C c) { return addPngGraphic(*d.mViewMan, c.resolve(c.args[0]), c.error); }},
+      {"image", "FILE",
+       "a PNG picture added to the editor's graphics, named as the image "
+       "folders name theirs (the file name without \".png\")",
+       1, 1, [](D& d, C c) { return addPngGraphic(*d.mViewMan, c.resolve(c.args[0]), c.error); }},
       {"tree", "FILE", "the tree dump", 1, 1,
        [](D& d, C c) { return d.writeTree(c.resolve(c.args[0]), c.error); }},
       {"tick", "[N], N from 0 to 1000000", "N timer steps of 25 ms (1 without N)", 0, 1,
@@ -1118,16 +1120,20 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          for (std::int32_t i = 0; i < std::int32_t(count); ++i) d.mViewMan->onTimer();
          return true;
        }},
-      {"pushed", "", "what the drawing pushed to the window since the start or the last "
+      {"pushed", "",
+       "what the drawing pushed to the window since the start or the last "
        "\"pushed\" (AGG context only): \"pushed COUNT PIXELS\", with \" within X Y W H\" "
-       "(the box round the rectangles, window pixels) when COUNT is not 0", 0, 0,
+       "(the box round the rectangles, window pixels) when COUNT is not 0",
+       0, 0,
        [](D& d, C c) {
          if (!d.mPushed) return c.fail("pushed needs the AGG context");
          d.mTrace->line(d.takePushedReport());
          return true;
        }},
-      {"waitjobs", "", "timer steps, 25 ms apart, until no sound-set job runs and the library is "
-       "ready (at most 60 s): \"jobs done\" or \"jobs still running\"", 0, 0,
+      {"waitjobs", "",
+       "timer steps, 25 ms apart, until no sound-set job runs and the library is "
+       "ready (at most 60 s): \"jobs done\" or \"jobs still running\"",
+       0, 0,
        [](D& d, C) {
          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          const auto busy = [&d] {
@@ -1142,9 +1148,11 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          d.mTrace->line(busy() ? "jobs still running" : "jobs done");
          return true;
        }},
-      {"message", "N, N from 0 to 100000", "view message N to every control of the editor (74: "
+      {"message", "N, N from 0 to 100000",
+       "view message N to every control of the editor (74: "
        "the setup is loaded, as the editor's start-up sends it; 101: the cable preferences "
-       "changed, as the cable menus send it)", 1, 1,
+       "changed, as the cable menus send it)",
+       1, 1,
        [](D& d, C c) {
          float code = 0.0f;
          if (!parseNumber(c.args[0], code) || code < 0.0f || code > 100000.0f) return c.wrong();
@@ -1154,15 +1162,19 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
            root->send(0, std::int32_t(code), 0, &openCount);
          return true;
        }},
-      {"waitcables", "", "timer steps, 25 ms apart, until no patch cable waits for its lit "
-       "picture (at most 10 s): \"cables done\" or \"cables still waiting\"", 0, 0,
+      {"waitcables", "",
+       "timer steps, 25 ms apart, until no patch cable waits for its lit "
+       "picture (at most 10 s): \"cables done\" or \"cables still waiting\"",
+       0, 0,
        [](D& d, C) {
          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
          const auto waiting = [&d] {
            std::vector<AM_ViewControl*> jacks;
-           if (AM_ViewControl* root = d.mViewMan->getRoot()) root->collectByTypeName(jacks, "Wire In");
+           if (AM_ViewControl* root = d.mViewMan->getRoot())
+             root->collectByTypeName(jacks, "Wire In");
            for (AM_ViewControl* jack : jacks)
-             if (auto* in = dynamic_cast<AM_View_WireIn*>(jack); in && in->isPaintBusy()) return true;
+             if (auto* in = dynamic_cast<AM_View_WireIn*>(jack); in && in->isPaintBusy())
+               return true;
            return false;
          };
          while (waiting() && std::chrono::steady_clock::now() < deadline) {
@@ -1355,20 +1367,18 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
          return true;
        }},
       {"folders", "FILE",
-       "the \"Presets\" list's folder tree (tree paths, counts, the current preset) to the file",
-       1, 1,
+       "the \"Presets\" list's folder tree (tree paths, counts, the current preset) to the file", 1,
+       1,
        [](D& d, C c) {
          ModulePresetList* list = d.libraryList();
          if (!list) return c.fail("folders needs --data (the \"Presets\" list on the library)");
          return d.writeText(c.resolve(c.args[0]), dumpPresetListFolders(*list), c.error);
        }},
       {"waitlibrary", "",
-       "timer steps until the \"Presets\" list's library has ended its scan (at most 30 s)", 0,
-       0,
+       "timer steps until the \"Presets\" list's library has ended its scan (at most 30 s)", 0, 0,
        [](D& d, C c) {
          ModulePresetList* list = d.libraryList();
-         if (!list)
-           return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
+         if (!list) return c.fail("waitlibrary needs --data (the \"Presets\" list on the library)");
          waitForReadyLibrary(*list, [&d] { d.mViewMan->onTimer(); });
          d.mViewMan->onTimer();
          return true;
@@ -1430,13 +1440,13 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        2, 2,
        [](D& d, C c) {
          ModulePresetList* list = d.libraryList();
-         if (!list)
-           return c.fail("dropfolder needs --data (the \"Presets\" list on the library)");
+         if (!list) return c.fail("dropfolder needs --data (the \"Presets\" list on the library)");
          if (!dropFolderOnFolder(*list, c.args[0], c.args[1], *d.mTrace, c.error)) return false;
          d.mViewMan->onTimer();
          return true;
        }},
-      {"markdrop", "SOURCE TARGET, SOURCE a folder's tree path or a file, TARGET a favourite folder",
+      {"markdrop",
+       "SOURCE TARGET, SOURCE a folder's tree path or a file, TARGET a favourite folder",
        "SOURCE dragged onto the \"Presets\" list's favourite folder TARGET (the trace gets the "
        "feedback, dialogs and \"drop done\" or \"drop refused\")",
        2, 2,
@@ -1482,8 +1492,7 @@ const std::vector<GuiDriver::Command>& GuiDriver::commands() {
        1, 1,
        [](D& d, C c) {
          ModulePresetList* list = d.libraryList();
-         if (!list)
-           return c.fail("duplicate needs --data (the \"Presets\" list on the library)");
+         if (!list) return c.fail("duplicate needs --data (the \"Presets\" list on the library)");
          auto tick = [&d] { d.mViewMan->onTimer(); };
          if (!duplicateOnPresetList(*list, c.args[0], tick, *d.mTrace, c.error)) return false;
          d.mViewMan->onTimer();
@@ -1575,8 +1584,7 @@ bool GuiDriver::savePreset(GuiDriver& d, const Call& c) {
     d.mTrace->line("save " + name + " failed");
     return true;
   }
-  d.mTrace->line("save " + name + " saved " + list->currentPresetName() +
-                 list->currentExtension());
+  d.mTrace->line("save " + name + " saved " + list->currentPresetName() + list->currentExtension());
   return true;
 }
 
@@ -1585,7 +1593,8 @@ bool GuiDriver::stepPreset(const Call& c, bool forward) {
   if (!list)
     return c.fail(std::string(forward ? "next" : "previous") +
                   " needs --data (the \"Presets\" list on the library)");
-  stepOnPresetList(*list, forward, [this] { mViewMan->onTimer(); }, *mTrace);
+  stepOnPresetList(
+      *list, forward, [this] { mViewMan->onTimer(); }, *mTrace);
   mViewMan->onTimer();
   return true;
 }
@@ -1691,7 +1700,8 @@ bool GuiDriver::playNotes(GuiDriver& d, const Call& c) {
   }
   if (!d.mSource) return c.fail("play needs the engine (--engine)");
   std::vector<float> left;
-  if (!d.mSource->play(c.args[0], seconds, [&d] { d.mViewMan->onTimer(); }, left, c.error))
+  if (!d.mSource->play(
+          c.args[0], seconds, [&d] { d.mViewMan->onTimer(); }, left, c.error))
     return false;
   d.mViewMan->onTimer();
   d.mTrace->line("played " + std::to_string(left.size()));

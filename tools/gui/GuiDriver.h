@@ -138,8 +138,8 @@
 
 #include "AM_ArchiveProgress.h"
 #include "AM_GraphicsTypes.h"
-#include "AM_PopupWindow.h"
 #include "AM_PluginLocation.h"
+#include "AM_PopupWindow.h"
 
 class AM_Context;
 namespace AM_DragDrop {

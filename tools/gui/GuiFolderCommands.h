@@ -20,7 +20,6 @@ class ModulePresetList;
 
 // False with an error when the tree path names no folder of the list ("\" is the root).
 bool showFolderOnPresetList(ModulePresetList& list, const std::string& treePath,
-                            const std::function<void()>& tick, GuiTrace& trace,
-                            std::string& error);
+                            const std::function<void()>& tick, GuiTrace& trace, std::string& error);
 // False with an error when no folder is on show.
 bool tracePresetsOfShownFolder(ModulePresetList& list, GuiTrace& trace, std::string& error);

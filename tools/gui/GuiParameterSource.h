@@ -148,5 +148,5 @@ class GuiEngineSource final : public GuiParameterSource {
 
   std::unique_ptr<HostSession> mSession;
   AM_ChangedParameterSet mChanged;  // marked by the engine's notices, from any thread
-  std::vector<float> mValueCache;  // the engine's floats, as the editor reads them
+  std::vector<float> mValueCache;   // the engine's floats, as the editor reads them
 };

@@ -48,8 +48,7 @@ class GuiPopupMenu {
   void drawOver(AM_Context& picture, std::unique_ptr<AM_Context> canvas) const;
   // Copies the pixels of from over the picture with from's top left at (x, y), clipped to the
   // picture.
-  static void copyOver(AM_Context& picture, const AM_Context& from, std::int32_t x,
-                       std::int32_t y);
+  static void copyOver(AM_Context& picture, const AM_Context& from, std::int32_t x, std::int32_t y);
 
  private:
   Outcome follow(AM_EditorMenu::Result result, AM_Context& measure);

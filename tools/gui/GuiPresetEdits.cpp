@@ -79,8 +79,7 @@ bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
 }
 
 bool duplicateOnPresetList(ModulePresetList& list, const std::string& name,
-                           const std::function<void()>& tick, GuiTrace& trace,
-                           std::string& error) {
+                           const std::function<void()>& tick, GuiTrace& trace, std::string& error) {
   waitForReadyLibrary(list, tick);
   const PresetListItem* item = presetOnShowNamed(list, name);
   if (!item) {

@@ -25,5 +25,4 @@ bool renameOnPresetList(ModulePresetList& list, const std::string& oldName,
                         const std::string& newName, const std::function<void()>& tick,
                         GuiTrace& trace, std::string& error);
 bool duplicateOnPresetList(ModulePresetList& list, const std::string& name,
-                           const std::function<void()>& tick, GuiTrace& trace,
-                           std::string& error);
+                           const std::function<void()>& tick, GuiTrace& trace, std::string& error);

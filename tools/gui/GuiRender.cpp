@@ -37,8 +37,7 @@ bool renderToWav(GuiParameterSource& source, const std::filesystem::path& file,
   return writeWav(file.string(), left, right, rate, 32, error);
 }
 
-bool sendMidiToEngine(GuiParameterSource& source, const std::string& hexBytes,
-                      std::string& error) {
+bool sendMidiToEngine(GuiParameterSource& source, const std::string& hexBytes, std::string& error) {
   error = "midi HEXBYTES: one to three bytes as hexadecimal pairs, a status byte first";
   if (hexBytes.empty() || hexBytes.size() % 2 != 0 || hexBytes.size() > 6) return false;
   std::uint8_t bytes[3] = {};

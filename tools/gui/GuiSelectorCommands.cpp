@@ -27,9 +27,9 @@ bool showListInSelector(AM_ViewControl* control, ModulePresetList& list, std::st
 bool traceDragOut(AM_ViewMan& viewMan, const AM_Point& at, std::uint32_t modifiers,
                   const fs::path& directory, GuiTrace& trace, std::string& error) {
   AM_RootView* root = viewMan.getRootView();
-  auto* selector = root ? dynamic_cast<AM_View_PresetSelector*>(
-                              root->getControlInPoint(at, false, nullptr))
-                        : nullptr;
+  auto* selector =
+      root ? dynamic_cast<AM_View_PresetSelector*>(root->getControlInPoint(at, false, nullptr))
+           : nullptr;
   if (!selector) {
     error = "no preset selector under the point";
     return false;

@@ -29,7 +29,8 @@ std::uint32_t bigEndian32(const unsigned char* p) {
 }
 
 // A variable-length quantity at `at` (at most four bytes) inside [at, end); false past the end.
-bool readVariable(const unsigned char* bytes, std::size_t& at, std::size_t end, std::uint32_t& value) {
+bool readVariable(const unsigned char* bytes, std::size_t& at, std::size_t end,
+                  std::uint32_t& value) {
   value = 0;
   for (int i = 0; i < 4; ++i) {
     if (at >= end) return false;
@@ -43,7 +44,8 @@ bool readVariable(const unsigned char* bytes, std::size_t& at, std::size_t end, 
 // The events of one track chunk: delta times, channel messages (running status allowed after a
 // status byte), system-exclusive and meta events with their lengths inside the chunk, ending with
 // an "end of track" meta event as its last bytes.
-bool wellFormedTrack(const unsigned char* bytes, std::size_t at, std::size_t end, std::string& why) {
+bool wellFormedTrack(const unsigned char* bytes, std::size_t at, std::size_t end,
+                     std::string& why) {
   if (at == end) {
     why = "an empty track";
     return false;

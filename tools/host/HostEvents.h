@@ -9,7 +9,8 @@
 //
 // Note lists: entries "start:key:velocity:length" separated by commas, blanks or line feeds;
 // start and length in seconds, key 0-127, velocity 1-127; an optional fifth field is the MIDI
-// channel 1-16; "#" starts a comment to the end of the line. Events come out sorted by frame (note-offs before note-ons at the same frame).
+// channel 1-16; "#" starts a comment to the end of the line. Events come out sorted by frame
+// (note-offs before note-ons at the same frame).
 //
 // Thread: any; no shared state.
 #include <cstdint>
@@ -25,7 +26,7 @@ struct HostEvent {
 
 struct HostEvents {
   std::vector<HostEvent> events;
-  double tempo = 0.0;         // the file's first tempo in beats per minute, 0 without one
+  double tempo = 0.0;          // the file's first tempo in beats per minute, 0 without one
   double lengthSeconds = 0.0;  // time of the last event
 
   void add(std::int64_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);

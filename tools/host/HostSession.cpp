@@ -138,8 +138,8 @@ void HostSession::render(const HostEvents& events, double tailSeconds, std::vect
   std::vector<float> r(static_cast<std::size_t>(mBlockFrames));
   AM_ProcessInfo* info = mEngine->getProcessInfo();
   std::size_t next = 0;
-  const std::int64_t progressStep =
-      std::max<std::int64_t>(1, progressFrames > 0 ? progressFrames : std::int64_t(mSampleRate) / 2);
+  const std::int64_t progressStep = std::max<std::int64_t>(
+      1, progressFrames > 0 ? progressFrames : std::int64_t(mSampleRate) / 2);
   std::int64_t reported = 0;
   for (std::int64_t block = 0; block < blocks; ++block) {
     const std::int64_t start = block * mBlockFrames;

@@ -25,7 +25,8 @@ bool HostVst2::isVst2Plugin(const std::string& path) {
 
 VstIntPtr HostVst2::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr,
                                  float) {
-  HostVst2* self = effect && effect->resvd1 ? reinterpret_cast<HostVst2*>(effect->resvd1) : gOpening;
+  HostVst2* self =
+      effect && effect->resvd1 ? reinterpret_cast<HostVst2*>(effect->resvd1) : gOpening;
   switch (opcode) {
     case audioMasterVersion:
       return kVstVersion;
@@ -61,7 +62,8 @@ bool HostVst2::open(const std::string& path, double sampleRate, std::int32_t blo
     error = "cannot load " + path + ": " + dlerror();
     return false;
   }
-  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(mLibrary, "VSTPluginMain"));
+  auto entry =
+      reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(mLibrary, "VSTPluginMain"));
   if (!entry) {
     error = path + " is not a VST2 plug-in (no VSTPluginMain)";
     return false;
@@ -120,7 +122,8 @@ void HostVst2::render(const HostEvents& events, double tailSeconds, std::vector<
                       std::vector<float>& right,
                       const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const std::int64_t lastFrame = events.events.empty() ? 0 : events.events.back().frame;
-  const auto total = std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
+  const auto total =
+      std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
   const std::int64_t blocks = (total + mBlockFrames - 1) / mBlockFrames;
   const auto outputs = std::size_t(mEffect->numOutputs);
   std::vector<std::vector<float>> buffers(outputs, std::vector<float>(std::size_t(mBlockFrames)));
@@ -150,7 +153,8 @@ void HostVst2::render(const HostEvents& events, double tailSeconds, std::vector<
       auto* events2 = reinterpret_cast<VstEvents*>(list.data());
       events2->numEvents = std::int32_t(midi.size());
       auto** slots = reinterpret_cast<VstEvent**>(list.data() + 2);
-      for (std::size_t i = 0; i < midi.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+      for (std::size_t i = 0; i < midi.size(); ++i)
+        slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
       dispatch(effProcessEvents, 0, 0, events2);
     }
     const double seconds = double(start) / mSampleRate;
@@ -162,13 +166,14 @@ void HostVst2::render(const HostEvents& events, double tailSeconds, std::vector<
     mTime.barStartPos = std::floor(mTime.ppqPos / 4.0) * 4.0;
     mTime.timeSigNumerator = 4;
     mTime.timeSigDenominator = 4;
-    mTime.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
-                  kVstTimeSigValid;
+    mTime.flags =
+        kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
     mEffect->processReplacing(mEffect, nullptr, channels.data(), mBlockFrames);
     const auto frames = std::size_t(std::min<std::int64_t>(mBlockFrames, total - start));
     left.insert(left.end(), buffers[0].begin(), buffers[0].begin() + long(frames));
     right.insert(right.end(), buffers[1].begin(), buffers[1].begin() + long(frames));
-    if (progress && (start + std::int64_t(frames) - reported >= progressStep || block + 1 == blocks)) {
+    if (progress &&
+        (start + std::int64_t(frames) - reported >= progressStep || block + 1 == blocks)) {
       reported = start + std::int64_t(frames);
       progress(reported, total);
     }

@@ -47,7 +47,8 @@ class Application final : public Local<IHostApplication> {
 class Stream final : public Local<IBStream> {
  public:
   tresult read(void* buffer, int32 n, int32* got) override {
-    const std::size_t take = std::min<std::size_t>(bytes.size() - position, std::size_t(std::max(n, 0)));
+    const std::size_t take =
+        std::min<std::size_t>(bytes.size() - position, std::size_t(std::max(n, 0)));
     std::memcpy(buffer, bytes.data() + position, take);
     position += take;
     if (got) *got = int32(take);
@@ -188,8 +189,8 @@ bool HostVst3::open(const std::string& path, double sampleRate, std::int32_t blo
     error = "the plug-in refused initialize";
     return false;
   }
-  if (mComponent->queryInterface(IAudioProcessor::iid.data(), reinterpret_cast<void**>(&mProcessor)) !=
-      kResultOk) {
+  if (mComponent->queryInterface(IAudioProcessor::iid.data(),
+                                 reinterpret_cast<void**>(&mProcessor)) != kResultOk) {
     error = "the plug-in has no audio processor";
     return false;
   }
@@ -231,7 +232,8 @@ void HostVst3::render(const HostEvents& events, double tailSeconds, std::vector<
                       std::vector<float>& right,
                       const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const std::int64_t lastFrame = events.events.empty() ? 0 : events.events.back().frame;
-  const auto total = std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
+  const auto total =
+      std::int64_t(lastFrame + std::llround(std::max(0.0, tailSeconds) * mSampleRate));
   const std::int64_t blocks = (total + mBlockFrames - 1) / mBlockFrames;
   std::vector<float> l(static_cast<std::size_t>(mBlockFrames));
   std::vector<float> r(static_cast<std::size_t>(mBlockFrames));
@@ -269,8 +271,9 @@ void HostVst3::render(const HostEvents& events, double tailSeconds, std::vector<
         list.list.push_back(e);
       } else if (mMapping && (kind == 0xB0 || kind == 0xD0 || kind == 0xE0)) {
         // Controllers, pressure and bend travel as the parameters the plug-in maps them to.
-        const CtrlNumber controller =
-            kind == 0xB0 ? CtrlNumber(m.bytes[1]) : kind == 0xD0 ? kAfterTouch : kPitchBend;
+        const CtrlNumber controller = kind == 0xB0   ? CtrlNumber(m.bytes[1])
+                                      : kind == 0xD0 ? kAfterTouch
+                                                     : kPitchBend;
         const double value = kind == 0xB0   ? m.bytes[2] / 127.0
                              : kind == 0xD0 ? m.bytes[1] / 127.0
                                             : (m.bytes[2] * 128 + m.bytes[1]) / 16383.0;

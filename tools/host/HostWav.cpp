@@ -1,11 +1,11 @@
 #include "HostWav.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-
-#include <sndfile.h>
 
 bool writeWav(const std::string& path, const std::vector<float>& left,
               const std::vector<float>& right, double sampleRate, std::int32_t bits,

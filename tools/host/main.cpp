@@ -193,22 +193,40 @@ std::string fxpFile(const std::string& state, const std::string& name) {
 }
 
 bool parseOptions(int argc, char** argv, Options& o, int& status) {
-  enum { kTail = 256, kNotesFile, kBits, kSet, kSaveState, kSavePreset, kTree, kParams, kLog, kPlugin };
-  static const option kLong[] = {
-      {"midi", required_argument, nullptr, 'm'},   {"notes", required_argument, nullptr, 'n'},
-      {"notes-file", required_argument, nullptr, kNotesFile},
-      {"output", required_argument, nullptr, 'o'}, {"rate", required_argument, nullptr, 'r'},
-      {"block", required_argument, nullptr, 'b'},  {"tempo", required_argument, nullptr, 't'},
-      {"tail", required_argument, nullptr, kTail}, {"bits", required_argument, nullptr, kBits},
-      {"state", required_argument, nullptr, 's'},  {"preset", required_argument, nullptr, 'p'},
-      {"set", required_argument, nullptr, kSet},
-      {"save-state", required_argument, nullptr, kSaveState},
-      {"save-preset", required_argument, nullptr, kSavePreset},
-      {"tree", no_argument, nullptr, kTree},       {"params", no_argument, nullptr, kParams},
-      {"log", required_argument, nullptr, kLog},   {"verbose", no_argument, nullptr, 'v'},
-      {"plugin", required_argument, nullptr, kPlugin},
-      {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-      {nullptr, 0, nullptr, 0}};
+  enum {
+    kTail = 256,
+    kNotesFile,
+    kBits,
+    kSet,
+    kSaveState,
+    kSavePreset,
+    kTree,
+    kParams,
+    kLog,
+    kPlugin
+  };
+  static const option kLong[] = {{"midi", required_argument, nullptr, 'm'},
+                                 {"notes", required_argument, nullptr, 'n'},
+                                 {"notes-file", required_argument, nullptr, kNotesFile},
+                                 {"output", required_argument, nullptr, 'o'},
+                                 {"rate", required_argument, nullptr, 'r'},
+                                 {"block", required_argument, nullptr, 'b'},
+                                 {"tempo", required_argument, nullptr, 't'},
+                                 {"tail", required_argument, nullptr, kTail},
+                                 {"bits", required_argument, nullptr, kBits},
+                                 {"state", required_argument, nullptr, 's'},
+                                 {"preset", required_argument, nullptr, 'p'},
+                                 {"set", required_argument, nullptr, kSet},
+                                 {"save-state", required_argument, nullptr, kSaveState},
+                                 {"save-preset", required_argument, nullptr, kSavePreset},
+                                 {"tree", no_argument, nullptr, kTree},
+                                 {"params", no_argument, nullptr, kParams},
+                                 {"log", required_argument, nullptr, kLog},
+                                 {"verbose", no_argument, nullptr, 'v'},
+                                 {"plugin", required_argument, nullptr, kPlugin},
+                                 {"quiet", no_argument, nullptr, 'q'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
   double value = 0.0;
@@ -216,10 +234,18 @@ bool parseOptions(int argc, char** argv, Options& o, int& status) {
     const int c = getopt_long(argc, argv, ":m:n:o:r:b:t:s:p:vqh", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
-      case 'm': o.midi = optarg; break;
-      case 'n': o.notes = optarg; break;
-      case kNotesFile: o.notesFile = optarg; break;
-      case 'o': o.output = optarg; break;
+      case 'm':
+        o.midi = optarg;
+        break;
+      case 'n':
+        o.notes = optarg;
+        break;
+      case kNotesFile:
+        o.notesFile = optarg;
+        break;
+      case 'o':
+        o.output = optarg;
+        break;
       case 'r':
         if (!number(optarg, 8000.0, 384000.0, o.rate)) {
           status = usageError("the sample rate must lie from 8000 to 384000 Hz");
@@ -252,17 +278,39 @@ bool parseOptions(int argc, char** argv, Options& o, int& status) {
         }
         o.bits = std::int32_t(value);
         break;
-      case 's': o.state = optarg; break;
-      case 'p': o.preset = optarg; break;
-      case kSet: o.sets.emplace_back(optarg); break;
-      case kSaveState: o.saveState = optarg; break;
-      case kSavePreset: o.savePreset = optarg; break;
-      case kTree: o.tree = true; break;
-      case kParams: o.params = true; break;
-      case kLog: o.log = optarg; break;
-      case kPlugin: o.plugin = optarg; break;
-      case 'v': o.verbose = true; break;
-      case 'q': o.quiet = true; break;
+      case 's':
+        o.state = optarg;
+        break;
+      case 'p':
+        o.preset = optarg;
+        break;
+      case kSet:
+        o.sets.emplace_back(optarg);
+        break;
+      case kSaveState:
+        o.saveState = optarg;
+        break;
+      case kSavePreset:
+        o.savePreset = optarg;
+        break;
+      case kTree:
+        o.tree = true;
+        break;
+      case kParams:
+        o.params = true;
+        break;
+      case kLog:
+        o.log = optarg;
+        break;
+      case kPlugin:
+        o.plugin = optarg;
+        break;
+      case 'v':
+        o.verbose = true;
+        break;
+      case 'q':
+        o.quiet = true;
+        break;
       case 'h':
         std::cout << kUsage;
         status = 0;
@@ -283,10 +331,11 @@ bool parseOptions(int argc, char** argv, Options& o, int& status) {
     status = usageError("give one of --midi, --notes and --notes-file");
     return false;
   }
-  if (!o.plugin.empty() && (!o.preset.empty() || !o.sets.empty() || !o.savePreset.empty() ||
-                            o.tree || o.params)) {
-    status = usageError("--plugin renders and takes --state and --save-state; --preset, --set, "
-                        "--save-preset, --tree and --params look into the engine itself");
+  if (!o.plugin.empty() &&
+      (!o.preset.empty() || !o.sets.empty() || !o.savePreset.empty() || o.tree || o.params)) {
+    status = usageError(
+        "--plugin renders and takes --state and --save-state; --preset, --set, "
+        "--save-preset, --tree and --params look into the engine itself");
     return false;
   }
   return true;
@@ -362,36 +411,36 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
     if (!rendering) return 0;
   } else {
-  HostSession session(o.rate, o.block, tempo);
-  if (!o.state.empty()) {
-    std::string text;
-    if (!readFile(o.state, text, error) || !session.loadStateText(text, error))
-      return failure(o.state + ": " + error);
-  }
-  if (!o.preset.empty() && !session.loadPreset(o.preset, error)) return failure(error);
-  for (const std::string& set : o.sets) {
-    const std::size_t colon = set.find(':');
-    const std::size_t equals = set.find('=', colon == std::string::npos ? 0 : colon);
-    if (colon == std::string::npos || equals == std::string::npos || colon == 0 ||
-        equals == colon + 1)
-      return usageError("--set takes MODULE:NAME=VALUE, not \"" + set + "\"");
-    if (!session.setParameter(set.substr(0, colon), set.substr(colon + 1, equals - colon - 1),
-                              set.substr(equals + 1), error))
+    HostSession session(o.rate, o.block, tempo);
+    if (!o.state.empty()) {
+      std::string text;
+      if (!readFile(o.state, text, error) || !session.loadStateText(text, error))
+        return failure(o.state + ": " + error);
+    }
+    if (!o.preset.empty() && !session.loadPreset(o.preset, error)) return failure(error);
+    for (const std::string& set : o.sets) {
+      const std::size_t colon = set.find(':');
+      const std::size_t equals = set.find('=', colon == std::string::npos ? 0 : colon);
+      if (colon == std::string::npos || equals == std::string::npos || colon == 0 ||
+          equals == colon + 1)
+        return usageError("--set takes MODULE:NAME=VALUE, not \"" + set + "\"");
+      if (!session.setParameter(set.substr(0, colon), set.substr(colon + 1, equals - colon - 1),
+                                set.substr(equals + 1), error))
+        return failure(error);
+    }
+    if (!o.saveState.empty() && !writeFile(o.saveState, session.stateText(), error))
       return failure(error);
-  }
-  if (!o.saveState.empty() && !writeFile(o.saveState, session.stateText(), error))
-    return failure(error);
-  if (!o.savePreset.empty()) {
-    const std::filesystem::path path(o.savePreset);
-    const std::string state = session.stateText();
-    const std::string bytes =
-        path.extension() == ".fxp" ? fxpFile(state, path.stem().string()) : state;
-    if (!writeFile(o.savePreset, bytes, error)) return failure(error);
-  }
-  if (o.tree) std::cout << session.moduleTree();
-  if (o.params) std::cout << session.parameterTable();
-  if (!rendering) return 0;
-  session.render(events, o.tail, left, right, showProgressLine);
+    if (!o.savePreset.empty()) {
+      const std::filesystem::path path(o.savePreset);
+      const std::string state = session.stateText();
+      const std::string bytes =
+          path.extension() == ".fxp" ? fxpFile(state, path.stem().string()) : state;
+      if (!writeFile(o.savePreset, bytes, error)) return failure(error);
+    }
+    if (o.tree) std::cout << session.moduleTree();
+    if (o.params) std::cout << session.parameterTable();
+    if (!rendering) return 0;
+    session.render(events, o.tail, left, right, showProgressLine);
   }
   const std::string output = o.output.empty() ? "render.wav" : o.output;
   if (!writeWav(output, left, right, o.rate, o.bits, error)) return failure(error);

@@ -54,11 +54,13 @@ const std::vector<CheckDef>& allChecks() {
 
 double peak(const std::vector<float>& samples, std::size_t from) {
   double p = 0.0;
-  for (std::size_t k = from; k < samples.size(); ++k) p = std::max(p, double(std::fabs(samples[k])));
+  for (std::size_t k = from; k < samples.size(); ++k)
+    p = std::max(p, double(std::fabs(samples[k])));
   return p;
 }
 
-bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate, std::int32_t frames) {
+bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate,
+                std::int32_t frames) {
   bool ok = true;
   const auto blocks = std::int64_t(std::ceil(seconds * rate / frames));
   for (std::int64_t b = 0; b < blocks; ++b) {
@@ -73,7 +75,8 @@ bool renderNote(Instance& instance, std::int32_t key, double seconds, double rat
 std::int32_t paramNamed(Instance& instance, const char* text) {
   for (std::int32_t i = 0; i < instance.paramCount(); ++i) {
     const std::string name = instance.paramInfo(i).name;
-    if (name.size() >= std::strlen(text) && name.compare(name.size() - std::strlen(text), std::string::npos, text) == 0)
+    if (name.size() >= std::strlen(text) &&
+        name.compare(name.size() - std::strlen(text), std::string::npos, text) == 0)
       return i;
   }
   return -1;

@@ -15,7 +15,8 @@ namespace trx_check {
 struct CheckResult {
   // NotApplicable: a check of this product's own promises (golden files, its parameter names, its
   // state text) run against another plug-in.
-  // NotRun: the check needs what this run lacks (the editor checks need an X display); never a pass.
+  // NotRun: the check needs what this run lacks (the editor checks need an X display); never a
+  // pass.
   enum class Status { Pass, Fail, Pending, NotApplicable, NotRun };
   Status status = Status::Pass;
   std::string figure;  // what was measured, for the report line
@@ -35,11 +36,11 @@ struct CheckContext {
   Format& format;
   std::uint32_t seed;
   std::mt19937 rng;
-  OutputOracle oracle;                // every block of the check passes it
-  std::filesystem::path golden;       // committed golden files (empty: not compared)
-  bool writeGolden = false;           // write them instead of comparing
-  bool timed = true;                  // judge time limits (false: report them only)
-  PluginFiles files;                  // every plug-in file the run was given
+  OutputOracle oracle;           // every block of the check passes it
+  std::filesystem::path golden;  // committed golden files (empty: not compared)
+  bool writeGolden = false;      // write them instead of comparing
+  bool timed = true;             // judge time limits (false: report them only)
+  PluginFiles files;             // every plug-in file the run was given
 
   // A fresh instance; null when the format refused one.
   std::unique_ptr<Instance> create() { return format.create(oracle); }
@@ -59,7 +60,8 @@ const std::vector<CheckDef>& allChecks();
 // Shared by the checks.
 double peak(const std::vector<float>& samples, std::size_t from = 0);
 // Renders seconds of audio in blocks of frames, with a note on key from the first block.
-bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate, std::int32_t frames);
+bool renderNote(Instance& instance, std::int32_t key, double seconds, double rate,
+                std::int32_t frames);
 std::string fixed(double value, int decimals);
 // The first parameter whose name ends with text, or -1.
 std::int32_t paramNamed(Instance& instance, const char* text);

@@ -111,7 +111,8 @@ CheckResult checkCreateDestroy(CheckContext& ctx) {
   for (int k = 0; k < 100; ++k)
     if (!cycle(false)) return CheckResult::fail("create failed at cycle " + std::to_string(k));
   for (int k = 0; k < 100; ++k)
-    if (!cycle(true)) return CheckResult::fail("create failed at rendering cycle " + std::to_string(k));
+    if (!cycle(true))
+      return CheckResult::fail("create failed at rendering cycle " + std::to_string(k));
   std::vector<std::unique_ptr<Instance>> live;
   for (int k = 0; k < 8; ++k) {
     live.push_back(ctx.create());
@@ -124,7 +125,8 @@ CheckResult checkCreateDestroy(CheckContext& ctx) {
   const double growthKiB = double(after.memory - before.memory) / 1024.0;
   const std::string figure = "memory growth " + fixed(growthKiB, 1) + " KiB, threads " +
                              std::to_string(before.threads) + "->" + std::to_string(after.threads) +
-                             ", fds " + std::to_string(before.fds) + "->" + std::to_string(after.fds);
+                             ", fds " + std::to_string(before.fds) + "->" +
+                             std::to_string(after.fds);
   if (after.threads > before.threads) return CheckResult::fail("threads left behind", figure);
   if (after.fds > before.fds) return CheckResult::fail("file descriptors left open", figure);
   if (growthKiB >= 1024.0) return CheckResult::fail("memory grew by 1 MiB or more", figure);
@@ -181,7 +183,8 @@ CheckResult checkSuspendResume(CheckContext& ctx) {
   if (after.threads > before.threads) return CheckResult::fail("threads grew", figure);
   if (perResumeKiB > 16.0)
     return CheckResult::fail("every suspend and resume keeps more memory", figure);
-  if (perCycleKiB > 16.0) return CheckResult::fail("every re-initialisation keeps more memory", figure);
+  if (perCycleKiB > 16.0)
+    return CheckResult::fail("every re-initialisation keeps more memory", figure);
   return CheckResult::pass(figure);
 }
 
@@ -214,10 +217,12 @@ CheckResult checkAwkwardOrders(CheckContext& ctx) {
   instance->stop();
   // Then a valid cycle renders.
   instance->left.clear();
-  if (!instance->prepare(48000.0, 512)) return CheckResult::fail("prepare refused after the odd calls");
+  if (!instance->prepare(48000.0, 512))
+    return CheckResult::fail("prepare refused after the odd calls");
   renderNote(*instance, 57, 0.5, 48000.0, 512);
   const double p = peak(instance->left);
-  if (p < kAudible) return CheckResult::fail("the next valid cycle is silent", "peak " + fixed(p, 4));
+  if (p < kAudible)
+    return CheckResult::fail("the next valid cycle is silent", "peak " + fixed(p, 4));
   return CheckResult::pass("peak " + fixed(p, 3));
 }
 
@@ -257,21 +262,24 @@ CheckResult checkRateSweep(CheckContext& ctx) {
     if (instance->prepare(rate, 512)) ++accepted;
     renderNote(*instance, 57, 0.05, std::max(rate, 8000.0), 512);
   }
-  return CheckResult::pass("8 standard rates sound; " + std::to_string(accepted) + " of 6 odd rates accepted");
+  return CheckResult::pass("8 standard rates sound; " + std::to_string(accepted) +
+                           " of 6 odd rates accepted");
 }
 
 CheckResult checkBlockSizes(CheckContext& ctx) {
-  for (std::int32_t size : {1, 2, 3, 10, 17, 31, 64, 127, 128, 480, 512, 1000, 1024, 1536, 2027,
-                            4096, 8192, 16384}) {
+  for (std::int32_t size :
+       {1, 2, 3, 10, 17, 31, 64, 127, 128, 480, 512, 1000, 1024, 1536, 2027, 4096, 8192, 16384}) {
     auto instance = ctx.create();
-    if (!instance || !instance->prepare(48000.0, size)) return CheckResult::fail("refused block size " + std::to_string(size));
+    if (!instance || !instance->prepare(48000.0, size))
+      return CheckResult::fail("refused block size " + std::to_string(size));
     const std::int32_t frames = std::max(4096, 2 * size);
     for (std::int32_t done = 0; done < frames; done += size) {
       Block b = notesBlock(size);
       if (done == 0) b.notes = {{0, 0x90, 60, 100}, {size - 1, 0x90, 67, 90}};
       instance->process(b);
     }
-    if (peak(instance->left) < kAudible) return CheckResult::fail("silent with blocks of " + std::to_string(size));
+    if (peak(instance->left) < kAudible)
+      return CheckResult::fail("silent with blocks of " + std::to_string(size));
   }
   return CheckResult::pass("18 sizes, " + std::to_string(ctx.oracle.blocks) + " blocks");
 }
@@ -360,7 +368,8 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   if (peak(reference) < kAudible) return CheckResult::fail("the reference is silent");
   // Two renders of one kind tell whether instances sound alike at all (a source of randomness
   // shared by the whole process makes every instance a little different).
-  const double floor = maxDifference(reference, render(std::vector<std::int32_t>(total / 1024, 1024)));
+  const double floor =
+      maxDifference(reference, render(std::vector<std::int32_t>(total / 1024, 1024)));
   // The grid is this product's engine's: another plug-in's splits are judged by their levels.
   const bool repeatable = floor <= 1e-6 && ctx.product();
 
@@ -389,7 +398,8 @@ CheckResult checkVariableBlocks(CheckContext& ctx) {
   }
   figure +=
       " other splits: level within " + fixed(worstLevel, 2) + " dB (worst: " + worstSplit + ")";
-  if (!(worstGrid <= 1e-6)) return CheckResult::fail("splits on the engine's grid change the audio", figure);
+  if (!(worstGrid <= 1e-6))
+    return CheckResult::fail("splits on the engine's grid change the audio", figure);
   if (!(worstLevel <= levelTolerance))
     return CheckResult::fail("splits change the level of the notes", figure);
   return CheckResult::pass(figure);
@@ -517,7 +527,8 @@ CheckResult checkDenormals(CheckContext& ctx) {
       if (note && b == 48000 / 256) block.notes = {{0, 0x80, 48, 0}, {0, 0x80, 55, 0}};
       const auto start = std::chrono::steady_clock::now();
       instance->process(block);
-      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double t =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (b >= blocks - 48000 * 10 / 256) times.push_back(t);  // the last 10 s
       instance->left.clear();
       instance->right.clear();
@@ -549,7 +560,8 @@ CheckResult checkNanLatch(CheckContext& ctx) {
   Block poison = notesBlock(256);
   poison.inputFill = std::numeric_limits<float>::quiet_NaN();
   for (std::int32_t i = 0; i < instance->paramCount(); ++i)
-    if (!instance->paramInfo(i).bypass) poison.params.emplace_back(i, std::numeric_limits<double>::quiet_NaN());
+    if (!instance->paramInfo(i).bypass)
+      poison.params.emplace_back(i, std::numeric_limits<double>::quiet_NaN());
   instance->process(poison);
   Block inf = notesBlock(256);
   inf.inputFill = std::numeric_limits<float>::infinity();
@@ -571,7 +583,8 @@ CheckResult checkNanLatch(CheckContext& ctx) {
   instance->left.clear();
   renderNote(*instance, 60, 0.3, 48000.0, 256);
   const std::string figure = "finite after " + std::to_string(untilFinite) + " blocks";
-  if (peak(instance->left) < kAudible) return CheckResult::fail("silent after the NaN blocks", figure);
+  if (peak(instance->left) < kAudible)
+    return CheckResult::fail("silent after the NaN blocks", figure);
   return CheckResult::pass(figure);
 }
 
@@ -626,13 +639,14 @@ CheckResult checkNoteEvents(CheckContext& ctx) {
   instance->prepare(48000.0, n);
   std::uniform_int_distribution<std::int32_t> key(0, 127), channel(0, 15), offset(0, n - 1);
   std::vector<std::vector<NoteEvent>> plan = {
-      {{0, 0x80, 60, 0}},                                  // off without on
-      {{0, 0x90, 60, 100}, {5, 0x90, 60, 100}},            // duplicate ons
-      {{0, 0x90, 62, 0}},                                  // velocity 0 (an off)
-      {{0, 0x90, 0, 100}, {n - 1, 0x90, 127, 100}},        // keys 0 and 127 at both ends
+      {{0, 0x80, 60, 0}},                            // off without on
+      {{0, 0x90, 60, 100}, {5, 0x90, 60, 100}},      // duplicate ons
+      {{0, 0x90, 62, 0}},                            // velocity 0 (an off)
+      {{0, 0x90, 0, 100}, {n - 1, 0x90, 127, 100}},  // keys 0 and 127 at both ends
   };
   std::vector<NoteEvent> chans;
-  for (std::uint8_t c = 0; c < 16; ++c) chans.push_back({std::int32_t(c) * 15, std::uint8_t(0x90 | c), 64, 90});
+  for (std::uint8_t c = 0; c < 16; ++c)
+    chans.push_back({std::int32_t(c) * 15, std::uint8_t(0x90 | c), 64, 90});
   plan.push_back(chans);
   for (int b = 0; b < 40; ++b) {
     std::vector<NoteEvent> random;
@@ -658,7 +672,8 @@ CheckResult checkNoteEvents(CheckContext& ctx) {
     instance->right.clear();
     for (std::int32_t w = 0; w < window; ++w) instance->process(notesBlock(n));
     if (std::max(peak(instance->left), peak(instance->right)) < 1e-5)
-      return CheckResult::pass("quiet " + fixed(double((b + 1) * window * n) / 48000.0, 1) + " s after all notes off");
+      return CheckResult::pass("quiet " + fixed(double((b + 1) * window * n) / 48000.0, 1) +
+                               " s after all notes off");
   }
   return CheckResult::fail("still sounding 10 s after every note was released");
 }
@@ -701,7 +716,8 @@ CheckResult checkAllocations(CheckContext& ctx) {
   std::vector<std::int32_t> candidates;
   for (std::int32_t i = 0; i < instance->paramCount(); ++i)
     if (!instance->paramInfo(i).bypass) candidates.push_back(i);
-  std::uniform_int_distribution<std::size_t> pick(0, candidates.empty() ? 0 : candidates.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick(0,
+                                                  candidates.empty() ? 0 : candidates.size() - 1);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Transport t;
   // The host's buffers exist before the first call, as a host's would.
@@ -715,8 +731,11 @@ CheckResult checkAllocations(CheckContext& ctx) {
     block.transport = &t;
     if (b % 40 == 0) block.notes = {{b % 80 == 0 ? 0 : 100, 0x90, std::uint8_t(48 + b % 24), 100}};
     if (b % 40 == 20) block.notes = {{10, 0x80, std::uint8_t(48 + (b - 20) % 24), 0}};
-    if (b % 10 == 5) block.notes.push_back({20, 0xb0, std::uint8_t(1 + b % 8), std::uint8_t(b % 128)});  // controllers
-    if (!candidates.empty() && b % 3 == 0) block.params = {{candidates[pick(ctx.rng)], unit(ctx.rng)}};
+    if (b % 10 == 5)
+      block.notes.push_back(
+          {20, 0xb0, std::uint8_t(1 + b % 8), std::uint8_t(b % 128)});  // controllers
+    if (!candidates.empty() && b % 3 == 0)
+      block.params = {{candidates[pick(ctx.rng)], unit(ctx.rng)}};
     instance->process(block);
     t.ppq += 256.0 / 24000.0;
     t.samplePos += 256;
@@ -749,9 +768,11 @@ CheckResult checkAllocations(CheckContext& ctx) {
       std::to_string(AllocationDetector::violations(Kind::Sleep)) + "); relaxed (from block 2) " +
       (beforeNewThread - firstBlock > 0 ? "fails" : "passes");
   figure += std::string("; the heap watched through ") + AllocationDetector::heapWatch();
-  if (!AllocationDetector::blockingWatched()) figure += "; blocking calls not watched in this build";
+  if (!AllocationDetector::blockingWatched())
+    figure += "; blocking calls not watched in this build";
   if (all > 0)
-    return CheckResult::fail("the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);
+    return CheckResult::fail(
+        "the audio call allocated, locked, did I/O or slept (backtraces on stderr)", figure);
   return CheckResult::pass(figure);
 }
 

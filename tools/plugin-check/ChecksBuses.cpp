@@ -88,9 +88,11 @@ CheckResult checkBuses(CheckContext& ctx) {
           return CheckResult::fail("switching " + instance->busName(bus) + (on ? " on" : " off") +
                                    " was answered differently in another order");
       }
-      if (!instance->prepare(48000.0, 256)) return CheckResult::fail("prepare refused after switching buses");
+      if (!instance->prepare(48000.0, 256))
+        return CheckResult::fail("prepare refused after switching buses");
       if (!renderBlocks(*instance))
-        return CheckResult::fail(std::string("a block was refused with the buses switched ") + (on ? "on" : "off"));
+        return CheckResult::fail(std::string("a block was refused with the buses switched ") +
+                                 (on ? "on" : "off"));
     }
   } while (++orders < 24 && std::next_permutation(order.begin(), order.end()));
   // Broken output is told after the answers, which a host acts on first.
@@ -102,7 +104,8 @@ CheckResult checkBuses(CheckContext& ctx) {
   instance->stop();
   for (std::int32_t unknown : {n, n + 7, -1})
     if (instance->activateBus(unknown, true))
-      return CheckResult::fail("switching on bus " + std::to_string(unknown) + ", which does not exist, was accepted");
+      return CheckResult::fail("switching on bus " + std::to_string(unknown) +
+                               ", which does not exist, was accepted");
 
   // Arrangements: an accepted one is reported as asked for; whatever is reported then renders.
   std::int32_t accepted = 0;
@@ -114,18 +117,21 @@ CheckResult checkBuses(CheckContext& ctx) {
     if (ok && !(got == want))
       return CheckResult::fail("accepted " + describe(want) + " but reports " + describe(got));
     accepted += ok ? 1 : 0;
-    if (!instance->prepare(48000.0, 256)) return CheckResult::fail("prepare refused after asking for " + describe(want));
+    if (!instance->prepare(48000.0, 256))
+      return CheckResult::fail("prepare refused after asking for " + describe(want));
     if (!renderBlocks(*instance))
-      return CheckResult::fail("a block was refused after asking for " + describe(want) + " (reports " + describe(got) + ")");
-    noteBreak("after asking for " + describe(want) + " (" + (ok ? "accepted" : "refused") + ", reports " +
-              describe(got) + ")");
+      return CheckResult::fail("a block was refused after asking for " + describe(want) +
+                               " (reports " + describe(got) + ")");
+    noteBreak("after asking for " + describe(want) + " (" + (ok ? "accepted" : "refused") +
+              ", reports " + describe(got) + ")");
   }
 
   // Blocks with unconnected inputs and with missing channel pointers.
   for (BusRecords records : {BusRecords::ZeroChannelInputs, BusRecords::NullChannelPointers})
     if (!renderBlocks(*instance, records))
-      return CheckResult::fail(records == BusRecords::ZeroChannelInputs ? "a block with zero-channel inputs was refused"
-                                                                         : "a block without channel pointers was refused");
+      return CheckResult::fail(records == BusRecords::ZeroChannelInputs
+                                   ? "a block with zero-channel inputs was refused"
+                                   : "a block without channel pointers was refused");
   noteBreak("in a block with unconnected inputs or no channel pointers");
 
   // Back to the defaults: accepted, reported, and a note sounds.
@@ -135,15 +141,17 @@ CheckResult checkBuses(CheckContext& ctx) {
   if (!instance->setLayout(defaults) && !(instance->layout() == defaults))
     return CheckResult::fail("the default layout " + describe(defaults) + " was refused");
   if (!(instance->layout() == defaults))
-    return CheckResult::fail("restored " + describe(defaults) + " but reports " + describe(instance->layout()));
+    return CheckResult::fail("restored " + describe(defaults) + " but reports " +
+                             describe(instance->layout()));
   for (std::int32_t bus = 0; bus < n; ++bus) instance->activateBus(bus, true);
   instance->prepare(48000.0, 256);
   instance->left.clear();
   renderNote(*instance, 60, 0.25, 48000.0, 256);
   const double p = peak(instance->left);
-  const std::string figure = std::to_string(orders) + " orders of " + std::to_string(n) + " buses, " +
-                             std::to_string(accepted) + " of " + std::to_string(asked.size()) +
-                             " layouts accepted, restored " + describe(defaults);
+  const std::string figure = std::to_string(orders) + " orders of " + std::to_string(n) +
+                             " buses, " + std::to_string(accepted) + " of " +
+                             std::to_string(asked.size()) + " layouts accepted, restored " +
+                             describe(defaults);
   noteBreak("after restoring the defaults");
   if (!broke.empty()) return CheckResult::fail(broke, figure);
   if (p < kBusesAudible) return CheckResult::fail("silent after restoring the defaults", figure);

@@ -143,8 +143,7 @@ class Watchdog {
           if (now != last[k] || mDone[k]->load()) {
             last[k] = now;
             since[k] = std::chrono::steady_clock::now();
-          } else if (std::chrono::steady_clock::now() - since[k] >
-                     std::chrono::seconds(mSeconds)) {
+          } else if (std::chrono::steady_clock::now() - since[k] > std::chrono::seconds(mSeconds)) {
             std::printf("%s FAIL  deadlock: the %s thread made no progress for %d s\n",
                         mLine.c_str(), mNames[k], mSeconds);
             std::fflush(stdout);
@@ -330,9 +329,9 @@ CheckResult checkEditorConcurrency(CheckContext& ctx) {
   const int expected = int(std::lround(last * picture.width));
   if (shown < 0) {
     if (ctx.product())
-      return CheckResult::fail("the editor shows no slider bar (0x00ff00) of the fixture's setup",
-                               figure + "; the picture's commonest colours " +
-                                   commonestColours(picture));
+      return CheckResult::fail(
+          "the editor shows no slider bar (0x00ff00) of the fixture's setup",
+          figure + "; the picture's commonest colours " + commonestColours(picture));
     return CheckResult::pass(figure +
                              "; no slider bar of the probe colour shown, value not judged");
   }

@@ -181,7 +181,8 @@ int runChild(Format& format, const char* role, std::string& detail, std::string*
     if (progress >= 0 && ::poll(&ready, 1, 20) > 0) {
       char signs[256];
       const ssize_t n = ::read(progress, signs, sizeof signs);
-      if (n == 0 || (n < 0 && errno != EINTR)) {  // the child closed it: only its end is left to wait for
+      if (n == 0 ||
+          (n < 0 && errno != EINTR)) {  // the child closed it: only its end is left to wait for
         ::close(progress);
         progress = -1;
       }
@@ -483,11 +484,11 @@ CheckResult checkProcessGlobals(CheckContext& ctx) {
   if (!editor.problem.empty()) return CheckResult::fail(editor.problem);
   change = ProcessState::now().differenceFrom(before);
   if (!change.empty()) return CheckResult::fail("with the editor: " + change);
-  const std::string figure = "locale, MXCSR, x87, " + std::to_string(before.signals.size()) +
-                             " signal handlers, " + std::to_string(before.environment.size()) +
-                             " environment entries unchanged" +
-                             (editor.ran ? ", and the X error handlers, with the editor opened and closed"
-                                         : "; the editor part not run: " + editor.reason);
+  const std::string figure =
+      "locale, MXCSR, x87, " + std::to_string(before.signals.size()) + " signal handlers, " +
+      std::to_string(before.environment.size()) + " environment entries unchanged" +
+      (editor.ran ? ", and the X error handlers, with the editor opened and closed"
+                  : "; the editor part not run: " + editor.reason);
   return CheckResult::pass(figure);
 }
 

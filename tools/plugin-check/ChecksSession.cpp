@@ -51,8 +51,8 @@ Tone measureNote(Instance& instance, double rate, std::int32_t frames) {
   instance.right.clear();
   renderNote(instance, 57, 0.4, rate, frames);
   const std::size_t steady = std::size_t(rate * 0.2);
-  const std::vector<float> tail(instance.left.begin() + long(std::min(steady, instance.left.size())),
-                                instance.left.end());
+  const std::vector<float> tail(
+      instance.left.begin() + long(std::min(steady, instance.left.size())), instance.left.end());
   Tone t{pitchOf(tail, rate), rms(instance.left, steady)};
   Block off;
   off.frames = frames;
@@ -73,25 +73,29 @@ CheckResult checkRateChange(CheckContext& ctx) {
   if (!instance) return CheckResult::fail("create failed");
   instance->prepare(48000.0, 512);
   const Tone reference = measureNote(*instance, 48000.0, 512);
-  if (reference.pitch <= 0.0 || reference.level < 1e-4) return CheckResult::fail("the reference note has no pitch");
+  if (reference.pitch <= 0.0 || reference.level < 1e-4)
+    return CheckResult::fail("the reference note has no pitch");
   double worstCents = 0.0, worstDb = 0.0;
   std::int32_t step = 0;
   for (double rate : {44100.0, 96000.0, 22050.0, 192000.0}) {
     for (bool stopFirst : {true, false}) {
       if (stopFirst) instance->stop();
       const std::int32_t frames = step++ % 2 ? 1024 : 128;  // the largest block up and down
-      if (!instance->prepare(rate, frames)) return CheckResult::fail("refused " + fixed(rate, 0) + " Hz");
+      if (!instance->prepare(rate, frames))
+        return CheckResult::fail("refused " + fixed(rate, 0) + " Hz");
       const Tone t = measureNote(*instance, rate, frames);
       const double cents = t.pitch > 0.0 ? 1200.0 * std::log2(t.pitch / reference.pitch) : 1e9;
       const double db = t.level > 0.0 ? 20.0 * std::log10(t.level / reference.level) : -1e9;
       if (std::fabs(cents) > std::fabs(worstCents)) worstCents = cents;
       if (std::fabs(db) > std::fabs(worstDb)) worstDb = db;
       if (std::fabs(cents) > 10.0 || std::fabs(db) > 1.0)
-        return CheckResult::fail("at " + fixed(rate, 0) + " Hz" + (stopFirst ? "" : " without stopping first") +
-                                 " the note moved " + fixed(cents, 1) + " cents and " + fixed(db, 2) + " dB");
+        return CheckResult::fail("at " + fixed(rate, 0) + " Hz" +
+                                 (stopFirst ? "" : " without stopping first") + " the note moved " +
+                                 fixed(cents, 1) + " cents and " + fixed(db, 2) + " dB");
     }
   }
-  return CheckResult::pass("worst pitch change " + fixed(worstCents, 2) + " cents, level " + fixed(worstDb, 2) + " dB");
+  return CheckResult::pass("worst pitch change " + fixed(worstCents, 2) + " cents, level " +
+                           fixed(worstDb, 2) + " dB");
 }
 
 namespace {

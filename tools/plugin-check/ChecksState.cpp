@@ -74,7 +74,8 @@ std::vector<double> storedValues(Instance& instance) {
 }
 
 // The first parameter whose value differs by more than tolerance, or -1.
-std::int32_t firstDifference(const std::vector<double>& a, const std::vector<double>& b, double tolerance) {
+std::int32_t firstDifference(const std::vector<double>& a, const std::vector<double>& b,
+                             double tolerance) {
   if (a.size() != b.size()) return 0;
   for (std::size_t k = 0; k < a.size(); ++k)
     if (!(std::fabs(a[k] - b[k]) <= tolerance)) return std::int32_t(k);
@@ -85,12 +86,14 @@ std::string describe(Instance& instance, std::int32_t index, const std::vector<d
                      const std::vector<double>& got) {
   if (index < 0 || std::size_t(index) >= want.size() || std::size_t(index) >= got.size())
     return "parameter counts differ";
-  return instance.paramInfo(index).name + " (" + std::to_string(index) + "): " +
-         fixed(want[std::size_t(index)], 6) + " became " + fixed(got[std::size_t(index)], 6);
+  return instance.paramInfo(index).name + " (" + std::to_string(index) +
+         "): " + fixed(want[std::size_t(index)], 6) + " became " +
+         fixed(got[std::size_t(index)], 6);
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -154,7 +157,8 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
     source->prepare(48000.0, 256);
     randomise(*source, ctx.rng);
     want = storedValues(*source);
-    if (!source->saveState(first) || !source->saveState(twice)) return CheckResult::fail("save refused");
+    if (!source->saveState(first) || !source->saveState(twice))
+      return CheckResult::fail("save refused");
   }
   if (first != twice) return CheckResult::fail("saving twice gave different bytes");
   auto target = ctx.create();
@@ -164,7 +168,9 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
   // The state text keeps a value to a hundredth of its plain unit: on a plain range of 1 (the
   // narrowest the product has) that is 0.005 of the normalised value.
   const std::int32_t diff = firstDifference(want, got, kTextResolution);
-  if (diff >= 0) return CheckResult::fail("values differ after the round trip: " + describe(*target, diff, want, got));
+  if (diff >= 0)
+    return CheckResult::fail("values differ after the round trip: " +
+                             describe(*target, diff, want, got));
   target->saveState(again);
   if (again != first) return CheckResult::fail("the re-saved blob differs from the loaded one");
   // What the text holds comes back exactly, however often it travels.
@@ -174,13 +180,16 @@ CheckResult checkStateRoundTrip(CheckContext& ctx) {
   const std::vector<double> thirdValues = storedValues(*third);
   const std::int32_t drift = firstDifference(got, thirdValues, 0.0);
   if (drift >= 0)
-    return CheckResult::fail("values drift on a second round trip: " + describe(*third, drift, got, thirdValues));
+    return CheckResult::fail("values drift on a second round trip: " +
+                             describe(*third, drift, got, thirdValues));
   double largest = 0.0;
   std::int32_t count = 0;
-  for (std::size_t k = 0; k < want.size(); ++k) largest = std::max(largest, std::fabs(want[k] - got[k]));
-  for (std::int32_t i = 0; i < target->paramCount(); ++i) count += stored(target->paramInfo(i)) ? 1 : 0;
-  return CheckResult::pass(std::to_string(count) + " values (largest rounding by the text " + fixed(largest, 6) +
-                           "), " + std::to_string(first.size()) + " bytes");
+  for (std::size_t k = 0; k < want.size(); ++k)
+    largest = std::max(largest, std::fabs(want[k] - got[k]));
+  for (std::int32_t i = 0; i < target->paramCount(); ++i)
+    count += stored(target->paramInfo(i)) ? 1 : 0;
+  return CheckResult::pass(std::to_string(count) + " values (largest rounding by the text " +
+                           fixed(largest, 6) + "), " + std::to_string(first.size()) + " bytes");
 }
 
 namespace {
@@ -236,7 +245,8 @@ CheckResult checkHostileState(CheckContext& ctx) {
     const bool loaded = instance->loadState(blob);
     largest = std::max(largest, AllocationDetector::largestWatched());
     if (AllocationDetector::largestWatched() > kLargestLoadAllocation)
-      return CheckResult::fail("loading " + name + " allocated " + std::to_string(AllocationDetector::largestWatched()) +
+      return CheckResult::fail("loading " + name + " allocated " +
+                               std::to_string(AllocationDetector::largestWatched()) +
                                " bytes at once");
     const std::vector<double> got = values(*instance);
     std::string after;
@@ -244,8 +254,10 @@ CheckResult checkHostileState(CheckContext& ctx) {
     const std::int32_t diff = firstDifference(want, got, 0.0);
     if (diff >= 0 || after != before)
       return CheckResult::fail(std::string(loaded ? "loading " : "a refused load of ") + name +
-                               " changed the state" + (diff >= 0 ? ": " + describe(*instance, diff, want, got) : ""));
-    if (loaded && ctx.format.loadReportsFailure()) accepted += (accepted.empty() ? "" : ", ") + name;
+                               " changed the state" +
+                               (diff >= 0 ? ": " + describe(*instance, diff, want, got) : ""));
+    if (loaded && ctx.format.loadReportsFailure())
+      accepted += (accepted.empty() ? "" : ", ") + name;
   }
   if (!accepted.empty()) return CheckResult::fail("reported success for " + accepted);
 
@@ -273,7 +285,8 @@ CheckResult checkHostileState(CheckContext& ctx) {
     const double level = rmsOf(renderProbe(*quiet));
     const double db = level > 0.0 && reference > 0.0 ? 20.0 * std::log10(level / reference) : -1e9;
     if (std::fabs(db) > 0.5)
-      return CheckResult::fail("the sound changed after loading " + name + " (" + fixed(db, 1) + " dB)");
+      return CheckResult::fail("the sound changed after loading " + name + " (" + fixed(db, 1) +
+                               " dB)");
   }
   return CheckResult::pass(figure);
 }
@@ -318,7 +331,8 @@ std::string valueTable(Instance& instance) {
   const std::vector<double> v = storedValues(instance);
   std::string table;
   for (std::int32_t i = 0; i < instance.paramCount(); ++i)
-    if (stored(instance.paramInfo(i))) table += std::to_string(i) + '\t' + fixed(v[std::size_t(i)], 6) + '\n';
+    if (stored(instance.paramInfo(i)))
+      table += std::to_string(i) + '\t' + fixed(v[std::size_t(i)], 6) + '\n';
   return table;
 }
 
@@ -364,10 +378,12 @@ CheckResult checkSavedData(CheckContext& ctx) {
     if (!reader->loadState(blob)) return CheckResult::fail("load of a fresh save refused");
     std::ofstream(blobFile, std::ios::binary) << blob;
     std::ofstream(tableFile) << valueTable(*reader);
-    return CheckResult::pass("wrote " + blobFile.filename().string() + " and " + tableFile.filename().string());
+    return CheckResult::pass("wrote " + blobFile.filename().string() + " and " +
+                             tableFile.filename().string());
   }
   const std::string golden = readFile(blobFile), table = readFile(tableFile);
-  if (golden.empty() || table.empty()) return CheckResult::fail("no golden state " + blobFile.string());
+  if (golden.empty() || table.empty())
+    return CheckResult::fail("no golden state " + blobFile.string());
   auto instance = ctx.create();
   if (!instance) return CheckResult::fail("create failed");
   instance->prepare(48000.0, 256);
@@ -376,23 +392,30 @@ CheckResult checkSavedData(CheckContext& ctx) {
   if (!problem.empty()) return CheckResult::fail("the golden state loads other values: " + problem);
   std::string again;
   instance->saveState(again);
-  if (again != golden) return CheckResult::fail("the golden state is saved differently now (the state format changed)");
+  if (again != golden)
+    return CheckResult::fail(
+        "the golden state is saved differently now (the state format changed)");
   // The state text is the same in every format: each other format's golden text loads here too.
   std::int32_t crossLoaded = 0;
   for (const char* other : kFormats) {
     if (format == other) continue;
-    const std::string text = textOfBlob(other, readFile(ctx.golden / ("state-" + std::string(other) + ".bin")));
+    const std::string text =
+        textOfBlob(other, readFile(ctx.golden / ("state-" + std::string(other) + ".bin")));
     if (text.empty()) return CheckResult::fail(std::string("no golden state of ") + other);
     auto reader = ctx.create();
     reader->prepare(48000.0, 256);
     if (!reader->loadState(blobOfText(format, text, golden)))
       return CheckResult::fail(std::string("the golden state of ") + other + " was refused");
     problem = tableDifference(table, valueTable(*reader));
-    if (!problem.empty()) return CheckResult::fail(std::string("the golden state of ") + other + " loads other values: " + problem);
+    if (!problem.empty())
+      return CheckResult::fail(std::string("the golden state of ") + other +
+                               " loads other values: " + problem);
     ++crossLoaded;
   }
-  return CheckResult::pass("golden state loads its " + std::to_string(std::count(table.begin(), table.end(), '\n')) +
-                           " values and saves identically; " + std::to_string(crossLoaded) + " other formats' states cross-load");
+  return CheckResult::pass("golden state loads its " +
+                           std::to_string(std::count(table.begin(), table.end(), '\n')) +
+                           " values and saves identically; " + std::to_string(crossLoaded) +
+                           " other formats' states cross-load");
 }
 
 CheckResult checkShortStreams(CheckContext& ctx) {
@@ -422,15 +445,18 @@ CheckResult checkShortStreams(CheckContext& ctx) {
     return CheckResult::pass("no streams in this format: its state is one buffer (" +
                              std::to_string(whole.size()) + " bytes), read within its size");
   }
-  if (*saved && pieces != whole) return CheckResult::fail("a save in pieces gave other bytes and said it succeeded");
+  if (*saved && pieces != whole)
+    return CheckResult::fail("a save in pieces gave other bytes and said it succeeded");
   auto target = ctx.create();
   target->prepare(48000.0, 256);
   const std::vector<double> fresh = values(*target);
   const std::optional<bool> loaded = target->loadStateInPieces(whole);
   const std::vector<double> got = values(*target);
   if (!*loaded) {
-    if (firstDifference(fresh, got, 0.0) >= 0) return CheckResult::fail("a failed load in pieces changed the state");
-    return CheckResult::pass("stream in pieces: save " + std::string(*saved ? "equal" : "refused cleanly") +
+    if (firstDifference(fresh, got, 0.0) >= 0)
+      return CheckResult::fail("a failed load in pieces changed the state");
+    return CheckResult::pass("stream in pieces: save " +
+                             std::string(*saved ? "equal" : "refused cleanly") +
                              ", load refused cleanly");
   }
   auto reference = ctx.create();
@@ -438,10 +464,13 @@ CheckResult checkShortStreams(CheckContext& ctx) {
   reference->loadState(whole);
   const std::vector<double> want = values(*reference);
   const std::int32_t diff = firstDifference(want, got, 0.0);
-  if (diff >= 0) return CheckResult::fail("a load in pieces gave other values: " + describe(*target, diff, want, got));
-  return CheckResult::pass("stream of <= 17-byte reads and <= 23-byte writes without seek or tell: save " +
-                           std::string(*saved ? "equal" : "refused cleanly") + ", load equal (" +
-                           std::to_string(whole.size()) + " bytes)");
+  if (diff >= 0)
+    return CheckResult::fail("a load in pieces gave other values: " +
+                             describe(*target, diff, want, got));
+  return CheckResult::pass(
+      "stream of <= 17-byte reads and <= 23-byte writes without seek or tell: save " +
+      std::string(*saved ? "equal" : "refused cleanly") + ", load equal (" +
+      std::to_string(whole.size()) + " bytes)");
 }
 
 CheckResult checkControllerSync(CheckContext& ctx) {
@@ -463,7 +492,8 @@ CheckResult checkControllerSync(CheckContext& ctx) {
   for (auto [order, name] : orders) {
     auto target = ctx.create();
     target->prepare(48000.0, 256);
-    const std::vector<double> before = storedValues(*target);  // the host shows the controller first
+    const std::vector<double> before =
+        storedValues(*target);  // the host shows the controller first
     std::optional<bool> restored = target->restoreApart(blob, order);
     if (!restored) {
       oneObject = true;
@@ -477,14 +507,15 @@ CheckResult checkControllerSync(CheckContext& ctx) {
     target->saveState(processorState);
     auto reader = ctx.create();
     reader->prepare(48000.0, 256);
-    if (!reader->loadState(processorState)) return CheckResult::fail("the processor's state was refused");
+    if (!reader->loadState(processorState))
+      return CheckResult::fail("the processor's state was refused");
     const std::vector<double> processor = storedValues(*reader);
     std::int32_t diff = firstDifference(processor, controller, 1e-6);
     if (diff >= 0)
       return CheckResult::fail(std::string("after ") + name + " the controller reports " +
-                               target->paramInfo(diff).name + " (" + std::to_string(diff) + ") as " +
-                               fixed(controller[std::size_t(diff)], 6) + ", the processor holds " +
-                               fixed(processor[std::size_t(diff)], 6));
+                               target->paramInfo(diff).name + " (" + std::to_string(diff) +
+                               ") as " + fixed(controller[std::size_t(diff)], 6) +
+                               ", the processor holds " + fixed(processor[std::size_t(diff)], 6));
     diff = firstDifference(saved, controller, kTextResolution);
     if (diff >= 0 && (oneObject || firstDifference(before, controller, 0.0) >= 0))
       return CheckResult::fail(
@@ -503,7 +534,8 @@ CheckResult checkControllerSync(CheckContext& ctx) {
   if (oneObject)
     return CheckResult::pass(
         "one object answers for both halves in this format: after a load it reports the "
-        "state's values, and its own state holds them" + editorPart);
+        "state's values, and its own state holds them" +
+        editorPart);
   return CheckResult::pass("controller equals processor after 3 restore orders" + editorPart);
 }
 
@@ -514,7 +546,8 @@ CheckResult checkPrograms(CheckContext& ctx) {
   const std::int32_t count = instance->programCount();
   if (count == 0) return CheckResult::pass("no programs in this format");
   for (std::int32_t p = 0; p < count; ++p)
-    if (instance->programName(p).empty()) return CheckResult::fail("program " + std::to_string(p) + " has no name");
+    if (instance->programName(p).empty())
+      return CheckResult::fail("program " + std::to_string(p) + " has no name");
   // Each switch reaches the plug-in with the block after it, as a host's does.
   auto switchTo = [&](std::int32_t program, bool note) {
     instance->setProgram(program);
@@ -529,9 +562,11 @@ CheckResult checkPrograms(CheckContext& ctx) {
     const std::int32_t program = pick(ctx.rng);
     const std::int32_t now = switchTo(program, false);
     if (now != program)
-      return CheckResult::fail("switched to program " + std::to_string(program) + ", reports " + std::to_string(now));
+      return CheckResult::fail("switched to program " + std::to_string(program) + ", reports " +
+                               std::to_string(now));
   }
-  if (switchTo(start, false) != start) return CheckResult::fail("the first program's index was not restored");
+  if (switchTo(start, false) != start)
+    return CheckResult::fail("the first program's index was not restored");
   // A switch while a note sounds, the note going on through it.
   switchTo(pick(ctx.rng), true);
   for (int b = 0; b < 8; ++b) {
@@ -539,9 +574,12 @@ CheckResult checkPrograms(CheckContext& ctx) {
     instance->process(block);
   }
   for (std::int32_t p = 0; p < count; ++p) switchTo(p, false);
-  if (switchTo(start, false) != start) return CheckResult::fail("the first program's index was not restored");
-  if (ctx.oracle.violations > 0) return CheckResult::fail("a block after a program switch broke the output");
-  return CheckResult::pass(std::to_string(count) + " programs named; 5 random switches and back, one while a note " +
+  if (switchTo(start, false) != start)
+    return CheckResult::fail("the first program's index was not restored");
+  if (ctx.oracle.violations > 0)
+    return CheckResult::fail("a block after a program switch broke the output");
+  return CheckResult::pass(std::to_string(count) +
+                           " programs named; 5 random switches and back, one while a note " +
                            "sounds, every program with a block after it");
 }
 
@@ -553,7 +591,8 @@ CheckResult checkParameterLint(CheckContext& ctx) {
   std::ostringstream table;
   std::string problems;
   auto problem = [&](std::int32_t i, const std::string& what) {
-    if (problems.size() < 400) problems += (problems.empty() ? "" : "; ") + std::to_string(i) + ": " + what;
+    if (problems.size() < 400)
+      problems += (problems.empty() ? "" : "; ") + std::to_string(i) + ": " + what;
   };
   for (std::int32_t i = 0; i < instance->paramCount(); ++i) {
     const ParamInfo p = instance->paramInfo(i);
@@ -571,11 +610,13 @@ CheckResult checkParameterLint(CheckContext& ctx) {
   }
   if (bypasses > 1) problem(-1, std::to_string(bypasses) + " bypass parameters");
   std::string figure = std::to_string(instance->paramCount()) + " parameters";
-  if (!ctx.product()) figure += "; the golden id table is Trommelux's";
+  if (!ctx.product())
+    figure += "; the golden id table is Trommelux's";
   else if (ctx.golden.empty())
     figure += "; id table not compared (no --golden)";
   if (!ctx.golden.empty() && ctx.product()) {
-    const std::filesystem::path file = ctx.golden / (std::string("parameters-") + ctx.format.name() + ".tsv");
+    const std::filesystem::path file =
+        ctx.golden / (std::string("parameters-") + ctx.format.name() + ".tsv");
     if (ctx.writeGolden) {
       std::ofstream(file) << table.str();
     } else {
@@ -588,7 +629,8 @@ CheckResult checkParameterLint(CheckContext& ctx) {
         std::string la, lb;
         std::int32_t line = 1;
         while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
-        problem(-1, "id table differs from " + file.filename().string() + " at line " + std::to_string(line));
+        problem(-1, "id table differs from " + file.filename().string() + " at line " +
+                        std::to_string(line));
       } else {
         figure += ", id table equals the golden one";
       }
@@ -607,7 +649,8 @@ CheckResult checkValueText(CheckContext& ctx) {
     const ParamInfo p = instance->paramInfo(i);
     auto& v = probes[std::size_t(i)];
     v = {0.0, 1.0, 0.5, unit(ctx.rng), unit(ctx.rng)};
-    for (std::int32_t s = 1; p.steps > 0 && s < p.steps && s < 16; ++s) v.push_back(double(s) / p.steps);
+    for (std::int32_t s = 1; p.steps > 0 && s < p.steps && s < 16; ++s)
+      v.push_back(double(s) / p.steps);
   }
   auto texts = [&](std::string& problems) {
     std::vector<std::string> all;
@@ -615,14 +658,15 @@ CheckResult checkValueText(CheckContext& ctx) {
       for (double value : probes[std::size_t(i)]) {
         const std::string first = instance->valueText(i, value);
         all.push_back(first);
-        if (first.empty() && problems.size() < 300) problems += " " + std::to_string(i) + ": empty text;";
+        if (first.empty() && problems.size() < 300)
+          problems += " " + std::to_string(i) + ": empty text;";
         if (instance->valueText(i, value) != first && problems.size() < 300)
           problems += " " + std::to_string(i) + ": text of one value changes;";
         if (auto back = instance->textValue(i, first)) {
           const std::string second = instance->valueText(i, *back);
           if (second != first && problems.size() < 300)
-            problems += " " + instance->paramInfo(i).name + " (" + std::to_string(i) + "): \"" + first +
-                        "\" -> " + fixed(*back, 6) + " -> \"" + second + "\";";
+            problems += " " + instance->paramInfo(i).name + " (" + std::to_string(i) + "): \"" +
+                        first + "\" -> " + fixed(*back, 6) + " -> \"" + second + "\";";
         }
       }
     return all;
@@ -640,9 +684,11 @@ CheckResult checkValueText(CheckContext& ctx) {
   std::int32_t differ = 0;
   std::string example;
   for (std::size_t k = 0; k < inC.size(); ++k)
-    if (inC[k] != inGerman[k] && differ++ == 0) example = "\"" + inC[k] + "\" vs \"" + inGerman[k] + "\"";
+    if (inC[k] != inGerman[k] && differ++ == 0)
+      example = "\"" + inC[k] + "\" vs \"" + inGerman[k] + "\"";
   const std::string figure = std::to_string(inC.size()) + " texts in C and de_DE.UTF-8";
-  if (differ) problems += " " + std::to_string(differ) + " texts differ between locales, e.g. " + example;
+  if (differ)
+    problems += " " + std::to_string(differ) + " texts differ between locales, e.g. " + example;
   if (!problems.empty()) return CheckResult::fail(problems, figure);
   return CheckResult::pass(figure);
 }

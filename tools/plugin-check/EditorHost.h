@@ -4,8 +4,8 @@
 // (what a plug-in registers through VST3's run loop, and the host's own timers) on the thread that
 // made it, and the editor's pixels read back from the server: each parent window keeps its own
 // pixels (the Composite extension, as on a compositing desktop), so what is read is what the editor
-// drew, also while another client's window lies over the parent. Every X call of the host's own runs
-// under a scoped error handler that is put back afterwards, so a window the plug-in already
+// drew, also while another client's window lies over the parent. Every X call of the host's own
+// runs under a scoped error handler that is put back afterwards, so a window the plug-in already
 // destroyed costs an error code, never the process.
 #include <chrono>
 #include <cstdint>

@@ -49,9 +49,9 @@ struct Block {
   std::vector<std::pair<std::int32_t, double>> params;  // parameter index, normalised value
   // Changes to ids the plug-in never declared, in the format's own terms (see unknownParamIds).
   std::vector<std::pair<std::string, double>> unknownParams;
-  const Transport* transport = nullptr;                 // null: the host gives none
-  bool noBuffers = false;                               // no buses, null channel pointers
-  std::optional<float> inputFill;                       // every input sample (else quiet noise)
+  const Transport* transport = nullptr;  // null: the host gives none
+  bool noBuffers = false;                // no buses, null channel pointers
+  std::optional<float> inputFill;        // every input sample (else quiet noise)
   BusRecords records = BusRecords::Given;
 };
 
@@ -138,7 +138,9 @@ class Instance {
   // the plug-in has one, opening it into a window of the host's (the parent is sized to what the
   // editor asks for; the format's timers and idle calls are served by the host's run loop),
   // closing it, and the edits it reported to the host so far (VST3 performEdit, VST2 automate).
-  virtual bool hostsEditors() const { return false; }  // whether this format's host opens editors yet
+  virtual bool hostsEditors() const {
+    return false;
+  }  // whether this format's host opens editors yet
   virtual bool hasEditor() { return false; }
   virtual bool openEditor(EditorHost&, unsigned long /*parent*/, std::string& error) {
     error = "the format's host has no editor support";

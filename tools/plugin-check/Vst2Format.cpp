@@ -36,15 +36,24 @@ std::atomic<std::int64_t> gAutomations{0};  // audioMasterAutomate calls of ever
 std::pair<const char*, HostCall::Kind> callOf(VstInt32 opcode) {
   using K = HostCall::Kind;
   switch (opcode) {
-    case audioMasterAutomate: return {"audioMasterAutomate", K::AnyThread};
-    case audioMasterGetTime: return {"audioMasterGetTime", K::AnyThread};
-    case audioMasterProcessEvents: return {"audioMasterProcessEvents", K::AnyThread};
-    case audioMasterIOChanged: return {"audioMasterIOChanged", K::Restart};
-    case audioMasterSizeWindow: return {"audioMasterSizeWindow", K::UiOnly};
-    case audioMasterUpdateDisplay: return {"audioMasterUpdateDisplay", K::UiOnly};
-    case audioMasterBeginEdit: return {"audioMasterBeginEdit", K::UiOnly};
-    case audioMasterEndEdit: return {"audioMasterEndEdit", K::UiOnly};
-    default: return {"audioMaster query", K::AnyThread};
+    case audioMasterAutomate:
+      return {"audioMasterAutomate", K::AnyThread};
+    case audioMasterGetTime:
+      return {"audioMasterGetTime", K::AnyThread};
+    case audioMasterProcessEvents:
+      return {"audioMasterProcessEvents", K::AnyThread};
+    case audioMasterIOChanged:
+      return {"audioMasterIOChanged", K::Restart};
+    case audioMasterSizeWindow:
+      return {"audioMasterSizeWindow", K::UiOnly};
+    case audioMasterUpdateDisplay:
+      return {"audioMasterUpdateDisplay", K::UiOnly};
+    case audioMasterBeginEdit:
+      return {"audioMasterBeginEdit", K::UiOnly};
+    case audioMasterEndEdit:
+      return {"audioMasterEndEdit", K::UiOnly};
+    default:
+      return {"audioMaster query", K::AnyThread};
   }
 }
 
@@ -215,8 +224,8 @@ class Vst2Instance : public Instance {
   std::vector<std::string> unknownParamIds() override {
     const VstInt32 n = mEffect->numParams;
     std::vector<std::string> ids;
-    for (std::int64_t id : {std::int64_t(n), std::int64_t(n) + 1, std::int64_t(n) + 100000, std::int64_t(-1),
-                        std::int64_t(INT32_MIN), std::int64_t(INT32_MAX)})
+    for (std::int64_t id : {std::int64_t(n), std::int64_t(n) + 1, std::int64_t(n) + 100000,
+                            std::int64_t(-1), std::int64_t(INT32_MIN), std::int64_t(INT32_MAX)})
       ids.push_back(std::to_string(id));
     return ids;
   }
@@ -289,13 +298,16 @@ class Vst2Instance : public Instance {
   }
 
   // VST 2.4 has no call that switches a pin: every pin is listed, every switch refused.
-  std::int32_t busCount() override { return std::max(mEffect->numInputs, 0) + std::max(mEffect->numOutputs, 0); }
+  std::int32_t busCount() override {
+    return std::max(mEffect->numInputs, 0) + std::max(mEffect->numOutputs, 0);
+  }
   std::string busName(std::int32_t bus) override {
     VstPinProperties pin{};
     const bool input = bus < mEffect->numInputs;
     const VstInt32 index = input ? bus : bus - mEffect->numInputs;
     call(input ? effGetInputProperties : effGetOutputProperties, index, 0, &pin);
-    return *pin.label ? std::string(pin.label, ::strnlen(pin.label, sizeof pin.label)) : "pin " + std::to_string(bus);
+    return *pin.label ? std::string(pin.label, ::strnlen(pin.label, sizeof pin.label))
+                      : "pin " + std::to_string(bus);
   }
   bool activateBus(std::int32_t, bool) override { return false; }
   // One input and one output arrangement; no input arrangement counts as no channels.
@@ -318,8 +330,11 @@ class Vst2Instance : public Instance {
   static Arrangement arrangement(std::int32_t channels) {
     Arrangement a{};
     a.numChannels = std::clamp(channels, 0, 8);
-    a.type = channels == 0 ? kSpeakerArrEmpty : channels == 1 ? kSpeakerArrMono
-             : channels == 2 ? kSpeakerArrStereo : channels == 6 ? kSpeakerArr51 : kSpeakerArrUserDefined;
+    a.type = channels == 0   ? kSpeakerArrEmpty
+             : channels == 1 ? kSpeakerArrMono
+             : channels == 2 ? kSpeakerArrStereo
+             : channels == 6 ? kSpeakerArr51
+                             : kSpeakerArrUserDefined;
     for (std::int32_t k = 0; k < a.numChannels; ++k) a.speakers[k].type = k;
     return a;
   }

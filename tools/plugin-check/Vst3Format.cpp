@@ -52,7 +52,8 @@ class OutputChanges : public vst3host::ParamChanges {
   vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id, vst3::int32& index) override {
     HostWork host;
     vst3::IParamValueQueue* queue = ParamChanges::addParameterData(id, index);
-    static_cast<vst3host::ParamQueue*>(queue)->points.reserve(64);  // points land without allocating
+    static_cast<vst3host::ParamQueue*>(queue)->points.reserve(
+        64);  // points land without allocating
     return queue;
   }
 };
@@ -125,7 +126,8 @@ class HostFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
     mHost.resizeParent(mParent, size->right - size->left, size->bottom - size->top);
     return view->onSize(size);
   }
-  vst3::tresult registerEventHandler(vst3::IEventHandler* handler, vst3::FileDescriptor fd) override {
+  vst3::tresult registerEventHandler(vst3::IEventHandler* handler,
+                                     vst3::FileDescriptor fd) override {
     if (!handler) return vst3::kInvalidArgument;
     return mHost.addDescriptor(handler, fd, [handler, fd] { handler->onFDIsSet(fd); })
                ? vst3::kResultOk
@@ -136,8 +138,9 @@ class HostFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
   }
   vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval ms) override {
     if (!handler) return vst3::kInvalidArgument;
-    return mHost.addTimer(handler, int(ms), [handler] { handler->onTimer(); }) ? vst3::kResultOk
-                                                                              : vst3::kInvalidArgument;
+    return mHost.addTimer(handler, int(ms), [handler] { handler->onTimer(); })
+               ? vst3::kResultOk
+               : vst3::kInvalidArgument;
   }
   vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override {
     return mHost.removeTimer(handler) ? vst3::kResultOk : vst3::kInvalidArgument;
@@ -165,7 +168,8 @@ class Vst3Instance : public Instance {
           mComponent->getBusInfo(type, dir, b, info);
           mComponent->activateBus(type, dir, b, 1);
           mBuses.push_back({type, dir, b, vst3::toUtf8(info.name, 128), true});
-          if (type == vst3::kAudio) (dir == vst3::kInput ? mInputs : mOutputs).push_back(info.channelCount);
+          if (type == vst3::kAudio)
+            (dir == vst3::kInput ? mInputs : mOutputs).push_back(info.channelCount);
         }
       }
     if (mController)
@@ -214,7 +218,8 @@ class Vst3Instance : public Instance {
     mFrame = std::make_unique<HostFrame>(host, parent);
     mView->setFrame(mFrame.get());
     vst3::ViewRect size{};
-    if (mView->getSize(&size) == vst3::kResultOk && size.right > size.left && size.bottom > size.top)
+    if (mView->getSize(&size) == vst3::kResultOk && size.right > size.left &&
+        size.bottom > size.top)
       host.resizeParent(parent, size.right - size.left, size.bottom - size.top);
     if (mView->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != vst3::kResultOk) {
       error = "attached refused the host's window";
@@ -262,7 +267,8 @@ class Vst3Instance : public Instance {
     if (mController) mController->setComponentHandler(&mHandler);
     for (vst3::BusDirection dir : {vst3::kInput, vst3::kOutput})
       for (vst3::MediaType type : {vst3::kAudio, vst3::kEvent})
-        for (vst3::int32 b = 0; b < mComponent->getBusCount(type, dir); ++b) mComponent->activateBus(type, dir, b, 1);
+        for (vst3::int32 b = 0; b < mComponent->getBusCount(type, dir); ++b)
+          mComponent->activateBus(type, dir, b, 1);
     for (Bus& b : mBuses) b.on = true;
     return ok;
   }
@@ -281,14 +287,16 @@ class Vst3Instance : public Instance {
     for (const NoteEvent& n : block.notes) {
       const auto channel = std::int16_t(n.status & 0x0f), key = std::int16_t(n.data1);
       if ((n.status & 0xf0) == 0x90 && n.data2 > 0)
-        events.events.push_back(vst3host::EventList::noteOn(channel, key, n.data2 / 127.f, 0.f, n.offset));
+        events.events.push_back(
+            vst3host::EventList::noteOn(channel, key, n.data2 / 127.f, 0.f, n.offset));
       else if ((n.status & 0xf0) == 0x80 || (n.status & 0xf0) == 0x90)
         events.events.push_back(vst3host::EventList::noteOff(channel, key, 0.f, n.offset));
     }
     // Inactive buses come with no channels; unconnected inputs too.
     std::vector<vst3::int32> inCounts = mInputs, outCounts = mOutputs;
     for (std::size_t k = 0; k < inCounts.size(); ++k)
-      if (!audioBusOn(vst3::kInput, k) || block.records == BusRecords::ZeroChannelInputs) inCounts[k] = 0;
+      if (!audioBusOn(vst3::kInput, k) || block.records == BusRecords::ZeroChannelInputs)
+        inCounts[k] = 0;
     for (std::size_t k = 0; k < outCounts.size(); ++k)
       if (!audioBusOn(vst3::kOutput, k)) outCounts[k] = 0;
     const bool noPointers = block.noBuffers || block.records == BusRecords::NullChannelPointers;
@@ -298,7 +306,8 @@ class Vst3Instance : public Instance {
     const float* fill = block.inputFill ? &*block.inputFill : nullptr;
     mOracle.arm(inChannels, outChannels, block.frames, fill);
     std::vector<float*> ins = mOracle.inputPointers(), outs = mOracle.outputPointers();
-    std::vector<vst3::AudioBusBuffers> inBuses = buses(inCounts, ins), outBuses = buses(outCounts, outs);
+    std::vector<vst3::AudioBusBuffers> inBuses = buses(inCounts, ins),
+                                       outBuses = buses(outCounts, outs);
     if (block.records == BusRecords::NullChannelPointers)
       for (auto* list : {&inBuses, &outBuses})
         for (vst3::AudioBusBuffers& b : *list) b.channelBuffers32 = nullptr;
@@ -362,8 +371,9 @@ class Vst3Instance : public Instance {
     vst3::ParamID last = 0;
     for (vst3::ParamID id : mIds) last = std::max(last, id);
     std::vector<std::string> ids;
-    for (vst3::ParamID id : {vst3::ParamID(mIds.size()), vst3::ParamID(199999), vst3::ParamID(300000),
-                             last + 1, vst3::ParamID(0x7fffffff), vst3::ParamID(0xffffffff)})
+    for (vst3::ParamID id :
+         {vst3::ParamID(mIds.size()), vst3::ParamID(199999), vst3::ParamID(300000), last + 1,
+          vst3::ParamID(0x7fffffff), vst3::ParamID(0xffffffff)})
       if (std::find(mIds.begin(), mIds.end(), id) == mIds.end()) ids.push_back(std::to_string(id));
     return ids;
   }
@@ -419,7 +429,8 @@ class Vst3Instance : public Instance {
   }
   std::string valueText(std::int32_t index, double value) override {
     vst3::String128 text{};
-    if (mController->getParamStringByValue(mIds.at(std::size_t(index)), value, text) != vst3::kResultOk)
+    if (mController->getParamStringByValue(mIds.at(std::size_t(index)), value, text) !=
+        vst3::kResultOk)
       return "<refused>";
     return vst3::toUtf8(text, 128);
   }
@@ -427,20 +438,25 @@ class Vst3Instance : public Instance {
     vst3::String128 wide{};
     vst3::toUtf16(wide, 128, text.c_str());
     vst3::ParamValue value = 0.0;
-    if (mController->getParamValueByString(mIds.at(std::size_t(index)), wide, value) != vst3::kResultOk)
+    if (mController->getParamValueByString(mIds.at(std::size_t(index)), wide, value) !=
+        vst3::kResultOk)
       return std::nullopt;
     return value;
   }
   std::int32_t busCount() override { return std::int32_t(mBuses.size()); }
   std::string busName(std::int32_t bus) override {
-    return bus >= 0 && bus < busCount() ? mBuses[std::size_t(bus)].name : "bus " + std::to_string(bus);
+    return bus >= 0 && bus < busCount() ? mBuses[std::size_t(bus)].name
+                                        : "bus " + std::to_string(bus);
   }
   bool activateBus(std::int32_t bus, bool on) override {
     if (bus < 0 || bus >= busCount())  // one past the audio outputs the plug-in has
-      return mComponent->activateBus(vst3::kAudio, vst3::kOutput, mComponent->getBusCount(vst3::kAudio, vst3::kOutput) +
-                                     (bus < 0 ? 0 : bus), on ? 1 : 0) == vst3::kResultOk;
+      return mComponent->activateBus(
+                 vst3::kAudio, vst3::kOutput,
+                 mComponent->getBusCount(vst3::kAudio, vst3::kOutput) + (bus < 0 ? 0 : bus),
+                 on ? 1 : 0) == vst3::kResultOk;
     Bus& b = mBuses[std::size_t(bus)];
-    const bool ok = mComponent->activateBus(b.type, b.direction, b.index, on ? 1 : 0) == vst3::kResultOk;
+    const bool ok =
+        mComponent->activateBus(b.type, b.direction, b.index, on ? 1 : 0) == vst3::kResultOk;
     if (ok) b.on = on;
     return ok;
   }
@@ -448,9 +464,10 @@ class Vst3Instance : public Instance {
     std::vector<vst3::SpeakerArrangement> ins, outs;
     for (std::int32_t c : layout.inputs) ins.push_back(arrangementOf(c));
     for (std::int32_t c : layout.outputs) outs.push_back(arrangementOf(c));
-    const bool ok = mProcessor->setBusArrangements(ins.empty() ? nullptr : ins.data(), vst3::int32(ins.size()),
-                                                   outs.empty() ? nullptr : outs.data(),
-                                                   vst3::int32(outs.size())) == vst3::kResultOk;
+    const bool ok =
+        mProcessor->setBusArrangements(ins.empty() ? nullptr : ins.data(), vst3::int32(ins.size()),
+                                       outs.empty() ? nullptr : outs.data(),
+                                       vst3::int32(outs.size())) == vst3::kResultOk;
     // A host renders with what the plug-in reports, accepted or not.
     const BusLayout now = this->layout();
     mInputs.assign(now.inputs.begin(), now.inputs.end());
@@ -463,7 +480,8 @@ class Vst3Instance : public Instance {
       for (vst3::int32 b = 0; b < mComponent->getBusCount(vst3::kAudio, dir); ++b) {
         vst3::SpeakerArrangement arrangement = 0;
         mProcessor->getBusArrangement(dir, b, arrangement);
-        (dir == vst3::kInput ? layout.inputs : layout.outputs).push_back(__builtin_popcountll(arrangement));
+        (dir == vst3::kInput ? layout.inputs : layout.outputs)
+            .push_back(__builtin_popcountll(arrangement));
       }
     return layout;
   }
@@ -514,11 +532,14 @@ class Vst3Instance : public Instance {
   std::optional<bool> restoreApart(const std::string& blob, Restore order) override {
     if (!mController) return std::nullopt;
     vst3host::MemoryStream forComponent(blob), forController(blob);
-    if (order == Restore::ControllerOnly) return mController->setState(&forController) == vst3::kResultOk;
-    if (order == Restore::ControllerFirst && mController->setComponentState(&forController) != vst3::kResultOk)
+    if (order == Restore::ControllerOnly)
+      return mController->setState(&forController) == vst3::kResultOk;
+    if (order == Restore::ControllerFirst &&
+        mController->setComponentState(&forController) != vst3::kResultOk)
       return false;
     if (mComponent->setState(&forComponent) != vst3::kResultOk) return false;
-    return order == Restore::ControllerFirst || mController->setComponentState(&forController) == vst3::kResultOk;
+    return order == Restore::ControllerFirst ||
+           mController->setComponentState(&forController) == vst3::kResultOk;
   }
   bool loadState(const std::string& blob) override {
     vst3host::MemoryStream forComponent(blob), forController(blob);
@@ -543,11 +564,12 @@ class Vst3Instance : public Instance {
   }
   bool audioBusOn(vst3::BusDirection dir, std::size_t index) const {
     for (const Bus& b : mBuses)
-      if (b.type == vst3::kAudio && b.direction == dir && std::size_t(b.index) == index) return b.on;
+      if (b.type == vst3::kAudio && b.direction == dir && std::size_t(b.index) == index)
+        return b.on;
     return true;
   }
 
-  vst3::IPlugView* mView = nullptr;  // while the editor is open
+  vst3::IPlugView* mView = nullptr;   // while the editor is open
   std::unique_ptr<HostFrame> mFrame;  // outlives the view's use of it
   vst3host::HostApplication mApp{"trommelux-check"};
   RecordingHandler mHandler;
@@ -597,7 +619,8 @@ class Vst3Format : public Format {
   std::string identity() const override { return mIdentity; }
   std::unique_ptr<Instance> create(OutputOracle& oracle) override {
     void* object = nullptr;
-    if (mFactory->createInstance(mClass.cid, vst3::IComponent::iid.data(), &object) != vst3::kResultOk ||
+    if (mFactory->createInstance(mClass.cid, vst3::IComponent::iid.data(), &object) !=
+            vst3::kResultOk ||
         !object)
       return nullptr;
     return std::make_unique<Vst3Instance>(oracle, static_cast<vst3::IComponent*>(object));
@@ -612,9 +635,12 @@ class Vst3Format : public Format {
     if (ok) {
       OutputOracle oracle;
       void* object = nullptr;
-      ok = factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &object) == vst3::kResultOk;
-      if (ok) Vst3Instance(oracle, static_cast<vst3::IComponent*>(object));
-      else error = "createInstance failed";
+      ok = factory->createInstance(cls.cid, vst3::IComponent::iid.data(), &object) ==
+           vst3::kResultOk;
+      if (ok)
+        Vst3Instance(oracle, static_cast<vst3::IComponent*>(object));
+      else
+        error = "createInstance failed";
     }
     factory->release();
     if (exitModule) exitModule();
@@ -623,7 +649,8 @@ class Vst3Format : public Format {
   }
 
  private:
-  bool open(void*& library, vst3::IPluginFactory*& factory, bool (*&exitModule)(), std::string& error) {
+  bool open(void*& library, vst3::IPluginFactory*& factory, bool (*&exitModule)(),
+            std::string& error) {
     if (!mirror(error)) return false;
     library = ::dlopen(libraryPath(mMirror / bundleName()).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
@@ -631,7 +658,8 @@ class Vst3Format : public Format {
       return false;
     }
     auto entry = reinterpret_cast<bool (*)(void*)>(::dlsym(library, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<vst3::IPluginFactory* (*)()>(::dlsym(library, "GetPluginFactory"));
+    auto getFactory =
+        reinterpret_cast<vst3::IPluginFactory* (*)()>(::dlsym(library, "GetPluginFactory"));
     exitModule = reinterpret_cast<bool (*)()>(::dlsym(library, "ModuleExit"));
     if (!entry || !getFactory || !exitModule || !entry(library)) {
       error = "entry points missing or ModuleEntry failed";

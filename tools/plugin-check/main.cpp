@@ -65,7 +65,8 @@ constexpr int kStatusFd = 101;
 // The plug-ins write their settings into HOME: give them a folder of their own for the run.
 struct PrivateHome {
   PrivateHome() {
-    root = std::filesystem::temp_directory_path() / ("trx-check-home-" + std::to_string(::getpid()));
+    root =
+        std::filesystem::temp_directory_path() / ("trx-check-home-" + std::to_string(::getpid()));
     // The plug-ins' debug log goes to a file on the desktop when there is one, not to stderr.
     std::filesystem::create_directories(root / "Desktop");
     // The folders a user's home has, where plug-ins keep their settings and data.
@@ -284,7 +285,8 @@ int main(int argc, char** argv) {
   }
   if (o.list) {
     for (const CheckDef& c : checks)
-      std::printf("%-4s %-42s %s\n", c.id, c.title, c.run ? "built" : (std::string("pending: ") + c.pending).c_str());
+      std::printf("%-4s %-42s %s\n", c.id, c.title,
+                  c.run ? "built" : (std::string("pending: ") + c.pending).c_str());
     return 0;
   }
   if (o.formats.empty() || (o.formats.size() == 1 && o.formats[0] == "all")) {

@@ -31,8 +31,8 @@ inline constexpr std::uint32_t k_entryVoiceEnded = 0x20;  // the module's voice 
 inline constexpr std::uint32_t k_entryIdleVoice = 0x40;
 // Set by the voice circuit for a call whose parameter block holds what it held at the module's
 // previous call in the same chunk (neither a modulation-matrix slot nor an in-object of the
-// circuit writes parameters per voice): the module may keep what it derived from them then. A setter on another thread
-// may still have written since; such a change is taken at the next chunk.
+// circuit writes parameters per voice): the module may keep what it derived from them then. A
+// setter on another thread may still have written since; such a change is taken at the next chunk.
 inline constexpr std::uint32_t k_entryParametersKept = 0x80;
 
 // Bypass crossfade length of a fresh entry, in seconds.

@@ -27,7 +27,7 @@ struct ProcessDescription {
 // description's fields as they are.
 inline ProductIdentity productIdentityOf(const ProcessDescription& d) {
   ProductIdentity identity;
-  auto copy = [](char (&to)[32], const char (&from)[32]) {
+  auto copy = [](char(&to)[32], const char(&from)[32]) {
     std::memcpy(to, from, sizeof to);
     to[sizeof to - 1] = 0;
   };

@@ -112,8 +112,7 @@ std::int32_t repeatWaveShapeSegments(WaveShapeSegment* segments, std::int32_t ca
     const float x0 = segments[total - 1].end.x;
     if (i == gapAt) {
       if (total + 1 > capacity) break;
-      segments[total++] =
-          flat(x0, x0 + gap, endLevel, x0 + gap / 3.f, x0 + gap * 2.f / 3.f);
+      segments[total++] = flat(x0, x0 + gap, endLevel, x0 + gap / 3.f, x0 + gap * 2.f / 3.f);
       continue;
     }
     if (total + count > capacity) break;

@@ -41,7 +41,8 @@ bool AM_AudioMan::receiveMessage(AM_Object* sender, std::int32_t code, std::int3
       receiveHookMessage(nullptr);
       return true;
     case kMsgSwingRestart:
-      // "STrig" is a parameter the timer thread may set while a voice sends this on the audio thread.
+      // "STrig" is a parameter the timer thread may set while a voice sends this on the audio
+      // thread.
       if (mProcessInfo && AM_ParameterAccess::loadInt(&mProcessInfo->swingRestart) != 0) {
         mProcessInfo->triggerReference = mProcessInfo->songPosition;
         mProcessInfo->lastStep = 0.0;

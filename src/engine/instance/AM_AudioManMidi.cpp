@@ -56,7 +56,7 @@ void AM_AudioMan::addMidiEvent(std::int32_t type, std::int32_t id, float value1,
   if (!std::isfinite(value1) || !std::isfinite(value2)) {
     // A wrapper's bad conversion: it would stay in every value it reaches (wheel, voice, pitch).
     midiLog().post("ALERT! MIDI event of type %d with a value that is not a finite number refused",
-                 type);
+                   type);
     return;
   }
   switch (type) {
@@ -194,8 +194,9 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
     // Another thread is keeping controllers back: this one cannot wait for it, so it acts now
     // if the map is free.
     if (!applyAssignments(*map, ch, controller, value))
-      midiLog().post("ALERT! the assign map and its waiting controllers are busy; cc %d is left out",
-                   std::int32_t(controller));
+      midiLog().post(
+          "ALERT! the assign map and its waiting controllers are busy; cc %d is left out",
+          std::int32_t(controller));
     return;
   }
   retryDeferredControllers(*map);
@@ -205,7 +206,7 @@ void AM_AudioMan::handleMidiController(std::uint8_t channel, std::uint8_t contro
   }
   if (mDeferredCount == kDeferredCapacity)
     midiLog().post("ALERT! %d MIDI controllers wait for the assign map; cc %d is left out",
-                 kDeferredCapacity, std::int32_t(controller));
+                   kDeferredCapacity, std::int32_t(controller));
   else
     mDeferred[mDeferredCount++] = {std::uint8_t(ch), controller, value};
   releaseDeferredList();
@@ -233,7 +234,7 @@ bool AM_AudioMan::applyAssignments(MidiAssignMap& map, std::int32_t ch, std::uin
       actions[actionCount++] = action;
     else
       midiLog().post("ALERT! more than %d MIDI assignments for cc %d; the rest is left out",
-                   kMaxActions, std::int32_t(controller));
+                     kMaxActions, std::int32_t(controller));
   };
   std::int32_t page = getPage();
   std::int32_t lastTouched = lastTouchedParameter();
@@ -397,7 +398,7 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
       const std::int32_t current = getPage();
       const std::int32_t page = (current < 0 || pageCount == 0) ? 0 : current;
       midiLog().post("ch %d, cc %d, page %d, mode %d, type %d, parameter %d", std::int32_t(channel),
-                   std::int32_t(controller), page, mode, type, parameter);
+                     std::int32_t(controller), page, mode, type, parameter);
       entry.channel = std::uint8_t(channel + 1);
       entry.controller = controller;
       entry.parameter = parameter;
@@ -419,7 +420,7 @@ void AM_AudioMan::learnController(std::uint8_t channel, std::uint8_t controller)
         midiLog().post("MIDI assign not added because controller is already used");
       } else if (count >= MidiAssignMap::kMaxAssigns) {
         midiLog().post("ALERT! MIDI assign not added: the map holds %d assigns",
-                     MidiAssignMap::kMaxAssigns);
+                       MidiAssignMap::kMaxAssigns);
       } else {
         append = map->appendAssignLocked(entry);
       }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AM_AudioMan.h"
@@ -55,7 +55,8 @@ std::string AM_AudioMan::checkStateFits(const char* text, std::size_t length) co
   // Only an engine that knows its own version can tell a later one.
   const std::string_view version = lineWith(whole, "#Vers=");
   if (!version.empty() && mProcessDescription.versionCode > 0) {
-    const std::uint32_t written = std::uint32_t(std::strtoul(std::string(version.substr(6)).c_str(), nullptr, 16));
+    const std::uint32_t written =
+        std::uint32_t(std::strtoul(std::string(version.substr(6)).c_str(), nullptr, 16));
     if ((written >> 16) > (std::uint32_t(mProcessDescription.versionCode) >> 16))
       return "the state was written by a later version";
   }
@@ -65,7 +66,8 @@ std::string AM_AudioMan::checkStateFits(const char* text, std::size_t length) co
 std::string AM_AudioMan::checkHostState(const char* text, std::size_t length) const {
   if (!text || length == 0 || length > std::size_t(kMaxStateTextSize) || !mParaMan) return {};
   const std::string_view whole(text, ::strnlen(text, length));
-  if (productOf(whole) != mProcessDescription.productName || whole.find("$$$$") != std::string_view::npos)
+  if (productOf(whole) != mProcessDescription.productName ||
+      whole.find("$$$$") != std::string_view::npos)
     return {};
   // getStateInfo always writes the data blocks of the modules behind "$$$$": a host's copy
   // without them was cut short, and loading it would set every later value to its default.
@@ -102,8 +104,9 @@ bool AM_AudioMan::setStateInfo(const char* text, std::int32_t length, std::uint8
   // A chunk that is no state text of ours (another plug-in's, random bytes, a damaged binary
   // section) would reset parameters line by line: it is refused before anything changes.
   // The size first: a hostile blob is refused before it is scanned.
-  std::string problem = length > kMaxStateTextSize ? "the state is larger than any this product writes"
-                                                   : AM_PresetFile::checkStateText(text, std::size_t(length));
+  std::string problem = length > kMaxStateTextSize
+                            ? "the state is larger than any this product writes"
+                            : AM_PresetFile::checkStateText(text, std::size_t(length));
   if (problem.empty()) problem = checkStateFits(text, std::size_t(length));
   if (!problem.empty()) {
     AM_STD::debugPrintf("ERROR: setStateInfo refused the state: %s", problem.c_str());

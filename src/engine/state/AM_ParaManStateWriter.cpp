@@ -133,8 +133,9 @@ void AM_ParaMan::StateWriter::writeMeta() {
     const std::size_t length = ::strnlen(text, std::size_t(pm.mMetaSizes[m.buffer]));
     if (length == 0) continue;
     put(m.key);
-    const std::string value = m.escaped ? AM_STD::escapeCommentString(std::string_view(text, length))
-                                        : std::string(text, length);
+    const std::string value = m.escaped
+                                  ? AM_STD::escapeCommentString(std::string_view(text, length))
+                                  : std::string(text, length);
     put(value.c_str());
     put("'\n\n");
   }

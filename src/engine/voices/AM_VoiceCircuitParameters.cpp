@@ -82,7 +82,9 @@ const ParameterInfo& AM_VoiceCircuitParameters::record(std::int32_t ownIndex) {
   return voiceTable().rows[isOwnIndex(ownIndex) ? ownIndex : 0];
 }
 
-const ParameterInfo& AM_VoiceCircuitParameters::voiceCountRecord() { return voiceTable().voiceCount; }
+const ParameterInfo& AM_VoiceCircuitParameters::voiceCountRecord() {
+  return voiceTable().voiceCount;
+}
 
 const ParameterInfo& AM_VoiceCircuitParameters::threeModeRecord() { return voiceTable().threeMode; }
 

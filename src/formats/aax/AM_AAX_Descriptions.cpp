@@ -1,11 +1,10 @@
 #include "AM_AAX_Descriptions.h"
 
-#include "AM_AAX_EffectGUI_Win.h"
-
 #include <array>
 #include <cstdio>
 #include <utility>
 
+#include "AM_AAX_EffectGUI_Win.h"
 #include "AM_AAX_Parameters.h"
 #include "AM_AAX_Render.h"
 #include "AM_AAX_RenderContext.h"
@@ -58,16 +57,24 @@ AAX_CreateProc createCallback(std::int32_t k) {
 
 std::uint32_t categoryOfKind(std::int32_t kind) {
   switch (kind) {
-    case 0: return AAX_CATEGORY_SOFTWARE_GENERATOR;
-    case 1: return AAX_CATEGORY_DELAY;
+    case 0:
+      return AAX_CATEGORY_SOFTWARE_GENERATOR;
+    case 1:
+      return AAX_CATEGORY_DELAY;
     case 2:
-    case 7: return AAX_CATEGORY_MODULATION;
-    case 3: return AAX_CATEGORY_REVERB;
+    case 7:
+      return AAX_CATEGORY_MODULATION;
+    case 3:
+      return AAX_CATEGORY_REVERB;
     case 4:
-    case 8: return AAX_CATEGORY_HARMONIC;
-    case 5: return AAX_CATEGORY_EQ;
-    case 6: return AAX_CATEGORY_DYNAMICS;
-    default: return AAX_CATEGORY_NONE;
+    case 8:
+      return AAX_CATEGORY_HARMONIC;
+    case 5:
+      return AAX_CATEGORY_EQ;
+    case 6:
+      return AAX_CATEGORY_DYNAMICS;
+    default:
+      return AAX_CATEGORY_NONE;
   }
 }
 

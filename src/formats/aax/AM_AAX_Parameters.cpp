@@ -163,16 +163,16 @@ void AM_AAX_Parameters::declareParameters() {
     AAX_IParameter* parameter = nullptr;
     if (rec->valueType == k_int || rec->valueType == k_target) {
       const auto lo = std::int32_t(rec->minValue), hi = std::int32_t(rec->maxValue);
-      parameter = new AAX_CParameter<std::int32_t>(
-          id.c_str(), rec->longName, std::int32_t(value),
-          AAX_CLinearTaperDelegate<std::int32_t>(lo, hi),
-          AAX_CNumberDisplayDelegate<std::int32_t>(2), true);
+      parameter =
+          new AAX_CParameter<std::int32_t>(id.c_str(), rec->longName, std::int32_t(value),
+                                           AAX_CLinearTaperDelegate<std::int32_t>(lo, hi),
+                                           AAX_CNumberDisplayDelegate<std::int32_t>(2), true);
       parameter->SetNumberOfSteps(std::uint32_t(std::max(hi - lo, 0)));
     } else {
-      parameter = new AAX_CParameter<float>(id.c_str(), rec->longName, value,
-                                            AAX_CLinearTaperDelegate<float>(rec->minValue,
-                                                                            rec->maxValue),
-                                            AAX_CNumberDisplayDelegate<float>(2), true);
+      parameter =
+          new AAX_CParameter<float>(id.c_str(), rec->longName, value,
+                                    AAX_CLinearTaperDelegate<float>(rec->minValue, rec->maxValue),
+                                    AAX_CNumberDisplayDelegate<float>(2), true);
       const float steps = (rec->maxValue - rec->minValue) * 100.f;
       parameter->SetNumberOfSteps(steps > 0.f ? std::uint32_t(std::min(steps, 4.0e9f)) : 0u);
     }
@@ -531,7 +531,8 @@ bool AM_AAX_Parameters::readValueString(std::uint32_t size, void* data, std::uin
     const float offset = record.value - rec->minValue;
     // Only a value inside the table has a name; any other prints as its number.
     const char* name = nullptr;
-    if (count > 0 && offset >= 0.f && offset < float(count)) name = names.name(std::int32_t(offset));
+    if (count > 0 && offset >= 0.f && offset < float(count))
+      name = names.name(std::int32_t(offset));
     if (name)
       std::snprintf(record.text, sizeof record.text, "%s", name);
     else

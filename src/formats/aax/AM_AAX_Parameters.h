@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "AAX_CEffectParameters.h"
-#include "AM_AudioMan.h"
 #include "AM_AAX_EditorLink.h"
+#include "AM_AudioMan.h"
 
 struct PluginDefinition;
 

@@ -81,7 +81,8 @@ void renderInstance(AM_AAX_RenderContext& context) {
       // Bytes past the packet's length are left over from earlier packets.
       const auto length = std::min<std::uint32_t>(packet.length, sizeof packet.data);
       if (engine)
-        engine->processMidiMessage(packet.data, std::int32_t(length), std::int32_t(packet.timestamp));
+        engine->processMidiMessage(packet.data, std::int32_t(length),
+                                   std::int32_t(packet.timestamp));
     }
   }
 
@@ -101,8 +102,7 @@ void renderInstance(AM_AAX_RenderContext& context) {
     info->inputs[0] = const_cast<float*>(inputs[0]);
     info->inputs[1] = const_cast<float*>(inputs[kStereo ? 1 : 0]);
     const std::int32_t side = context.sideChainIndex ? *context.sideChainIndex : 0;
-    if (engine->getProcessDescription().inputBusses > 1 && side > 0 &&
-        side < 16 && inputs[side]) {
+    if (engine->getProcessDescription().inputBusses > 1 && side > 0 && side < 16 && inputs[side]) {
       info->sideChains[0] = info->sideChains[1] = const_cast<float*>(inputs[side]);
     }
   }
@@ -111,7 +111,8 @@ void renderInstance(AM_AAX_RenderContext& context) {
     info->outputs[1] = outputs[kStereo ? 1 : 0];
   }
 
-  AAX_Transport* transport = context.transportNode ? context.transportNode->GetTransport() : nullptr;
+  AAX_Transport* transport =
+      context.transportNode ? context.transportNode->GetTransport() : nullptr;
   AM_AAX::fillTransport(*engine, transport, frames);
 
   if (context.bypass && *context.bypass != 0) {
@@ -134,8 +135,8 @@ void renderAll(void* const instancesBegin[], const void* instancesEnd) {
   for (void* const* walk = instancesBegin; walk < instancesEnd; ++walk) {
     if (!*walk) continue;
     // Nothing below throws; should it ever, the host's thread must not see it.
-    AM_STD::guardedRun("AAX render",
-                       [&] { renderInstance<kStereo>(*static_cast<AM_AAX_RenderContext*>(*walk)); });
+    AM_STD::guardedRun(
+        "AAX render", [&] { renderInstance<kStereo>(*static_cast<AM_AAX_RenderContext*>(*walk)); });
   }
 }
 

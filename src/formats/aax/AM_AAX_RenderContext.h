@@ -34,7 +34,8 @@ inline constexpr AAX_CFieldIndex kTransport = index(offsetof(AM_AAX_RenderContex
 inline constexpr AAX_CFieldIndex kPrivateData = index(offsetof(AM_AAX_RenderContext, privateData));
 inline constexpr AAX_CFieldIndex kInputs = index(offsetof(AM_AAX_RenderContext, inputs));
 inline constexpr AAX_CFieldIndex kOutputs = index(offsetof(AM_AAX_RenderContext, outputs));
-inline constexpr AAX_CFieldIndex kBufferLength = index(offsetof(AM_AAX_RenderContext, bufferLength));
+inline constexpr AAX_CFieldIndex kBufferLength =
+    index(offsetof(AM_AAX_RenderContext, bufferLength));
 inline constexpr AAX_CFieldIndex kMeters = index(offsetof(AM_AAX_RenderContext, meters));
 inline constexpr AAX_CFieldIndex kSideChain = index(offsetof(AM_AAX_RenderContext, sideChainIndex));
 inline constexpr std::int32_t kFieldCount = 10;

@@ -17,7 +17,8 @@ std::uint64_t silenceUnrenderedOutputs(float* const* host, std::int32_t count, s
   for (std::int32_t c = 0; c < count; ++c) {
     float* out = host[c];
     if (!out) continue;
-    const bool written = std::find(info.outputs, info.outputs + rendered, out) != info.outputs + rendered;
+    const bool written =
+        std::find(info.outputs, info.outputs + rendered, out) != info.outputs + rendered;
     if (written) continue;
     std::memset(out, 0, sizeof(float) * std::size_t(frames));
     if (c < 64) silenced |= std::uint64_t(1) << c;

@@ -75,11 +75,22 @@ VstIntPtr AM_VST_Edit::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
       std::int64_t type = 0;
       std::uint8_t settable = 0;
       switch (property) {
-        case 12: type = 4; break;
-        case kPropertyViewMode: type = 4; settable = 1; break;
-        case 28: type = 1; break;
-        case kPropertyNksVersion: type = 8; settable = 1; break;
-        default: return 0;
+        case 12:
+          type = 4;
+          break;
+        case kPropertyViewMode:
+          type = 4;
+          settable = 1;
+          break;
+        case 28:
+          type = 1;
+          break;
+        case kPropertyNksVersion:
+          type = 8;
+          settable = 1;
+          break;
+        default:
+          return 0;
       }
       if (ptr) {
         auto* bytes = static_cast<std::uint8_t*>(ptr);
@@ -95,8 +106,9 @@ VstIntPtr AM_VST_Edit::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
           if (!ptr || value != 4) return 0;
           std::int32_t mode = 0;
           std::memcpy(&mode, ptr, sizeof mode);
-          debugPrintf("Set the plugin to %s view",
-                      mode == 2 ? "compact" : mode == 1 ? "big" : "not embedded");
+          debugPrintf("Set the plugin to %s view", mode == 2   ? "compact"
+                                                   : mode == 1 ? "big"
+                                                               : "not embedded");
           return 1;
         }
         case kPropertyNksVersion: {

@@ -139,8 +139,8 @@ AM_VST_base::Arrangement AM_VST_base::makeArrangement(std::int32_t type, std::in
   channels = std::max(channels, 0);
   // Never below the declared record (eight speakers): writing a field through a record of
   // fewer bytes than its type is undefined, whatever numChannels says.
-  auto* record = static_cast<VstSpeakerArrangement*>(std::calloc(
-      1, std::max(sizeof(VstSpeakerArrangement), speakerArrangementSize(channels))));
+  auto* record = static_cast<VstSpeakerArrangement*>(
+      std::calloc(1, std::max(sizeof(VstSpeakerArrangement), speakerArrangementSize(channels))));
   if (!record) return nullptr;
   record->type = type;
   record->numChannels = channels;

@@ -189,4 +189,3 @@ class AM_VST_base : public vst2::AudioEffectX {
  private:
   static void engineNotice(std::int32_t type, std::uint32_t value, void* user);
 };
-

@@ -9,8 +9,8 @@
 
 // [host] Right after the loader opened the library, with its handle.
 TRX_EXPORT bool ModuleEntry(void* sharedLibraryHandle) {
-  return AM_STD::guardedCall("ModuleEntry",
-                             [&] { return AM_VST3_Module::enter(sharedLibraryHandle); }, false);
+  return AM_STD::guardedCall(
+      "ModuleEntry", [&] { return AM_VST3_Module::enter(sharedLibraryHandle); }, false);
 }
 
 // [host] Before the loader closes the library.

@@ -118,10 +118,10 @@ tresult AM_VST3_Factory::getClassInfo(int32 index, PClassInfo* info) {
   std::memcpy(info->cid, mClassId.bytes, 16);
   info->cardinality = kManyInstances;
   copyField(info->category, sizeof info->category, kVstAudioEffectClass);
-  copyField(info->name, sizeof info->name, className(std::uint32_t(mClassId.bytes[12]) << 24 |
-                                                     std::uint32_t(mClassId.bytes[13]) << 16 |
-                                                     std::uint32_t(mClassId.bytes[14]) << 8 |
-                                                     mClassId.bytes[15]));
+  copyField(
+      info->name, sizeof info->name,
+      className(std::uint32_t(mClassId.bytes[12]) << 24 | std::uint32_t(mClassId.bytes[13]) << 16 |
+                std::uint32_t(mClassId.bytes[14]) << 8 | mClassId.bytes[15]));
   return kResultOk;
 }
 
@@ -155,13 +155,16 @@ tresult AM_VST3_Factory::createInstance(FIDString cid, FIDString iid, void** obj
   if (!obj) return kInvalidArgument;
   *obj = nullptr;
   if (!cid || !iidEqual(cid, mClassId)) return kNoInterface;
-  return AM_STD::guardedCall("AM_VST3_Factory::createInstance", [&]() -> tresult {
-    FUnknown* object = mCreate ? mCreate() : nullptr;
-    if (!object) return kOutOfMemory;
-    const tresult r = object->queryInterface(iid, obj);
-    object->release();  // the answer holds the reference the caller owns
-    return r;
-  }, kInternalError);
+  return AM_STD::guardedCall(
+      "AM_VST3_Factory::createInstance",
+      [&]() -> tresult {
+        FUnknown* object = mCreate ? mCreate() : nullptr;
+        if (!object) return kOutOfMemory;
+        const tresult r = object->queryInterface(iid, obj);
+        object->release();  // the answer holds the reference the caller owns
+        return r;
+      },
+      kInternalError);
 }
 
 tresult AM_VST3_Factory::setHostContext(FUnknown* context) {

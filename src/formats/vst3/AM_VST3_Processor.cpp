@@ -1,6 +1,5 @@
 // The component and processor roles of AM_VST3_Processor: life cycle, interface lookup, buses,
 // the block and the state chunk. The controller role is in AM_VST3_ProcessorController.cpp.
-#include "AM_ParameterAccess.h"
 #include "AM_VST3_Processor.h"
 
 #include <xmmintrin.h>
@@ -18,6 +17,7 @@
 #include "AM_HostNames.h"
 #include "AM_OutputSilence.h"
 #include "AM_ParaMan.h"
+#include "AM_ParameterAccess.h"
 #include "AM_PluginDefinition.h"
 #include "AM_ProcessInfo.h"
 #include "AM_TextUtils.h"
@@ -122,27 +122,32 @@ uint32 AM_VST3_Processor::release() {
 // --- Life cycle ---------------------------------------------------------------------------------
 
 tresult AM_VST3_Processor::initialize(FUnknown* context) {
-  return AM_STD::guardedCall("AM_VST3_Processor::initialize", [&]() -> tresult {
-    if (mHostContext || mEngine) return kResultFalse;
-    if (context) {
-      mHostContext = context;
-      mHostContext->addRef();
-    }
-    std::string hostName = "Unknown";
-    IHostApplication* app = nullptr;
-    if (context && context->queryInterface(IHostApplication::iid.data(),
-                                           reinterpret_cast<void**>(&app)) == kResultOk && app) {
-      String128 name = {};
-      if (app->getName(name) == kResultOk && name[0] != 0) hostName = toUtf8(name, 128);
-      app->release();
-    }
-    mNoProgramList = AM_Formats::isCubaseHostName(hostName.c_str());
-    createEngineAndEngage();
-    if (!mEngine) return kResultFalse;
-    addBuses();
-    hookRunLoop();
-    return kResultOk;
-  }, kInternalError);
+  return AM_STD::guardedCall(
+      "AM_VST3_Processor::initialize",
+      [&]() -> tresult {
+        if (mHostContext || mEngine) return kResultFalse;
+        if (context) {
+          mHostContext = context;
+          mHostContext->addRef();
+        }
+        std::string hostName = "Unknown";
+        IHostApplication* app = nullptr;
+        if (context &&
+            context->queryInterface(IHostApplication::iid.data(), reinterpret_cast<void**>(&app)) ==
+                kResultOk &&
+            app) {
+          String128 name = {};
+          if (app->getName(name) == kResultOk && name[0] != 0) hostName = toUtf8(name, 128);
+          app->release();
+        }
+        mNoProgramList = AM_Formats::isCubaseHostName(hostName.c_str());
+        createEngineAndEngage();
+        if (!mEngine) return kResultFalse;
+        addBuses();
+        hookRunLoop();
+        return kResultOk;
+      },
+      kInternalError);
 }
 
 void AM_VST3_Processor::createEngineAndEngage() {
@@ -155,8 +160,9 @@ void AM_VST3_Processor::createEngineAndEngage() {
   engine->engage();
   // Sized before the engine is published: the host's threads mark the set once they see it.
   if (!mChangedParameters.resize(engine->getNumAllParameters()))
-    debugPrintf("ALERT: the engine has more parameters than at the first initialize; the editor "
-                "follows only the first ones");
+    debugPrintf(
+        "ALERT: the engine has more parameters than at the first initialize; the editor "
+        "follows only the first ones");
   mEngine = engine.release();
   mDeclaredDefaults.assign(std::size_t(std::max(mEngine->getNumParameters(true), 0)), 0.0);
   for (std::size_t i = 0; i < mDeclaredDefaults.size(); ++i)
@@ -430,13 +436,15 @@ void AM_VST3_Processor::applyEvents(IEventList* events) {
     if (events->getEvent(i, e) != kResultOk) continue;
     switch (e.type) {
       case Event::kNoteOnEvent: {
-        const std::int32_t channel = e.noteOn.channel >= 0 && e.noteOn.channel < 16 ? e.noteOn.channel : 0;
+        const std::int32_t channel =
+            e.noteOn.channel >= 0 && e.noteOn.channel < 16 ? e.noteOn.channel : 0;
         const float key = float(e.noteOn.pitch) + e.noteOn.tuning / 100.f;
         mEngine->addMidiEvent(0, channel, key, e.noteOn.velocity * 127.f, e.sampleOffset);
         break;
       }
       case Event::kNoteOffEvent: {
-        const std::int32_t channel = e.noteOff.channel >= 0 && e.noteOff.channel < 16 ? e.noteOff.channel : 0;
+        const std::int32_t channel =
+            e.noteOff.channel >= 0 && e.noteOff.channel < 16 ? e.noteOff.channel : 0;
         const float key = float(e.noteOff.pitch) + e.noteOff.tuning / 100.f;
         mEngine->addMidiEvent(0, channel, key, 0.f, e.sampleOffset);
         break;
@@ -534,7 +542,8 @@ void AM_VST3_Processor::flushChanges(IParameterChanges* out) {
     for (std::int32_t i = 0; i < mChangeCount; ++i) {
       const ::ParameterInfo* record = mEngine->getParameterInfo(mChanges[i].index, false);
       // The flags' written mark changes under a state load on another thread.
-      if (!record || !(AM_ParameterAccess::loadFlags(record->flags) & k_automatable) || record->publishedIndex < 0)
+      if (!record || !(AM_ParameterAccess::loadFlags(record->flags) & k_automatable) ||
+          record->publishedIndex < 0)
         continue;
       const ParamID id = ParamID(record->publishedIndex);
       std::int32_t queueIndex = 0;
@@ -557,28 +566,31 @@ void AM_VST3_Processor::parameterChanged(std::int32_t index, float value) {
 tresult AM_VST3_Processor::getState(IBStream* state) {
   if (!state) return kInvalidArgument;
   if (!mEngine) return kNotInitialized;
-  return AM_STD::guardedCall("AM_VST3_Processor::getState", [&]() -> tresult {
-    char name[256] = {};
-    mEngine->getCurrentPresetName(name, sizeof name);
-    std::int32_t length = 0;
-    const AM_StateText text =
-        mEngine->getStateInfo(length, 0, mEngine->hostStateHeader(name).c_str());
-    if (!text || length <= 0 || std::size_t(length) > text->size()) return kInternalError;
-    std::int32_t count = length;
-    // A stream may take fewer bytes per call than offered; a state cut short is reported, not
-    // left for the host to store.
-    tresult r = writeFully(state, &count, 4);
-    if (r == kResultOk) r = writeFully(state, const_cast<char*>(text->data()), length);
-    if (r != kResultOk) debugPrintf("Failed to write plugin state");
-    return r;
-  }, kInternalError);
+  return AM_STD::guardedCall(
+      "AM_VST3_Processor::getState",
+      [&]() -> tresult {
+        char name[256] = {};
+        mEngine->getCurrentPresetName(name, sizeof name);
+        std::int32_t length = 0;
+        const AM_StateText text =
+            mEngine->getStateInfo(length, 0, mEngine->hostStateHeader(name).c_str());
+        if (!text || length <= 0 || std::size_t(length) > text->size()) return kInternalError;
+        std::int32_t count = length;
+        // A stream may take fewer bytes per call than offered; a state cut short is reported, not
+        // left for the host to store.
+        tresult r = writeFully(state, &count, 4);
+        if (r == kResultOk) r = writeFully(state, const_cast<char*>(text->data()), length);
+        if (r != kResultOk) debugPrintf("Failed to write plugin state");
+        return r;
+      },
+      kInternalError);
 }
 
 tresult AM_VST3_Processor::setState(IBStream* state) {
   if (!state) return kInvalidArgument;
   if (!mEngine) return kNotInitialized;
-  return AM_STD::guardedCall("AM_VST3_Processor::setState",
-                             [&]() -> tresult { return readState(state); }, kInternalError);
+  return AM_STD::guardedCall(
+      "AM_VST3_Processor::setState", [&]() -> tresult { return readState(state); }, kInternalError);
 }
 
 tresult AM_VST3_Processor::readState(IBStream* state) {
@@ -637,8 +649,8 @@ tresult AM_VST3_Processor::readState(IBStream* state) {
 
 void AM_VST3_Processor::readStreamAttributes(IBStream* state) {
   IStreamAttributes* attributes = nullptr;
-  if (state->queryInterface(IStreamAttributes::iid.data(),
-                            reinterpret_cast<void**>(&attributes)) != kResultOk ||
+  if (state->queryInterface(IStreamAttributes::iid.data(), reinterpret_cast<void**>(&attributes)) !=
+          kResultOk ||
       !attributes) {
     debugPrintf("No streamAttributes pointer");
     return;

@@ -46,13 +46,13 @@ class AM_VST3_Processor : public vst3::IComponent,
   // Parameter-id ranges and fixed ids.
   static constexpr vst3::ParamID kInternalBase = 100000;
   static constexpr vst3::ParamID kProxyBase = 200000;
-  static constexpr std::int32_t kProxyCount = 2080;        // listed proxies: controllers 0-129
-  static constexpr vst3::ParamID kProxyLast = 202080;      // controller 130: accepted, no effect
+  static constexpr std::int32_t kProxyCount = 2080;    // listed proxies: controllers 0-129
+  static constexpr vst3::ParamID kProxyLast = 202080;  // controller 130: accepted, no effect
   static constexpr vst3::ParamID kBypassId = 400000;
   static constexpr vst3::ParamID kProgramChangeId = 400001;
   static constexpr std::int32_t kChangeCapacity = 1024;
   static constexpr std::int32_t kBuildNumber = 12001;
-  static constexpr std::int32_t kMaxBusChannels = 16;      // the timing record's channel slots
+  static constexpr std::int32_t kMaxBusChannels = 16;  // the timing record's channel slots
   static constexpr std::int32_t kTimerMs = 50;
 
   explicit AM_VST3_Processor(std::uint32_t pluginId);
@@ -84,8 +84,7 @@ class AM_VST3_Processor : public vst3::IComponent,
 
   // IAudioProcessor.
   vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
-                                   vst3::SpeakerArrangement* outputs,
-                                   vst3::int32 numOuts) override;
+                                   vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) override;
   vst3::tresult getBusArrangement(vst3::BusDirection dir, vst3::int32 index,
                                   vst3::SpeakerArrangement& arr) override;
   vst3::tresult canProcessSampleSize(vst3::int32 symbolicSampleSize) override;
@@ -234,7 +233,7 @@ class AM_VST3_Processor : public vst3::IComponent,
 
   std::atomic<std::uint32_t> mRefCount{1};
   vst3::FUnknown* mHostContext = nullptr;  // counted
-  vst3::IRunLoop* mRunLoop = nullptr;       // counted while our timer is registered
+  vst3::IRunLoop* mRunLoop = nullptr;      // counted while our timer is registered
   std::atomic<bool> mLatencyReportPending{false};
   AM_AudioMan* mEngine = nullptr;
   std::int32_t mProcessMode = -1;

@@ -119,12 +119,14 @@ tresult AM_VST3_Processor::getParameterInfo(int32 index, vst3::ParameterInfo& in
       info.title, 128,
       std::size_t(index) < mTitles.size() ? mTitles[std::size_t(index)].c_str() : record->longName);
   toUtf16(info.shortTitle, 128, record->shortName);
-  info.stepCount = record->valueType == k_int ? std::int32_t(record->maxValue - record->minValue) : 0;
+  info.stepCount =
+      record->valueType == k_int ? std::int32_t(record->maxValue - record->minValue) : 0;
   info.defaultNormalizedValue = std::size_t(index) < mDeclaredDefaults.size()
                                     ? mDeclaredDefaults[std::size_t(index)]
                                     : toNormalized(*record, record->defaultValue);
   info.unitId = record->moduleID + 1;
-  if (AM_ParameterAccess::loadFlags(record->flags) & k_automatable) info.flags |= vst3::ParameterInfo::kCanAutomate;
+  if (AM_ParameterAccess::loadFlags(record->flags) & k_automatable)
+    info.flags |= vst3::ParameterInfo::kCanAutomate;
   if (equalsBypass(record->longName) || equalsBypass(record->shortName)) {
     info.flags |= vst3::ParameterInfo::kIsBypass;
     info.stepCount = 1;
@@ -284,9 +286,7 @@ tresult AM_VST3_Processor::getMidiControllerAssignment(int32, int16 channel, Ctr
 
 // --- Units and programs -------------------------------------------------------------------------
 
-int32 AM_VST3_Processor::getUnitCount() {
-  return mEngine ? mEngine->getNumModuleInfos() + 1 : 1;
-}
+int32 AM_VST3_Processor::getUnitCount() { return mEngine ? mEngine->getNumModuleInfos() + 1 : 1; }
 
 tresult AM_VST3_Processor::getUnitInfo(int32 unitIndex, UnitInfo& info) {
   std::memset(&info, 0, sizeof info);
@@ -371,9 +371,10 @@ void AM_VST3_Processor::handleHostNotice(std::int32_t type, std::uint32_t value)
       mChangedParameters.markAll();
       break;
     case AM_AudioMan::kNotifyLatency:
-      debugPrintf("%s VST3 telling %s host about latency change, host should request number of "
-                  "latency samples next",
-                  mEngine->getProcessDescription().productName, mEngine->getHostName());
+      debugPrintf(
+          "%s VST3 telling %s host about latency change, host should request number of "
+          "latency samples next",
+          mEngine->getProcessDescription().productName, mEngine->getHostName());
       mLatencyReportPending.store(true);
       mPendingRestart.fetch_or(kLatencyChanged);
       break;

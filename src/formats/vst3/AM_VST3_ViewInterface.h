@@ -173,8 +173,8 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   std::atomic<std::uint32_t> mRefCount{1};
   AM_VST3_Processor* mProcessor;
   std::shared_ptr<const std::vector<char>> mStateText;  // what engineStateText handed out last
-  vst3::IPlugFrame* mFrame = nullptr;  // counted
-  vst3::IRunLoop* mRunLoop = nullptr;  // counted while the handlers are registered
+  vst3::IPlugFrame* mFrame = nullptr;                   // counted
+  vst3::IRunLoop* mRunLoop = nullptr;                   // counted while the handlers are registered
   bool mTimerRegistered = false;
   bool mDescriptorRegistered = false;
   TimerHandler mTimerHandler;

@@ -53,9 +53,9 @@ void Vendrak_OscChunkSetup::planDeferral() {
   // a sequencer output.
   bool known = record.snapshotSource == kNone;
   for (const std::int32_t source : {record.cvSource1, record.cvSource2})
-    known = known && (source == kNone || source == kCurrent || source == kRandom ||
-                      source == kAlternate || source == kStackIndex ||
-                      (source >= kSeq4 && source <= kSeq16));
+    known = known &&
+            (source == kNone || source == kCurrent || source == kRandom || source == kAlternate ||
+             source == kStackIndex || (source >= kSeq4 && source <= kSeq16));
   for (std::int32_t idle = 0; idle < 2; ++idle) deferrable[idle] = known && plan[idle].samples;
 }
 

@@ -33,7 +33,8 @@ struct Vendrak_OscLaneJob {
   static constexpr std::int32_t kMaxLanes = Vendrak_OscLaneScratch::kLanes;
   static constexpr std::int32_t kControls = Vendrak_OscChunkSetup::kRampedCount + 1;
 
-  std::int32_t lanes = 0;  // voices (1 .. the vector's lanes); the vector's other lanes repeat lane 0
+  std::int32_t lanes =
+      0;  // voices (1 .. the vector's lanes); the vector's other lanes repeat lane 0
   std::int32_t units = 0;  // the span's 16-frame units
   const Vendrak_OscChunkSetup* setup = nullptr;
   Vendrak_OscChunkSetup::Plan plan{};
@@ -52,12 +53,12 @@ struct Vendrak_OscLaneJob {
   // Per voice.
   Vendrak_OscVoice* voice[kMaxLanes] = {};
   bool reset[kMaxLanes] = {};
-  std::int32_t firstFrame[kMaxLanes] = {};              // of the span in the chunk
-  std::int32_t tableOffset[kMaxLanes][2] = {};          // floats from tableBase
+  std::int32_t firstFrame[kMaxLanes] = {};                  // of the span in the chunk
+  std::int32_t tableOffset[kMaxLanes][2] = {};              // floats from tableBase
   const float (*controlTarget[kMaxLanes])[kControls] = {};  // per unit
   const float (*sequencerValue[kMaxLanes])[4] = {};         // per unit, per active output
   const float (*stepped[kMaxLanes])[16] = {};               // per stepped source
-  float capturedCutoff[kMaxLanes] = {};  // filter lane 0's, in and out
+  float capturedCutoff[kMaxLanes] = {};                     // filter lane 0's, in and out
   float capturedCoefficient[kMaxLanes] = {};
 
   Vendrak_OscLaneScratch* scratch = nullptr;

@@ -4,7 +4,8 @@
 // the host shows). The plug-in builds them in its EffectInit and hands them to the parameter
 // manager, which owns them.
 //
-//   auto* p = new AAX_CParameter<float>("1a", "Cutoff", 0.5f, AAX_CLinearTaperDelegate<float>(0, 1),
+//   auto* p = new AAX_CParameter<float>("1a", "Cutoff", 0.5f, AAX_CLinearTaperDelegate<float>(0,
+//   1),
 //                                       AAX_CNumberDisplayDelegate<float>(2), true);
 //   p->SetNumberOfSteps(100);
 //   manager.AddParameter(p);

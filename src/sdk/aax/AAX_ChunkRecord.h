@@ -24,8 +24,8 @@ static_assert(sizeof(AAX_ChunkRecord) == AAX_CHUNK_HEADER_BYTES);
 static_assert(offsetof(AAX_ChunkRecord, size) == 0 && offsetof(AAX_ChunkRecord, version) == 4 &&
               offsetof(AAX_ChunkRecord, manufacturerId) == 8 &&
               offsetof(AAX_ChunkRecord, productId) == 12 &&
-              offsetof(AAX_ChunkRecord, pluginId) == 16 && offsetof(AAX_ChunkRecord, chunkId) == 20 &&
-              offsetof(AAX_ChunkRecord, name) == 24);
+              offsetof(AAX_ChunkRecord, pluginId) == 16 &&
+              offsetof(AAX_ChunkRecord, chunkId) == 20 && offsetof(AAX_ChunkRecord, name) == 24);
 
 // The data behind a record's header.
 inline char* AAX_chunkData(AAX_ChunkRecord* record) {

@@ -37,13 +37,21 @@ class AAX_PropertyMap {
 
 // One field of a render context as a component declared it.
 struct AAX_FieldDeclaration {
-  enum class Kind { AudioIn, AudioOut, BufferLength, SideChainIn, Meters, DataInPort, MidiNode,
-                    PrivateData };
+  enum class Kind {
+    AudioIn,
+    AudioOut,
+    BufferLength,
+    SideChainIn,
+    Meters,
+    DataInPort,
+    MidiNode,
+    PrivateData
+  };
   Kind kind = Kind::AudioIn;
   AAX_CFieldIndex field = 0;
-  std::int32_t size = 0;     // data-in port and private data: bytes
-  std::int32_t type = 0;     // data-in port: port type; MIDI node: node type; private: options
-  std::string name;          // MIDI node
+  std::int32_t size = 0;          // data-in port and private data: bytes
+  std::int32_t type = 0;          // data-in port: port type; MIDI node: node type; private: options
+  std::string name;               // MIDI node
   std::uint32_t channelMask = 0;  // MIDI node
   std::vector<AAX_CTypeID> meterIds;
 };
@@ -99,7 +107,9 @@ class AAX_EffectDescriptor {
   void AddName(const char* name) { mNames.emplace_back(name ? name : ""); }
   void AddCategory(std::uint32_t category) { mCategories.push_back(category); }
   void AddComponent(const AAX_ComponentDescriptor* component);
-  void AddProcPtr(AAX_CreateProc proc, std::int32_t procId) { mProcPtrs.emplace_back(procId, proc); }
+  void AddProcPtr(AAX_CreateProc proc, std::int32_t procId) {
+    mProcPtrs.emplace_back(procId, proc);
+  }
   void AddMeterDescription(AAX_CTypeID id, const char* name, const AAX_PropertyMap* properties);
 
   const std::vector<std::string>& names() const { return mNames; }

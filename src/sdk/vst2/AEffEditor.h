@@ -31,10 +31,22 @@ class AEffEditor {
   virtual void close() { mSystemWindow = nullptr; }
   virtual bool isOpen() { return mSystemWindow != nullptr; }
   virtual void idle() {}
-  virtual bool onKeyDown(VstKeyCode& keyCode) { (void)keyCode; return false; }
-  virtual bool onKeyUp(VstKeyCode& keyCode) { (void)keyCode; return false; }
-  virtual bool onWheel(float distance) { (void)distance; return false; }
-  virtual bool setKnobMode(VstInt32 mode) { (void)mode; return false; }
+  virtual bool onKeyDown(VstKeyCode& keyCode) {
+    (void)keyCode;
+    return false;
+  }
+  virtual bool onKeyUp(VstKeyCode& keyCode) {
+    (void)keyCode;
+    return false;
+  }
+  virtual bool onWheel(float distance) {
+    (void)distance;
+    return false;
+  }
+  virtual bool setKnobMode(VstInt32 mode) {
+    (void)mode;
+    return false;
+  }
 
  protected:
   AudioEffect* mEffect = nullptr;

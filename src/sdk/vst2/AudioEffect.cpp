@@ -13,8 +13,7 @@ void copyToHostBuffer(char* destination, std::size_t size, const char* text) {
   destination[n] = 0;
 }
 
-AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
-                         VstInt32 numParams)
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : mAudioMaster(audioMaster), mNumPrograms(numPrograms), mNumParams(numParams) {
   mEffect.magic = kEffectMagic;
   mEffect.dispatcher = &AudioEffect::dispatchEntry;
@@ -177,8 +176,7 @@ VstIntPtr AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 
   return answer;
 }
 
-void AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs,
-                               VstInt32 frames) {
+void AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
   if (AudioEffect* self = fromAeffect(effect))
     AM_STD::guardedRun("VST2 process", [&] { self->process(inputs, outputs, frames); });
 }
@@ -205,7 +203,8 @@ void AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index, float value
 float AudioEffect::getParameterEntry(AEffect* effect, VstInt32 index) {
   AudioEffect* self = fromAeffect(effect);
   if (!self) return 0.f;
-  return AM_STD::guardedCall("VST2 getParameter", [&] { return self->getParameter(index); }, 0.f);
+  return AM_STD::guardedCall(
+      "VST2 getParameter", [&] { return self->getParameter(index); }, 0.f);
 }
 
 }  // namespace vst2

@@ -53,8 +53,14 @@ class AudioEffect {
   virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames);
 
   // Parameters: host values are 0 to 1.
-  virtual void setParameter(VstInt32 index, float value) { (void)index; (void)value; }
-  virtual float getParameter(VstInt32 index) { (void)index; return 0.f; }
+  virtual void setParameter(VstInt32 index, float value) {
+    (void)index;
+    (void)value;
+  }
+  virtual float getParameter(VstInt32 index) {
+    (void)index;
+    return 0.f;
+  }
   // Sets the parameter and tells the host (audioMasterAutomate).
   virtual void setParameterAutomated(VstInt32 index, float value);
 
@@ -63,15 +69,30 @@ class AudioEffect {
   virtual VstInt32 getProgram() { return mCurProgram; }
   virtual void setProgramName(char* name) { (void)name; }
   virtual void getProgramName(char* name) { *name = 0; }
-  virtual void getParameterLabel(VstInt32 index, char* label) { (void)index; *label = 0; }
-  virtual void getParameterDisplay(VstInt32 index, char* text) { (void)index; *text = 0; }
-  virtual void getParameterName(VstInt32 index, char* text) { (void)index; *text = 0; }
+  virtual void getParameterLabel(VstInt32 index, char* label) {
+    (void)index;
+    *label = 0;
+  }
+  virtual void getParameterDisplay(VstInt32 index, char* text) {
+    (void)index;
+    *text = 0;
+  }
+  virtual void getParameterName(VstInt32 index, char* text) {
+    (void)index;
+    *text = 0;
+  }
 
   // State: getChunk hands out the plug-in's own buffer (valid until the next call) and answers
   // its size; setChunk reads byteSize bytes.
-  virtual VstInt32 getChunk(void** data, bool isPreset) { (void)data; (void)isPreset; return 0; }
+  virtual VstInt32 getChunk(void** data, bool isPreset) {
+    (void)data;
+    (void)isPreset;
+    return 0;
+  }
   virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) {
-    (void)data; (void)byteSize; (void)isPreset;
+    (void)data;
+    (void)byteSize;
+    (void)isPreset;
     return 0;
   }
 
@@ -96,8 +117,8 @@ class AudioEffect {
   VstInt32 getBlockSize() const { return mBlockSize; }
 
   // Host callbacks: 0 without a host callback.
-  VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                     void* ptr = nullptr, float opt = 0.f);
+  VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                     float opt = 0.f);
   VstInt32 getMasterVersion();
   bool beginEdit(VstInt32 index);
   bool endEdit(VstInt32 index);
@@ -122,8 +143,8 @@ class AudioEffect {
 
  private:
   // The record's C entry points.
-  static VstIntPtr dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                 VstIntPtr value, void* ptr, float opt);
+  static VstIntPtr dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                 void* ptr, float opt);
   static void processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames);
   static void processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
                                     VstInt32 frames);

@@ -52,9 +52,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
       return textForHost(ptr, kVstMaxEffectNameLen, [&](char* t) { return getEffectName(t); }) ? 1
                                                                                                : 0;
     case effGetVendorString:
-      return textForHost(ptr, kVstMaxVendorStrLen, [&](char* t) { return getVendorString(t); })
-                 ? 1
-                 : 0;
+      return textForHost(ptr, kVstMaxVendorStrLen, [&](char* t) { return getVendorString(t); }) ? 1
+                                                                                                : 0;
     case effGetProductString:
       return textForHost(ptr, kVstMaxProductStrLen, [&](char* t) { return getProductString(t); })
                  ? 1

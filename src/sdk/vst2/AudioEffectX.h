@@ -18,28 +18,44 @@ class AudioEffectX : public AudioEffect {
                        float opt) override;
 
   // [audio] Answers 1 when the events were taken.
-  virtual VstInt32 processEvents(VstEvents* events) { (void)events; return 0; }
-  virtual bool canParameterBeAutomated(VstInt32 index) { (void)index; return true; }
-  virtual bool string2parameter(VstInt32 index, char* text) { (void)index; (void)text; return false; }
+  virtual VstInt32 processEvents(VstEvents* events) {
+    (void)events;
+    return 0;
+  }
+  virtual bool canParameterBeAutomated(VstInt32 index) {
+    (void)index;
+    return true;
+  }
+  virtual bool string2parameter(VstInt32 index, char* text) {
+    (void)index;
+    (void)text;
+    return false;
+  }
   // Text buffers are at least 256 bytes; the dispatcher cuts the result to the host's buffer.
   virtual bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) {
-    (void)category; (void)index; (void)text;
+    (void)category;
+    (void)index;
+    (void)text;
     return false;
   }
   virtual bool getParameterProperties(VstInt32 index, VstParameterProperties* p) {
-    (void)index; (void)p;
+    (void)index;
+    (void)p;
     return false;
   }
   virtual bool getInputProperties(VstInt32 index, VstPinProperties* properties) {
-    (void)index; (void)properties;
+    (void)index;
+    (void)properties;
     return false;
   }
   virtual bool getOutputProperties(VstInt32 index, VstPinProperties* properties) {
-    (void)index; (void)properties;
+    (void)index;
+    (void)properties;
     return false;
   }
   virtual bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
-    (void)input; (void)output;
+    (void)input;
+    (void)output;
     return false;
   }
   // Hands out arrangements the plug-in owns.
@@ -49,17 +65,35 @@ class AudioEffectX : public AudioEffect {
     if (output) *output = nullptr;
     return false;
   }
-  virtual bool setBypass(bool onOff) { (void)onOff; return false; }
-  virtual bool getEffectName(char* name) { (void)name; return false; }
-  virtual bool getVendorString(char* text) { (void)text; return false; }
-  virtual bool getProductString(char* text) { (void)text; return false; }
+  virtual bool setBypass(bool onOff) {
+    (void)onOff;
+    return false;
+  }
+  virtual bool getEffectName(char* name) {
+    (void)name;
+    return false;
+  }
+  virtual bool getVendorString(char* text) {
+    (void)text;
+    return false;
+  }
+  virtual bool getProductString(char* text) {
+    (void)text;
+    return false;
+  }
   virtual VstInt32 getVendorVersion() { return 0; }
   virtual VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    (void)index; (void)value; (void)ptr; (void)opt;
+    (void)index;
+    (void)value;
+    (void)ptr;
+    (void)opt;
     return 0;
   }
   // 1 yes, -1 no, 0 don't know.
-  virtual VstInt32 canDo(char* text) { (void)text; return 0; }
+  virtual VstInt32 canDo(char* text) {
+    (void)text;
+    return 0;
+  }
   virtual VstInt32 getTailSize() { return 0; }
   virtual VstInt32 getVstVersion() { return kVstVersion; }
   virtual VstPlugCategory getPlugCategory();

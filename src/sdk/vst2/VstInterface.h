@@ -32,9 +32,9 @@ using AEffectGetParameterProc = float (*)(AEffect* effect, VstInt32 index);
 
 // A four-character code with the first character in the most significant byte.
 constexpr VstInt32 fourCC(const char (&text)[5]) {
-  return VstInt32((std::uint32_t(std::uint8_t(text[0])) << 24) |
-                  (std::uint32_t(std::uint8_t(text[1])) << 16) |
-                  (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3])));
+  return VstInt32(
+      (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16) |
+      (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3])));
 }
 
 inline constexpr VstInt32 kEffectMagic = fourCC("VstP");

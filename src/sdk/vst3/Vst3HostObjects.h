@@ -53,7 +53,7 @@ class MemoryStream : public HostObject<vst3::IBStream> {
     return vst3::kResultOk;
   }
   vst3::tresult seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result) override {
-    const vst3::int64 base = mode == vst3::kIBSeekSet ? 0
+    const vst3::int64 base = mode == vst3::kIBSeekSet   ? 0
                              : mode == vst3::kIBSeekCur ? vst3::int64(position)
                                                         : vst3::int64(bytes.size());
     position = std::size_t(std::clamp<vst3::int64>(base + pos, 0, vst3::int64(bytes.size())));

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
+#include "../ArchiveTestSupport.h"
 #include "AM_ArchiveJobService.h"
 #include "AM_ArchiveProgress.h"
 #include "AM_InstallJob.h"
 #include "AM_TimerLoop.h"
-#include "../ArchiveTestSupport.h"
 #include "LogCapture.h"
 #include "TempDataFolder.h"
 
@@ -144,8 +144,8 @@ TEST_F(InstallJobThreadTest, AWorkerThatCannotStartSetsTheLibraryBack) {
   RecordingLibrary library;
   EXPECT_THROW(startInstallWith(library,
                                 [] {
-                                  throw std::system_error(
-                                      std::make_error_code(std::errc::resource_unavailable_try_again));
+                                  throw std::system_error(std::make_error_code(
+                                      std::errc::resource_unavailable_try_again));
                                 }),
                std::system_error);
   EXPECT_EQ(library.calls, (std::vector<std::string>{"busy", "ready"}));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../ArchiveTestSupport.h"
 #include "AM_ArchiveJobService.h"
 #include "AM_ArchiveProgress.h"
 #include "AM_DialogProvider.h"
@@ -15,7 +16,6 @@
 #include "AM_RecycleBin.h"
 #include "AM_TimerLoop.h"
 #include "AM_VerifyJob.h"
-#include "../ArchiveTestSupport.h"
 #include "LogCapture.h"
 
 namespace pack_job_thread_test_cpp {
@@ -136,7 +136,8 @@ TEST_F(PackJobThreadTest, TwoConflictsAskOnceOnTheTickingThread) {
 
 // "Replace" with an archive that breaks halfway: the old folder stays as it was.
 TEST_F(PackJobThreadTest, AReplacedFolderStaysUntilTheNewOneIsComplete) {
-  trx_test::makeZip(mTemp / "S.zip", {{"Presets/A.qvp", "a"}, {"Presets/B.qvp", std::string(4000, 'b')}});
+  trx_test::makeZip(mTemp / "S.zip",
+                    {{"Presets/A.qvp", "a"}, {"Presets/B.qvp", std::string(4000, 'b')}});
   {  // damage B's deflated bytes, near the end of the file's data
     const auto size = fs::file_size(mTemp / "S.zip");
     std::fstream file(mTemp / "S.zip", std::ios::in | std::ios::out | std::ios::binary);
@@ -185,9 +186,8 @@ TEST_F(PackJobThreadTest, VerifyThenPackAsksOnTheTickAndLogsAfterThePack) {
   EXPECT_TRUE(context->reports[0].errors.empty()) << context->reports[0].errors[0];
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.threads[0], std::this_thread::get_id());
-  EXPECT_EQ(trx_test::runCommand({"unzip", "-tq", (mTemp / "Keys.qorv-soundset").string()})
-                .exitCode,
-            0);
+  EXPECT_EQ(
+      trx_test::runCommand({"unzip", "-tq", (mTemp / "Keys.qorv-soundset").string()}).exitCode, 0);
   EXPECT_EQ(trashed(), 1u);
   const std::string log = trx_test::readFile(mTemp / "Keys.qorv-soundset-log.txt");
   EXPECT_EQ(log.rfind("verify for path " + set.string() + " passed.\r\n\r\nmanifest:\r\n", 0), 0u)

@@ -13,8 +13,8 @@ namespace matrix_routing_concurrency_test_cpp {
 namespace {
 
 using trx_test::CircuitEngine;
-using trx_test::ProbeModule;
 using trx_test::param;
+using trx_test::ProbeModule;
 
 TEST(MatrixRoutingConcurrency, RetargetingWhileRenderingLeavesNoTargetModulated) {
   CircuitEngine engine(2, 1);
@@ -50,8 +50,8 @@ TEST(MatrixRoutingConcurrency, RetargetingWhileRenderingLeavesNoTargetModulated)
   std::thread setter([&] {
     // Keeps changing until the audio thread has rendered a good number of chunks meanwhile.
     const std::int32_t start = rendered.load(std::memory_order_acquire);
-    for (std::int32_t i = 0;
-         i < 500 || rendered.load(std::memory_order_acquire) < start + 200; ++i) {
+    for (std::int32_t i = 0; i < 500 || rendered.load(std::memory_order_acquire) < start + 200;
+         ++i) {
       const AM_AudioObject* target = i % 3 == 2 ? nullptr : (i % 3 == 0 ? a : b);
       pm->setParam(targetParameter, target ? float(engine.indexOf(target, 0)) : -1.f, 48000.f,
                    false);

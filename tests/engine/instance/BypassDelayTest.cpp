@@ -68,9 +68,9 @@ TEST(BypassDelay, TheOutputIsTheInputSixteenFramesLateAcrossTheSwitch) {
 // Denormal or non-finite host input leaves a bypass as silence, through the sample delays and
 // through the plain pass of the render entry: a host's output must never carry them.
 TEST(BypassDelay, DenormalAndNonFiniteInputLeavesAsSilence) {
-  const float bad[] = {std::numeric_limits<float>::denorm_min(), -1e-39f,
-                       std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity()};
+  const float bad[] = {
+      std::numeric_limits<float>::denorm_min(), -1e-39f, std::numeric_limits<float>::quiet_NaN(),
+      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   for (const bool delayed : {true, false}) {
     auto engine = std::make_unique<trx_test::TestEngine>();
     engine->engage();
@@ -80,7 +80,8 @@ TEST(BypassDelay, DenormalAndNonFiniteInputLeavesAsSilence) {
     engine->setBypass(true);
     AM_ProcessInfo* info = engine->info();
     std::vector<float> in(64), outL, outR;
-    for (std::size_t i = 0; i < in.size(); ++i) in[i] = i % 2 ? bad[(i / 2) % std::size(bad)] : 0.25f;
+    for (std::size_t i = 0; i < in.size(); ++i)
+      in[i] = i % 2 ? bad[(i / 2) % std::size(bad)] : 0.25f;
     std::vector<float> heard;
     for (int block = 0; block < 3; ++block) {
       outL.assign(in.size(), -7.f);

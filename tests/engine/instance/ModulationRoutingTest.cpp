@@ -11,9 +11,9 @@ namespace {
 
 namespace {
 
+using trx_test::param;
 using trx_test::TestEngine;
 using trx_test::TestModule;
-using trx_test::param;
 
 struct RoutingFixture : ::testing::Test {
   RoutingFixture() : engine(0, 0, 3) {

@@ -8,17 +8,16 @@
 #include <limits>
 #include <memory>
 #include <thread>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "AM_CoreParameterTable.h"
 #include "AM_PreferencesAudio.h"
 #include "AM_RealtimeLog.h"
+#include "HostBlocks.h"
 #include "LogCapture.h"
 #include "MidiAssignMap.h"
 #include "TempDataFolder.h"
-#include "HostBlocks.h"
 #include "TestEngine.h"
 
 namespace midi_assign_test_cpp {
@@ -464,7 +463,7 @@ TEST_F(MidiAssignFixture, ControllersWaitForABusyMapWithoutBlockingTheAudioThrea
   trx_test::renderHostBlocks(engine, 64, 64, left, right);
   EXPECT_FLOAT_EQ(value(kCutoff), 100.f) << "the last of the two values, 127, holds";
   EXPECT_EQ(hostCalls, (std::vector<HostCall>{{1, std::uint32_t(index(kCutoff))},
-                                             {1, std::uint32_t(index(kCutoff))}}));
+                                              {1, std::uint32_t(index(kCutoff))}}));
   cc(0, 21, 9);
   ASSERT_EQ(map().assignCount(), 2) << "the learn took the next controller";
   EXPECT_EQ(map().assignAt(1)->controller, 21);

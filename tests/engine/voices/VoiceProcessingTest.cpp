@@ -14,9 +14,9 @@
 #include "AM_MainLoopCircuit.h"
 #include "AM_RealtimeLog.h"
 #include "AM_VoiceCircuit.h"
+#include "LogCapture.h"
 #include "ParameterInfo.h"
 #include "StateEngine.h"
-#include "LogCapture.h"
 #include "VoiceTestSupport.h"
 
 namespace voice_processing_test_cpp {
@@ -45,9 +45,7 @@ class KeptProbe : public AM_AudioObject {
     info.flags = k_automatable;
     return info;
   }
-  void* getParameterPointer(std::int32_t k) override {
-    return k == 0 ? mParameterStruct : nullptr;
-  }
+  void* getParameterPointer(std::int32_t k) override { return k == 0 ? mParameterStruct : nullptr; }
   AM_ProcessProc getProcessProc(AM_ProcessInfo*) override { return &procedure; }
   std::vector<Call> calls;
 

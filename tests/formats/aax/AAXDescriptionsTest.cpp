@@ -67,22 +67,26 @@ TEST(AAXDescriptions, OneNamedRowMakesOneEffectWithTwoComponentsAndSixMeters) {
     std::vector<AAX_CTypeID> meterIds;
     bool stereoProc;
   };
-  const Component components[] = {
-      {1, {AAX_fourCharCode("Min "), AAX_fourCharCode("MdsO")}, false},
-      {0x10002,
-       {AAX_fourCharCode("MinL"), AAX_fourCharCode("MinR"), AAX_fourCharCode("MdsL"),
-        AAX_fourCharCode("MdsR")},
-       true}};
+  const Component components[] = {{1, {AAX_fourCharCode("Min "), AAX_fourCharCode("MdsO")}, false},
+                                  {0x10002,
+                                   {AAX_fourCharCode("MinL"), AAX_fourCharCode("MinR"),
+                                    AAX_fourCharCode("MdsL"), AAX_fourCharCode("MdsR")},
+                                   true}};
   ASSERT_EQ(e.components().size(), 2u);
   for (std::size_t k = 0; k < 2; ++k) {
     const AAX_ComponentDescriptor& d = e.components()[k];
     const Component& want = components[k];
     std::vector<std::pair<Kind, AAX_CFieldIndex>> fields;
     for (const auto& f : d.fields()) fields.emplace_back(f.kind, f.field);
-    EXPECT_EQ(fields, (std::vector<std::pair<Kind, AAX_CFieldIndex>>{
-                          {Kind::AudioIn, 5}, {Kind::AudioOut, 6}, {Kind::BufferLength, 7},
-                          {Kind::Meters, 8}, {Kind::DataInPort, 0}, {Kind::MidiNode, 1},
-                          {Kind::MidiNode, 2}, {Kind::MidiNode, 3}, {Kind::PrivateData, 4}}))
+    EXPECT_EQ(fields, (std::vector<std::pair<Kind, AAX_CFieldIndex>>{{Kind::AudioIn, 5},
+                                                                     {Kind::AudioOut, 6},
+                                                                     {Kind::BufferLength, 7},
+                                                                     {Kind::Meters, 8},
+                                                                     {Kind::DataInPort, 0},
+                                                                     {Kind::MidiNode, 1},
+                                                                     {Kind::MidiNode, 2},
+                                                                     {Kind::MidiNode, 3},
+                                                                     {Kind::PrivateData, 4}}))
         << k;
     EXPECT_EQ(d.field(8)->meterIds, want.meterIds);
     EXPECT_EQ(d.field(0)->size, 4);
@@ -99,13 +103,12 @@ TEST(AAXDescriptions, OneNamedRowMakesOneEffectWithTwoComponentsAndSixMeters) {
     ASSERT_EQ(d.processProcs().size(), 1u);
     EXPECT_EQ(d.processProcs()[0].proc, want.stereoProc ? &renderAudioStereo : &renderAudioMono);
     const auto nativeId = std::int32_t(kTsPr + std::uint32_t(want.stem) * 8u);
-    EXPECT_EQ(d.processProcs()[0].properties.properties(),
-              (Properties{{11, std::int32_t(kTsMf)},
-                          {12, std::int32_t(kTsPr)},
-                          {51, want.stem},
-                          {52, want.stem},
-                          {60, 1},
-                          {13, nativeId}}))
+    EXPECT_EQ(d.processProcs()[0].properties.properties(), (Properties{{11, std::int32_t(kTsMf)},
+                                                                       {12, std::int32_t(kTsPr)},
+                                                                       {51, want.stem},
+                                                                       {52, want.stem},
+                                                                       {60, 1},
+                                                                       {13, nativeId}}))
         << k;
   }
 }
@@ -126,8 +129,17 @@ TEST(AAXDescriptions, SideChainRowsAndRowsBeyondTheCreateCallbacks) {
   names.clear();
   for (std::int32_t r = 0; r < 18; ++r) names.push_back("Row" + std::to_string(r));
   for (std::int32_t r = 0; r < 18; ++r)
-    rows[r] = {r == 1 ? 1 : 0, kTsPr + std::uint32_t(r), 2, names[std::size_t(r)].c_str(), kTsMf,
-               "Qorv", r == 1 ? 2 : 0, 2, 1, 800, 400};
+    rows[r] = {r == 1 ? 1 : 0,
+               kTsPr + std::uint32_t(r),
+               2,
+               names[std::size_t(r)].c_str(),
+               kTsMf,
+               "Qorv",
+               r == 1 ? 2 : 0,
+               2,
+               1,
+               800,
+               400};
   AAXEnvironment env(rows);
   AAXHost host;
   ASSERT_EQ(host.collection.effects().size(), 18u);

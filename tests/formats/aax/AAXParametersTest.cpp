@@ -2,7 +2,6 @@
 // bypass packet, the private data, the 'Qorv' chunk, the custom-data channel of the editor with
 // undersized buffers and indices out of range, the engine's notices, and the end of an instance.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -30,8 +29,8 @@ using P = AM_AAX_Parameters;
 constexpr AAX_CTypeID kQorv = AAX_fourCharCode("Qorv");
 
 TEST(AAXParameterIds, HexadecimalBothWays) {
-  const std::pair<std::int32_t, const char*> ids[] = {
-      {0, "0"}, {9, "9"}, {10, "a"}, {26, "1a"}, {255, "ff"}, {4096, "1000"}};
+  const std::pair<std::int32_t, const char*> ids[] = {{0, "0"},   {9, "9"},    {10, "a"},
+                                                      {26, "1a"}, {255, "ff"}, {4096, "1000"}};
   for (const auto& [index, id] : ids) {
     EXPECT_EQ(P::makeAAXParamID(index), id);
     EXPECT_EQ(P::automatableIndexOfID(id), index) << id;
@@ -366,7 +365,8 @@ TEST_F(AAXInstanceTest, CustomDataListsAndRecords) {
   EXPECT_EQ(sizeOf(std::int32_t(P::k_ModuleList)),
             engine.getNumModuleInfos() * std::int32_t(sizeof(AM_ModuleDescription)));
   EXPECT_EQ(sizeOf(std::int32_t(P::k_ValueString)), 40);
-  EXPECT_EQ(sizeOf(std::int32_t(P::k_ProcessDescription)), std::int32_t(sizeof(ProcessDescription)));
+  EXPECT_EQ(sizeOf(std::int32_t(P::k_ProcessDescription)),
+            std::int32_t(sizeof(ProcessDescription)));
   EXPECT_EQ(sizeOf(std::int32_t(P::k_AudioMan)), 8);
   EXPECT_EQ(sizeOf(std::int32_t(P::k_ProcessID)), 8);
   EXPECT_EQ(sizeOf(engine.aaxIndex(3)), 64);  // the chunk parameter's bytes
@@ -408,9 +408,9 @@ TEST_F(AAXInstanceTest, CustomDataListsAndRecords) {
   EXPECT_EQ(effect.GetCustomData(P::k_ProcessID, 8, &pid, &written), AAX_SUCCESS);
   EXPECT_EQ(pid, std::uint64_t(::getpid()));
   ProcessDescription description;
-  EXPECT_EQ(effect.GetCustomData(P::k_ProcessDescription, sizeof description, &description,
-                                 &written),
-            AAX_SUCCESS);
+  EXPECT_EQ(
+      effect.GetCustomData(P::k_ProcessDescription, sizeof description, &description, &written),
+      AAX_SUCCESS);
   EXPECT_STREQ(description.productName, "TestSynth");
 }
 
@@ -423,8 +423,11 @@ TEST_F(AAXInstanceTest, CustomDataValueTextsAndState) {
     const char* text;
   };
   ValueNameView names(TempoSyncNames);
-  const Case cases[] = {{5, 4.f, names.name(4)}, {5, 23.9f, names.name(23)}, {5, 100.f, "100"},
-                        {5, -3.f, "-3"},         {6, 7.f, "7"}};
+  const Case cases[] = {{5, 4.f, names.name(4)},
+                        {5, 23.9f, names.name(23)},
+                        {5, 100.f, "100"},
+                        {5, -3.f, "-3"},
+                        {6, 7.f, "7"}};
   for (const Case& c : cases) {
     r = {};
     r.index = engine.aaxIndex(c.local);
@@ -458,7 +461,8 @@ TEST_F(AAXInstanceTest, CustomDataValueTextsAndState) {
   const std::string text = stateText(engine);
   EXPECT_EQ(q, std::int32_t(text.size()));
   auto exact = std::vector<char>(std::size_t(q));
-  EXPECT_EQ(effect.GetCustomData(P::k_State, std::uint32_t(q), exact.data(), &written), AAX_SUCCESS);
+  EXPECT_EQ(effect.GetCustomData(P::k_State, std::uint32_t(q), exact.data(), &written),
+            AAX_SUCCESS);
   EXPECT_EQ(written, std::uint32_t(q));
   EXPECT_EQ(std::string(exact.data(), exact.size()), text);
 

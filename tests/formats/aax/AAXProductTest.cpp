@@ -2,12 +2,12 @@
 // and its sound from the first block the same as its engine rendered directly.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-#include <cmath>
-#include <cstdio>
-#include <limits>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,14 +86,14 @@ TEST(AAXProduct, DescriptionAndChunkOfTheInstrument) {
 
 // A note from the first block: heard, and the same samples as the engine rendered directly.
 TEST(AAXProduct, TheInstrumentSoundsAsItsEngineRenderedDirectly) {
-  const std::vector<trx_test::Note> notes = {{0, 0x90, 57, 110, 0}, {3, 0x90, 64, 90, 17},
-                                             {6, 0x80, 57, 0, 5}};
+  const std::vector<trx_test::Note> notes = {
+      {0, 0x90, 57, 110, 0}, {3, 0x90, 64, 90, 17}, {6, 0x80, 57, 0, 5}};
   for (std::int32_t frames : {64, 100}) {
     ProductAAXEnvironment env;
     AAXHost host;
     std::vector<float> wantRight;
-    const std::vector<float> wantLeft = trx_test::renderDirectly(
-        &makeProductEngine, kKqTx, 2, notes, 12, frames, &wantRight);
+    const std::vector<float> wantLeft =
+        trx_test::renderDirectly(&makeProductEngine, kKqTx, 2, notes, 12, frames, &wantRight);
     AAXInstance aax(host, 0, 1);
     aax.play(notes, 12, frames);
     double energy = 0.0;

@@ -25,17 +25,18 @@ using trx_test::renderDirectly;
 using trx_test::setTransport;
 
 TEST(AAXRender, MonoAndStereoSoundAsTheEngineRenderedDirectly) {
-  const std::vector<Note> notes = {{0, 0x90, 60, 100, 10}, {1, 0x90, 67, 90, 0},
-                                   {4, 0x80, 60, 0, 30},   {6, 0xB0, 7, 64, 5},
+  const std::vector<Note> notes = {{0, 0x90, 60, 100, 10},
+                                   {1, 0x90, 67, 90, 0},
+                                   {4, 0x80, 60, 0, 30},
+                                   {6, 0xB0, 7, 64, 5},
                                    {7, 0x80, 67, 0, 1}};
   for (std::int32_t frames : {64, 50}) {
     for (std::int32_t component : {0, 1}) {
       AAXEnvironment env;
       AAXHost host;
       std::vector<float> wantRight;
-      const std::vector<float> wantLeft =
-          renderDirectly(&trx_test::makeAAXTestProduct, 0, component + 1, notes, 10, frames,
-                         &wantRight);
+      const std::vector<float> wantLeft = renderDirectly(
+          &trx_test::makeAAXTestProduct, 0, component + 1, notes, 10, frames, &wantRight);
       AAXInstance aax(host, 0, component);
       aax.play(notes, 10, frames);
       ASSERT_EQ(aax.left.size(), wantLeft.size());
@@ -245,7 +246,8 @@ TEST(AAXRender, ChannelsOfMonoStereoAndTheSideChain) {
   }
   {
     static PluginDefinition effectRow[AM_PluginDefinitions::kRows] = {
-        {0, trx_test::kTestSynthId, 2, "TestSynth", fourCharCode("TsMf"), "Qorv", 1, 2, 1, 800, 400}};
+        {0, trx_test::kTestSynthId, 2, "TestSynth", fourCharCode("TsMf"), "Qorv", 1, 2, 1, 800,
+         400}};
     AAXEnvironment env(effectRow);
     AAXHost host;
     AAXInstance mono(host, 0, 0);

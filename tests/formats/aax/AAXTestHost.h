@@ -13,8 +13,8 @@
 //   aax.render(64);                               // aax.left / aax.right
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "AAXTestProduct.h"
 #include "AAX_CEffectParameters.h"
 #include "AAX_Descriptions.h"
 #include "AAX_Midi.h"
@@ -31,7 +32,6 @@
 #include "AM_AAX_Parameters.h"
 #include "AM_AAX_RenderContext.h"
 #include "AM_PluginDefinition.h"
-#include "AAXTestProduct.h"
 #include "AM_RealtimeLog.h"
 
 namespace trx_test {
@@ -205,10 +205,10 @@ inline void setTransport(HostTransport& t, std::int64_t frame) {
 
 // The engine driven directly as the wrapper would: same set-up, same MIDI, same timing record.
 // The engine comes from `make` and is deleted at the end.
-inline std::vector<float> renderDirectly(AM_AudioMan* (*make)(std::uint32_t), std::uint32_t pluginId,
-                                         std::int32_t channels, const std::vector<Note>& notes,
-                                         std::int32_t blocks, std::int32_t frames,
-                                         std::vector<float>* right) {
+inline std::vector<float> renderDirectly(AM_AudioMan* (*make)(std::uint32_t),
+                                         std::uint32_t pluginId, std::int32_t channels,
+                                         const std::vector<Note>& notes, std::int32_t blocks,
+                                         std::int32_t frames, std::vector<float>* right) {
   AM_AudioMan* engine = make(pluginId);
   engine->setPluginAPI("AAX");
   engine->engage();
@@ -298,7 +298,7 @@ class AAXInstance {
   // One block; input channel c holds inputs[c] (or silence); appends the outputs.
   void render(std::int32_t frames, const std::vector<std::vector<float>>& inputs = {}) {
     auto in = std::vector<std::vector<float>>(std::size_t(mChannels),
-                                             std::vector<float>(std::size_t(frames), 0.f));
+                                              std::vector<float>(std::size_t(frames), 0.f));
     for (std::size_t c = 0; c < in.size() && c < inputs.size(); ++c)
       for (std::size_t k = 0; k < std::size_t(frames) && k < inputs[c].size(); ++k)
         in[c][k] = inputs[c][k];
@@ -310,7 +310,8 @@ class AAXInstance {
     }
     // The side chain sits behind the main inputs, where the context's index says.
     sideChainInput.resize(std::size_t(frames), 0.5f);
-    if (mSideChain > 0 && mSideChain < 4) mInPointers[std::size_t(mSideChain)] = sideChainInput.data();
+    if (mSideChain > 0 && mSideChain < 4)
+      mInPointers[std::size_t(mSideChain)] = sideChainInput.data();
     mBufferLength = frames;
     void* contexts[1] = {mSlots.data()};
     mComponent.processProcs().at(0).proc(contexts, contexts + 1);
@@ -377,12 +378,24 @@ class AAXInstance {
       void*& slot = mSlots.at(std::size_t(d.field));
       using Kind = AAX_FieldDeclaration::Kind;
       switch (d.kind) {
-        case Kind::AudioIn: slot = mInPointers.data(); break;
-        case Kind::AudioOut: slot = mOutPointers.data(); break;
-        case Kind::BufferLength: slot = &mBufferLength; break;
-        case Kind::SideChainIn: slot = &mSideChain; break;
-        case Kind::Meters: slot = mMeterPointers.data(); break;
-        case Kind::DataInPort: slot = &bypassPort; break;
+        case Kind::AudioIn:
+          slot = mInPointers.data();
+          break;
+        case Kind::AudioOut:
+          slot = mOutPointers.data();
+          break;
+        case Kind::BufferLength:
+          slot = &mBufferLength;
+          break;
+        case Kind::SideChainIn:
+          slot = &mSideChain;
+          break;
+        case Kind::Meters:
+          slot = mMeterPointers.data();
+          break;
+        case Kind::DataInPort:
+          slot = &bypassPort;
+          break;
         case Kind::PrivateData:
           privateData.assign(std::size_t(d.size), 0);
           slot = privateData.data();

@@ -110,8 +110,9 @@ TEST_F(Vst3Bundle, FactoryDescribesTheInstrument) {
   vst3::IPluginFactory* factory = getFactory();
   ASSERT_NE(factory, nullptr);
   vst3::IPluginFactory2* f2 = nullptr;
-  ASSERT_EQ(factory->queryInterface(vst3::IPluginFactory2::iid.data(), reinterpret_cast<void**>(&f2)),
-            vst3::kResultOk);
+  ASSERT_EQ(
+      factory->queryInterface(vst3::IPluginFactory2::iid.data(), reinterpret_cast<void**>(&f2)),
+      vst3::kResultOk);
   vst3::PClassInfo2 info{};
   ASSERT_EQ(f2->getClassInfo2(0, &info), vst3::kResultOk);
   EXPECT_STREQ(info.name, "Trommelux");
@@ -176,7 +177,8 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
       out.channelBuffers32 = channels;
       for (int block = 0; block < blocks; ++block) {
         EventList events;
-        if (block == 0) events.events.push_back(EventList::noteOn(0, std::int16_t(key), 100.f / 127.f));
+        if (block == 0)
+          events.events.push_back(EventList::noteOn(0, std::int16_t(key), 100.f / 127.f));
         vst3::ProcessData data{};
         data.numSamples = 512;
         data.numOutputs = 1;
@@ -193,18 +195,18 @@ TEST_F(Vst3Bundle, NotesSoundAtTheirPitch) {
       ASSERT_GT(peak, 1e-3) << "key " << key << " is silent";
       // A stretch after the attack.
       const auto from = long(rate * 0.15);
-      const double partial =
-          strongestPartial(std::vector<float>(rendered.begin() + from, rendered.begin() + from + 8192), rate);
+      const double partial = strongestPartial(
+          std::vector<float>(rendered.begin() + from, rendered.begin() + from + 8192), rate);
       const std::vector<float> direct = renderThroughEngine(rate, key, blocks);
-      const double expected =
-          strongestPartial(std::vector<float>(direct.begin() + from, direct.begin() + from + 8192), rate);
+      const double expected = strongestPartial(
+          std::vector<float>(direct.begin() + from, direct.begin() + from + 8192), rate);
       EXPECT_NEAR(partial, expected, 1.0) << "key " << key << " at " << rate;
       // The pitch class of the key: the strongest partial is the key's frequency moved by whole
       // octaves.
       const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
       const double octaves = std::log2(partial / f0);
-      EXPECT_NEAR(octaves, std::round(octaves), 0.04) << "key " << key << " at " << rate
-                                                      << ": strongest partial " << partial;
+      EXPECT_NEAR(octaves, std::round(octaves), 0.04)
+          << "key " << key << " at " << rate << ": strongest partial " << partial;
       processor->release();
       component->setActive(0);
       component->terminate();

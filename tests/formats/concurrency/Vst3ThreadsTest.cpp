@@ -122,8 +122,8 @@ TEST(Vst3Threads, StateLoadsMeetBlocksThatReportChanges) {
     audio.join();
     FAIL() << "the audio thread rendered no block";
   }
-  for (int pair = 0; pair < 100 || (blocks.load() == before &&
-                                    std::chrono::steady_clock::now() < deadline);
+  for (int pair = 0;
+       pair < 100 || (blocks.load() == before && std::chrono::steady_clock::now() < deadline);
        ++pair)
     for (const std::string& state : states) {
       MemoryStream stream(state);

@@ -19,7 +19,7 @@ namespace {
 struct Format {
   const char* name;
   const char* pathVariable;  // the environment variable with the plug-in's path
-  const char* apiLine;  // a line every instance logs
+  const char* apiLine;       // a line every instance logs
 };
 const Format kFormats[] = {
     {"vst2", "TRX_VST2_PLUGIN", "Plugin API: 'VST2'"},

@@ -37,8 +37,12 @@ struct Instance {
     return VstTestHost::call(effect, effSetChunk, preset ? 1 : 0, VstIntPtr(text.size()),
                              text.data());
   }
-  float attack() const { return product()->getParameterValue(product()->indexOf(product()->env, 0), false); }
-  void setAttack(float v) { product()->setParameterValue(product()->indexOf(product()->env, 0), v, false); }
+  float attack() const {
+    return product()->getParameterValue(product()->indexOf(product()->env, 0), false);
+  }
+  void setAttack(float v) {
+    product()->setParameterValue(product()->indexOf(product()->env, 0), v, false);
+  }
   AEffect* effect;
 };
 
@@ -133,8 +137,9 @@ TEST_F(VstChunk, TinyAndRefusedChunksChangeNothing) {
   source.wrapper()->setProgramName(const_cast<char*>("Named"));
   const std::string whole = source.chunk(false);
   ASSERT_NE(whole.find("$$$$"), std::string::npos);
-  for (const std::string& bad : {whole.substr(0, whole.size() / 2), whole.substr(0, whole.find("$$$$")),
-                                 std::string(8, '\xff') + whole}) {
+  for (const std::string& bad :
+       {whole.substr(0, whole.size() / 2), whole.substr(0, whole.find("$$$$")),
+        std::string(8, '\xff') + whole}) {
     EXPECT_EQ(target.setChunk(bad, false), 1);
     EXPECT_STREQ(target.wrapper()->programName(), "initialize");
     EXPECT_FLOAT_EQ(target.attack(), 33.f);

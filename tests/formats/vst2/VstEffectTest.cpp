@@ -73,11 +73,20 @@ TEST_F(VstEffect, CanDoAnswers) {
   const struct {
     const char* text;
     VstIntPtr answer;
-  } cases[] = {{"receiveVstEvents", 1},   {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1},
-               {"2in2out", 1},            {"plugAsChannelInsert", 1}, {"plugAsSend", 1},
-               {"NKSCallbacks", 1},       {"sendVstMidiEvent", 0},    {"sendVstEvents", 0},
-               {"bypass", 0},             {"offline", 0},             {"", 0},
-               {"receiveVstEventsX", 0},  {"NKSCallbacksX", 0}};
+  } cases[] = {{"receiveVstEvents", 1},
+               {"receiveVstMidiEvent", 1},
+               {"receiveVstTimeInfo", 1},
+               {"2in2out", 1},
+               {"plugAsChannelInsert", 1},
+               {"plugAsSend", 1},
+               {"NKSCallbacks", 1},
+               {"sendVstMidiEvent", 0},
+               {"sendVstEvents", 0},
+               {"bypass", 0},
+               {"offline", 0},
+               {"", 0},
+               {"receiveVstEventsX", 0},
+               {"NKSCallbacksX", 0}};
   for (const auto& c : cases)
     EXPECT_EQ(call(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
   EXPECT_EQ(call(effCanDo), 0);
@@ -128,10 +137,10 @@ TEST_F(VstEffect, PinsAndSpeakerArrangements) {
 
 // The numbering rule and the value scaling of every parameter call.
 TEST_F(VstEffect, ParameterMapping) {
-  const VstInt32 wave = hostIndex(product->osc, osc::kWave);     // integer 0..3, automatable
-  const VstInt32 attack = hostIndex(product->env, 0);            // 0..100, automatable
-  const VstInt32 fixed = hostIndex(product->osc, osc::kFixed);   // 5..5, internal
-  const VstInt32 mode = hostIndex(product->osc, osc::kMode);     // integer 1..24 with names
+  const VstInt32 wave = hostIndex(product->osc, osc::kWave);    // integer 0..3, automatable
+  const VstInt32 attack = hostIndex(product->env, 0);           // 0..100, automatable
+  const VstInt32 fixed = hostIndex(product->osc, osc::kFixed);  // 5..5, internal
+  const VstInt32 mode = hostIndex(product->osc, osc::kMode);    // integer 1..24 with names
   ASSERT_LT(wave, 10000);
   ASSERT_LT(attack, 10000);
   ASSERT_GE(fixed, 10000);
@@ -217,7 +226,8 @@ TEST_F(VstEffect, EngineNoticesReachTheHost) {
   ASSERT_EQ(record->maxValue, 100.f);
   ASSERT_NE(100.f * (3.75f / 100.f), 3.75f);
   product->setParameterValue(internal, 3.75f, false);
-  VstTestHost::effectOf(effect)->hostCallback(AM_AudioMan::kNotifyParameter, std::uint32_t(internal));
+  VstTestHost::effectOf(effect)->hostCallback(AM_AudioMan::kNotifyParameter,
+                                              std::uint32_t(internal));
   EXPECT_EQ(product->getParameterValue(internal, false), 3.75f);
   EXPECT_TRUE(host.callsOf(audioMasterAutomate).empty());
 }

@@ -141,8 +141,8 @@ TEST_F(VstNks, KeyLevelsGoToEveryKey) {
   const auto messages = told();
   ASSERT_EQ(messages.size(), 128u);
   for (std::size_t key = 0; key < 128; ++key)
-    EXPECT_EQ(messages[key], (std::pair<std::int32_t, std::vector<std::uint8_t>>{
-                                 0x14, {std::uint8_t(key), 7}}));
+    EXPECT_EQ(messages[key],
+              (std::pair<std::int32_t, std::vector<std::uint8_t>>{0x14, {std::uint8_t(key), 7}}));
   host.clear();
   wrapper->hostCallback(AM_VST_Edit::kNotifyKeyLevels, 100);
   EXPECT_EQ(told().back().second[1], 15);
@@ -165,9 +165,9 @@ TEST_F(VstNks, ControllerPagesArePackedForTheHost) {
   MsgPackStream expected;
   ControllerAssignmentChunk::buildPages(product->layout).pack(expected);
   EXPECT_EQ(messages[0].second,
-            std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(expected.data()),
-                                      reinterpret_cast<const std::uint8_t*>(expected.data()) +
-                                          expected.size()));
+            std::vector<std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(expected.data()),
+                reinterpret_cast<const std::uint8_t*>(expected.data()) + expected.size()));
   // The unpacked pages name the slot.
   ControllerAssignmentChunk back;
   MsgPackStream stream;

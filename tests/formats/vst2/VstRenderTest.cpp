@@ -37,18 +37,18 @@ class VstRender : public VstFixture {
 }  // namespace
 
 TEST_F(VstRender, MidiMessagesBecomeEngineCalls) {
-  MidiList list({{0x90, 60, 100, 3},   // note on, channel 0
-                 {0x93, 61, 0, 4},     // note on with velocity 0: a note-off on channel 3
-                 {0x85, 62, 64, 5},    // note off: value 0
-                 {0xA1, 63, 127, 6},   // poly pressure
-                 {0xB2, 7, 100, 7},    // controller
-                 {0xC3, 5, 0, 8},      // program change (the channel is not used)
-                 {0xD4, 64, 0, 9},     // channel pressure
+  MidiList list({{0x90, 60, 100, 3},      // note on, channel 0
+                 {0x93, 61, 0, 4},        // note on with velocity 0: a note-off on channel 3
+                 {0x85, 62, 64, 5},       // note off: value 0
+                 {0xA1, 63, 127, 6},      // poly pressure
+                 {0xB2, 7, 100, 7},       // controller
+                 {0xC3, 5, 0, 8},         // program change (the channel is not used)
+                 {0xD4, 64, 0, 9},        // channel pressure
                  {0xE5, 0x00, 0x40, 10},  // pitch bend centre
                  {0xE5, 0x7F, 0x7F, 11},  // pitch bend top
                  {0xE5, 0x00, 0x00, 12},  // pitch bend bottom
-                 {0xF8, 0, 0, 13},     // clock: ignored
-                 {0x40, 1, 2, 14}});   // a data byte as status: ignored
+                 {0xF8, 0, 0, 13},        // clock: ignored
+                 {0x40, 1, 2, 14}});      // a data byte as status: ignored
   EXPECT_EQ(VstTestHost::call(effect, effProcessEvents, 0, 0, list.get()), 1);
   const std::vector<MidiCall> expected = {
       {"event", 0, 0, 60.f, 100.f, 3},
@@ -151,8 +151,8 @@ TEST_F(VstRender, ProcessLevelSelectsTheRenderMode) {
   const struct {
     VstIntPtr level;
     std::int32_t mode;
-  } cases[] = {{kVstProcessLevelOffline, 1}, {kVstProcessLevelRealtime, 0},
-               {kVstProcessLevelUser, 0},    {5, -1},
+  } cases[] = {{kVstProcessLevelOffline, 1},  {kVstProcessLevelRealtime, 0},
+               {kVstProcessLevelUser, 0},     {5, -1},
                {kVstProcessLevelUnknown, -1}, {kVstProcessLevelPrefetch, 0}};
   for (const auto& c : cases) {
     host.processLevel = c.level;

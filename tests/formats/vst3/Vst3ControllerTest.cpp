@@ -12,8 +12,8 @@ namespace {
 namespace {
 
 using trx_test::ProductEnvironment;
-using trx_test::utf8;
 using trx_test::TestProduct;
+using trx_test::utf8;
 using trx_test::Vst3Instance;
 
 struct Entry {
@@ -69,7 +69,8 @@ TEST(Vst3Controller, ParameterListAsTheHostSeesIt) {
     EXPECT_EQ(info.flags & vst3::ParameterInfo::kCanAutomate, vst3::ParameterInfo::kCanAutomate);
     // The declared default is the value of a fresh instance: its default sound, which may hold
     // another value than the record's default.
-    EXPECT_EQ(info.defaultNormalizedValue, c->getParamNormalized(vst3::ParamID(i))) << record->longName;
+    EXPECT_EQ(info.defaultNormalizedValue, c->getParamNormalized(vst3::ParamID(i)))
+        << record->longName;
   }
   // A later change of the value leaves the declared default where it was.
   vst3::ParameterInfo before;
@@ -93,9 +94,9 @@ TEST(Vst3Controller, CubaseHasNoProgramParameterNorList) {
     bool cubase;
   };
   // Only the host named Cubase counts, not every piece of that name.
-  for (const Case& k : {Case{"Cubase", true}, Case{"CUBASE", true}, Case{"Cubase Pro", false},
-                        Case{"", false}, Case{"c", false}, Case{"base", false},
-                        Case{"Ardour", false}}) {
+  for (const Case& k :
+       {Case{"Cubase", true}, Case{"CUBASE", true}, Case{"Cubase Pro", false}, Case{"", false},
+        Case{"c", false}, Case{"base", false}, Case{"Ardour", false}}) {
     Vst3Instance plugin(k.host);
     const std::int32_t n = plugin.engine().getNumParameters(true);
     EXPECT_EQ(plugin.controller()->getParameterCount(), n + (k.cubase ? 2080 : 2081)) << k.host;
@@ -105,7 +106,8 @@ TEST(Vst3Controller, CubaseHasNoProgramParameterNorList) {
     EXPECT_EQ(plugin.controller()->getParameterInfo(n + 2080, info),
               k.cubase ? vst3::kInvalidArgument : vst3::kResultOk);
     vst3::ProgramListInfo list;
-    EXPECT_EQ(units->getProgramListInfo(0, list), k.cubase ? vst3::kNotImplemented : vst3::kResultOk);
+    EXPECT_EQ(units->getProgramListInfo(0, list),
+              k.cubase ? vst3::kNotImplemented : vst3::kResultOk);
   }
 }
 
@@ -115,7 +117,8 @@ TEST(Vst3Controller, ValuesAndTexts) {
   vst3::IEditController* c = plugin.controller();
   TestProduct& engine = plugin.engine();
   const std::int32_t attack = engine.getAutomatableIndex(engine.indexOf(engine.env, 0));  // 0..100
-  const std::int32_t wave = engine.getAutomatableIndex(engine.indexOf(engine.osc, trx_test::osc::kWave));  // 0..3
+  const std::int32_t wave =
+      engine.getAutomatableIndex(engine.indexOf(engine.osc, trx_test::osc::kWave));  // 0..3
   ASSERT_GE(attack, 0);
   ASSERT_GE(wave, 0);
 
@@ -124,9 +127,9 @@ TEST(Vst3Controller, ValuesAndTexts) {
     double value;
     const char* text;
   };
-  for (const ToText& t : {ToText{400001, 0.5, "64"}, ToText{200000, 1.0, "127"},
-                          ToText{vst3::ParamID(attack), 0.25, "25.00"},
-                          ToText{vst3::ParamID(wave), 0.5, "2.00"}}) {
+  for (const ToText& t :
+       {ToText{400001, 0.5, "64"}, ToText{200000, 1.0, "127"},
+        ToText{vst3::ParamID(attack), 0.25, "25.00"}, ToText{vst3::ParamID(wave), 0.5, "2.00"}}) {
     vst3::String128 text = {};
     ASSERT_EQ(c->getParamStringByValue(t.id, t.value, text), vst3::kResultOk) << t.id;
     EXPECT_EQ(utf8(text), t.text) << t.id;
@@ -157,7 +160,8 @@ TEST(Vst3Controller, ValuesAndTexts) {
     vst3::String128 wide;
     vst3::toUtf16(wide, 128, t.text);
     double value = -1.0;  // left as it is on failure
-    EXPECT_EQ(c->getParamValueByString(t.id, wide, value), t.result) << t.id << " '" << t.text << "'";
+    EXPECT_EQ(c->getParamValueByString(t.id, wide, value), t.result)
+        << t.id << " '" << t.text << "'";
     EXPECT_NEAR(value, t.value, 1e-6) << t.id << " '" << t.text << "'";
   }
 

@@ -14,7 +14,9 @@ namespace {
 
 using trx_test::ProductEnvironment;
 
-vst3::FUnknown* createTestProcessor() { return static_cast<vst3::IComponent*>(new trx_test::TestVst3Processor()); }
+vst3::FUnknown* createTestProcessor() {
+  return static_cast<vst3::IComponent*>(new trx_test::TestVst3Processor());
+}
 
 // A field of the record: its text, and zero bytes after it up to the end.
 ::testing::AssertionResult fieldIs(const char* field, std::size_t size, const std::string& text) {
@@ -37,8 +39,9 @@ TEST(Vst3Factory, FactoryAndClassInfoBytes) {
   EXPECT_EQ(factory->countClasses(), 1);
 
   vst3::IPluginFactory2* f2 = nullptr;
-  ASSERT_EQ(factory->queryInterface(vst3::IPluginFactory2::iid.data(), reinterpret_cast<void**>(&f2)),
-            vst3::kResultOk);
+  ASSERT_EQ(
+      factory->queryInterface(vst3::IPluginFactory2::iid.data(), reinterpret_cast<void**>(&f2)),
+      vst3::kResultOk);
   vst3::PClassInfo2 c;
   std::memset(&c, 0x5A, sizeof c);
   ASSERT_EQ(f2->getClassInfo2(0, &c), vst3::kResultOk);
@@ -56,8 +59,9 @@ TEST(Vst3Factory, FactoryAndClassInfoBytes) {
   EXPECT_EQ(f2->getClassInfo2(1, &c), vst3::kInvalidArgument);
 
   vst3::IPluginFactory3* f3 = nullptr;
-  ASSERT_EQ(factory->queryInterface(vst3::IPluginFactory3::iid.data(), reinterpret_cast<void**>(&f3)),
-            vst3::kResultOk);
+  ASSERT_EQ(
+      factory->queryInterface(vst3::IPluginFactory3::iid.data(), reinterpret_cast<void**>(&f3)),
+      vst3::kResultOk);
   vst3::PClassInfoW w;
   ASSERT_EQ(f3->getClassInfoUnicode(0, &w), vst3::kResultOk);
   EXPECT_EQ(trx_test::utf8(w.name), "Trommelux");
@@ -89,16 +93,19 @@ TEST(Vst3Factory, CreatesTheClassOnlyForItsId) {
   void* obj = reinterpret_cast<void*>(1);
   vst3::Uid other = cid;
   other.bytes[15] ^= 1;
-  EXPECT_EQ(factory->createInstance(other.data(), vst3::IComponent::iid.data(), &obj), vst3::kNoInterface);
+  EXPECT_EQ(factory->createInstance(other.data(), vst3::IComponent::iid.data(), &obj),
+            vst3::kNoInterface);
   EXPECT_EQ(obj, nullptr);
 
-  ASSERT_EQ(factory->createInstance(cid.data(), vst3::IComponent::iid.data(), &obj), vst3::kResultOk);
+  ASSERT_EQ(factory->createInstance(cid.data(), vst3::IComponent::iid.data(), &obj),
+            vst3::kResultOk);
   auto* component = static_cast<vst3::IComponent*>(obj);
   // The caller owns the only reference.
   EXPECT_EQ(component->addRef(), 2u);
   EXPECT_EQ(component->release(), 1u);
   vst3::IEditController* controller = nullptr;
-  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(), reinterpret_cast<void**>(&controller)),
+  ASSERT_EQ(component->queryInterface(vst3::IEditController::iid.data(),
+                                      reinterpret_cast<void**>(&controller)),
             vst3::kResultOk);
   EXPECT_EQ(controller->release(), 1u);
   EXPECT_EQ(component->release(), 0u);
@@ -106,12 +113,14 @@ TEST(Vst3Factory, CreatesTheClassOnlyForItsId) {
 }
 
 TEST(Vst3Factory, ModuleEntryKeepsTheModuleFolder) {
-  AM_Platform::FakePluginLocation location("/opt/plug-ins/Trommelux.vst3/Contents/x86_64-linux/Trommelux.so");
+  AM_Platform::FakePluginLocation location(
+      "/opt/plug-ins/Trommelux.vst3/Contents/x86_64-linux/Trommelux.so");
   AM_Platform::installPluginLocation(&location);
   int handle = 0;
   EXPECT_TRUE(AM_VST3_Module::enter(&handle));
   EXPECT_EQ(AM_VST3_Module::handle(), &handle);
-  EXPECT_EQ(AM_VST3_Module::folder().string(), "/opt/plug-ins/Trommelux.vst3/Contents/x86_64-linux/");
+  EXPECT_EQ(AM_VST3_Module::folder().string(),
+            "/opt/plug-ins/Trommelux.vst3/Contents/x86_64-linux/");
   EXPECT_TRUE(AM_VST3_Module::exit());
   AM_Platform::installPluginLocation(nullptr);
 }

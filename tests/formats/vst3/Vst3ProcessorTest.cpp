@@ -49,7 +49,7 @@ TEST(Vst3Processor, BlockParameterChanges) {
   Vst3Instance plugin;
   TestProduct& engine = plugin.engine();
   const std::int32_t attack = engine.getAutomatableIndex(engine.indexOf(engine.env, 0));  // 0..100
-  const std::int32_t waveInternal = engine.indexOf(engine.osc, trx_test::osc::kWave);    // int 0..3
+  const std::int32_t waveInternal = engine.indexOf(engine.osc, trx_test::osc::kWave);  // int 0..3
 
   ParamChanges in;
   // Only the last point of a queue counts.
@@ -134,9 +134,9 @@ TEST(Vst3Processor, NotesWithTuningAndChannels) {
   Vst3Instance plugin;
   plugin.queuedMidi();
   EventList events;
-  events.events.push_back(EventList::noteOn(0, 60, 0.5f, 50.f, 3));   // half a key higher
-  events.events.push_back(EventList::noteOn(16, 62, 1.f, 0.f, 4));    // channel 16 -> 0
-  events.events.push_back(EventList::noteOff(1, 60, -100.f, 9));      // a key lower, value 0
+  events.events.push_back(EventList::noteOn(0, 60, 0.5f, 50.f, 3));  // half a key higher
+  events.events.push_back(EventList::noteOn(16, 62, 1.f, 0.f, 4));   // channel 16 -> 0
+  events.events.push_back(EventList::noteOff(1, 60, -100.f, 9));     // a key lower, value 0
   vst3::Event pressure{};
   pressure.type = vst3::Event::kPolyPressureEvent;
   pressure.sampleOffset = 5;
@@ -161,7 +161,8 @@ TEST(Vst3Processor, EngineChangesReachTheHostInTheSameBlock) {
   const std::int32_t attackInternal = engine.indexOf(engine.env, 0);
   const std::int32_t attack = engine.getAutomatableIndex(attackInternal);
   // 1025 changes in one block: the last one is dropped.
-  for (std::int32_t i = 0; i < 1025; ++i) plugin.object->parameterChanged(attackInternal, float(i % 101));
+  for (std::int32_t i = 0; i < 1025; ++i)
+    plugin.object->parameterChanged(attackInternal, float(i % 101));
   EXPECT_EQ(plugin.object->pendingChangeCount(), 1024);
 
   // A block with an output bus: rendered, the changes flushed to the output list.
@@ -291,7 +292,8 @@ TEST(Vst3Processor, AStateBeforeTheFirstBlockIsTheProjectHoweverLate) {
 // cannot seek or tell.
 class PieceStream : public MemoryStream {
  public:
-  PieceStream(vst3::int32 piece, std::string content = {}) : MemoryStream(std::move(content)), mPiece(piece) {}
+  PieceStream(vst3::int32 piece, std::string content = {})
+      : MemoryStream(std::move(content)), mPiece(piece) {}
   vst3::tresult read(void* buffer, vst3::int32 n, vst3::int32* got) override {
     return MemoryStream::read(buffer, std::min(n, mPiece), got);
   }
@@ -390,7 +392,9 @@ TEST(Vst3Processor, RefusedChunksLeaveTheStateAlone) {
 }
 
 // A stream that knows the file it was read from, as hosts give preset files.
-class PresetFileStream : public MemoryStream, public vst3::IStreamAttributes, public vst3::IAttributeList {
+class PresetFileStream : public MemoryStream,
+                         public vst3::IStreamAttributes,
+                         public vst3::IAttributeList {
  public:
   PresetFileStream(std::string content, const char* path) : MemoryStream(std::move(content)) {
     vst3::toUtf16(mPath, 1024, path);
@@ -416,8 +420,12 @@ class PresetFileStream : public MemoryStream, public vst3::IStreamAttributes, pu
     std::memcpy(out, mPath, std::min<std::size_t>(bytes, sizeof mPath));
     return vst3::kResultOk;
   }
-  vst3::tresult setBinary(AttrID, const void*, vst3::uint32) override { return vst3::kNotImplemented; }
-  vst3::tresult getBinary(AttrID, const void*&, vst3::uint32&) override { return vst3::kNotImplemented; }
+  vst3::tresult setBinary(AttrID, const void*, vst3::uint32) override {
+    return vst3::kNotImplemented;
+  }
+  vst3::tresult getBinary(AttrID, const void*&, vst3::uint32&) override {
+    return vst3::kNotImplemented;
+  }
 
  private:
   vst3::TChar mPath[1024] = {};
@@ -428,11 +436,15 @@ TEST(Vst3Processor, PresetFileNameKeepsItsCharacters) {
   Vst3Instance plugin;
   MemoryStream state;
   ASSERT_EQ(plugin.component()->getState(&state), vst3::kResultOk);
-  PresetFileStream in(state.bytes, "/home/u/Presets/Br\xC3\xBC" "cke \xE6\x9C\x88.vstpreset");
+  PresetFileStream in(state.bytes,
+                      "/home/u/Presets/Br\xC3\xBC"
+                      "cke \xE6\x9C\x88.vstpreset");
   ASSERT_EQ(plugin.component()->setState(&in), vst3::kResultOk);
   char name[64] = {};
   plugin.engine().getCurrentPresetName(name, sizeof name);
-  EXPECT_STREQ(name, "Br\xC3\xBC" "cke \xE6\x9C\x88");
+  EXPECT_STREQ(name,
+               "Br\xC3\xBC"
+               "cke \xE6\x9C\x88");
 }
 
 // A host that hands a wider output bus than the engine renders (5.1, which the wrapper does not

@@ -9,11 +9,11 @@
 //   plugin.controller()->getParameterCount();
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <algorithm>
 #include <string>
 #include <vector>
 

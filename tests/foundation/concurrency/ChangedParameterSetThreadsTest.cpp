@@ -1,10 +1,10 @@
-#include "AM_ChangedParameterSet.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "AM_ChangedParameterSet.h"
 
 namespace changed_parameter_set_threads_test_cpp {
 namespace {

@@ -29,9 +29,7 @@ TEST(RealtimeLog, DebugLogOfARealtimeThreadWaitsInTheSharedRing) {
   AM_STD::RealtimeLog::shared().drain();
   {
     AM_STD::RealtimeThreadScope audio;
-    {
-      AM_STD::RealtimeThreadScope nested;
-    }
+    { AM_STD::RealtimeThreadScope nested; }
     EXPECT_TRUE(AM_STD::isRealtimeThread()) << "an inner scope keeps the outer one's mark";
     AM_STD::debugPrintf("from the audio thread %d", 7);
     // Another thread still writes at once.

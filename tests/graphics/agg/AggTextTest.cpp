@@ -95,9 +95,9 @@ TEST_F(AggText, TextRelativeToAnOriginIsDrawnWhereTheClipMeetsItsPlace) {
     AM_Rect clip;
   };
   const Case cases[] = {
-      {1, 10, 40, {9, 39, 150, 30}},   // the clip starts a unit above the control
-      {2, 10, 40, {9, 39, 150, 30}},   // at scale 2 the origin is in pixels, the clip in units
-      {1, 120, 4, {119, 3, 70, 20}},   // the control far right: the clip starts past the text's x
+      {1, 10, 40, {9, 39, 150, 30}},  // the clip starts a unit above the control
+      {2, 10, 40, {9, 39, 150, 30}},  // at scale 2 the origin is in pixels, the clip in units
+      {1, 120, 4, {119, 3, 70, 20}},  // the control far right: the clip starts past the text's x
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);

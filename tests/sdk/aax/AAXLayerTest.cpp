@@ -62,9 +62,9 @@ TEST(AAXParameters, PlugInSetsReachTheHostAndHostMovesDoNot) {
   Sink sink;
   AAX_ParameterManager manager;
   manager.SetAutomationSink(&sink);
-  ASSERT_TRUE(manager.AddParameter(new AAX_CParameter<std::int32_t>(
-      "a", "A", 1, AAX_CLinearTaperDelegate<std::int32_t>(0, 4),
-      AAX_CNumberDisplayDelegate<std::int32_t>(2), true)));
+  ASSERT_TRUE(manager.AddParameter(
+      new AAX_CParameter<std::int32_t>("a", "A", 1, AAX_CLinearTaperDelegate<std::int32_t>(0, 4),
+                                       AAX_CNumberDisplayDelegate<std::int32_t>(2), true)));
   AAX_IParameter* p = manager.GetParameterByID("a");
   ASSERT_NE(p, nullptr);
   EXPECT_DOUBLE_EQ(p->GetNormalizedDefaultValue(), 0.25);

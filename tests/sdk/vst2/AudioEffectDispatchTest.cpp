@@ -30,7 +30,8 @@ VstIntPtr recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr val
     std::strcpy(static_cast<char*>(ptr), "RecordingHost");
     return 1;
   }
-  if (opcode == audioMasterCanDo && ptr) return std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0;
+  if (opcode == audioMasterCanDo && ptr)
+    return std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0;
   return 0;
 }
 
@@ -59,9 +60,18 @@ class ProbeEffect : public AudioEffectX {
   void getParameterDisplay(VstInt32, char* text) override { std::strcpy(text, longText.c_str()); }
   void getProgramName(char* text) override { std::strcpy(text, longText.c_str()); }
   void setProgramName(char* text) override { programName = text; }
-  bool getEffectName(char* text) override { std::strcpy(text, longText.c_str()); return true; }
-  bool getVendorString(char* text) override { std::strcpy(text, longText.c_str()); return true; }
-  bool getProductString(char* text) override { std::strcpy(text, longText.c_str()); return true; }
+  bool getEffectName(char* text) override {
+    std::strcpy(text, longText.c_str());
+    return true;
+  }
+  bool getVendorString(char* text) override {
+    std::strcpy(text, longText.c_str());
+    return true;
+  }
+  bool getProductString(char* text) override {
+    std::strcpy(text, longText.c_str());
+    return true;
+  }
   bool getProgramNameIndexed(VstInt32, VstInt32 index, char* text) override {
     std::strcpy(text, longText.c_str());
     return index == 0;
@@ -229,10 +239,10 @@ TEST_F(AudioEffectDispatch, TextsStayInsideTheHostBuffer) {
     VstInt32 opcode;
     std::size_t size;
   };
-  const Case cases[] = {{effGetParamName, 24},     {effGetParamLabel, 8},
-                        {effGetParamDisplay, 8},   {effGetProgramName, 24},
+  const Case cases[] = {{effGetParamName, 24},          {effGetParamLabel, 8},
+                        {effGetParamDisplay, 8},        {effGetProgramName, 24},
                         {effGetProgramNameIndexed, 24}, {effGetEffectName, 32},
-                        {effGetVendorString, 64},  {effGetProductString, 64}};
+                        {effGetVendorString, 64},       {effGetProductString, 64}};
   for (const Case& c : cases) {
     char buffer[128];
     std::memset(buffer, '#', sizeof buffer);

@@ -1,7 +1,7 @@
 #pragma once
-// Test support: the third-octave band envelope of a rendered phrase and the distance between two, so that
-// a test can tell whether two presets sound alike. The phrase is cut into its parts (low notes,
-// chord, high note, tail); each part's mid signal is averaged over Hann-windowed 2048-point
+// Test support: the third-octave band envelope of a rendered phrase and the distance between two,
+// so that a test can tell whether two presets sound alike. The phrase is cut into its parts (low
+// notes, chord, high note, tail); each part's mid signal is averaged over Hann-windowed 2048-point
 // FFT frames (half overlap) into third-octave bands from 50 Hz to 16 kHz, in dB with a floor of
 // -100 dB. The distance is the root mean square of the band differences over all parts after
 // each envelope's mean level is taken away, so a preset that is only louder is still alike.
@@ -22,7 +22,7 @@ class BandEnvelope {
 
   // The envelope of left + right over the parts [boundaries[i], boundaries[i + 1]) (seconds).
   BandEnvelope(const std::vector<float>& left, const std::vector<float>& right, double rate,
-                   const std::vector<double>& boundaries) {
+               const std::vector<double>& boundaries) {
     std::vector<double> centres;
     for (double f = 50.0; f <= 16000.0; f *= std::pow(2.0, 1.0 / 3.0)) centres.push_back(f);
     for (std::size_t part = 0; part + 1 < boundaries.size(); ++part) {

@@ -288,7 +288,7 @@ struct Heard {
   // One interval: the median of the held key's readings. Several (a pattern): the reading of
   // each sixteenth step that sounds.
   std::vector<Reading> readings;
-  double pitchCents = NAN;  // the median, for one interval
+  double pitchCents = NAN;                           // the median, for one interval
   double chordPeakDb[std::size(kChordShifts)] = {};  // each chord's peak
   double peakDb = 0.0;                               // the loudest chord's
   double heldLufs = 0.0, loudestLufs = 0.0, rmsDb = 0.0, centroidHz = 0.0;

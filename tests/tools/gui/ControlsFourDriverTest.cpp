@@ -28,9 +28,9 @@ class ControlsFourDriver : public trx_gui_test::DriverFolderTest {
   trx_test::CommandResult run(const std::string& context, const fs::path& script,
                               std::vector<std::string> more = {}) {
     more.insert(more.begin(), {"--trace", (mFolder / "trace").string()});
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "420x220", fixtureFolder() / "controls-four.params",
-        fixtureFolder() / "controls-four.txt", script, more));
+    return trx_gui_test::runDriver(
+        trx_gui_test::fixtureArguments(context, "420x220", fixtureFolder() / "controls-four.params",
+                                       fixtureFolder() / "controls-four.txt", script, more));
   }
 };
 

@@ -46,7 +46,9 @@ constexpr const char* kGestures =
     "up 400 62\n"
     "tick\n";
 
-void writeFilterEdit(const fs::path& folder) { std::ofstream(folder / "filter-edit.txt") << kFilterEdit; }
+void writeFilterEdit(const fs::path& folder) {
+  std::ofstream(folder / "filter-edit.txt") << kFilterEdit;
+}
 
 class GraphicsLabDriver : public trx_gui_test::DriverFolderTest {
  protected:
@@ -82,9 +84,9 @@ TEST_F(GraphicsLabDriver, EachGestureChangesItsOwnToolsPartOfThePicture) {
     const char* name;
     int x, y, w, h;
   };
-  const Part changed[] = {{"composite view", 10, 10, 110, 110}, {"shape lab", 210, 10, 260, 74},
+  const Part changed[] = {{"composite view", 10, 10, 110, 110},   {"shape lab", 210, 10, 260, 74},
                           {"standard filter", 10, 135, 110, 155}, {"emboss", 125, 135, 110, 155},
-                          {"shadow", 240, 135, 110, 155},       {"noise", 355, 135, 110, 155}};
+                          {"shadow", 240, 135, 110, 155},         {"noise", 355, 135, 110, 155}};
   for (const Part& p : changed)
     EXPECT_GT(differingIn("before.png", "after.png", p.x, p.y, p.w, p.h), 20) << p.name;
   // The sliders keep their places: both graphics are unadjusted, the grey was not touched.
@@ -132,8 +134,8 @@ constexpr const char* kLayerGestures =
 class LayerLabDriver : public GraphicsLabDriver {};
 
 TEST_F(LayerLabDriver, TheEditorAndItsNodeViewShowEachEdit) {
-  const std::string script = std::string(kLayerSetUp) + "png before.png\n" + kLayerGestures +
-                             "png after.png\n";
+  const std::string script =
+      std::string(kLayerSetUp) + "png before.png\n" + kLayerGestures + "png after.png\n";
   const auto result =
       trx_gui_test::runThemedFixture(mFolder, "layer-lab", "memory", "480x300", script, "Dark");
   ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -157,12 +159,12 @@ TEST_F(LayerLabDriver, TheEditedLayersDrawAsTheirGoldenPicturesInBothThemes) {
                              "scale 2\n"
                              "tick\n"
                              "png layer-lab-2.png\n";
-  trx_gui_test::expectThemedGoldens(
-      mFolder, "layer-lab", "480x300", script, [](const std::string& log) {
-        EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-        EXPECT_EQ(log.find("WOOOPS"), std::string::npos) << log;
-        EXPECT_EQ(log.find("Woops"), std::string::npos) << log;
-      });
+  trx_gui_test::expectThemedGoldens(mFolder, "layer-lab", "480x300", script,
+                                    [](const std::string& log) {
+                                      EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+                                      EXPECT_EQ(log.find("WOOOPS"), std::string::npos) << log;
+                                      EXPECT_EQ(log.find("Woops"), std::string::npos) << log;
+                                    });
 }
 
 }  // namespace

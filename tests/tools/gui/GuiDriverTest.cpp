@@ -683,8 +683,7 @@ TEST_F(GuiDriver, ACaptionLabelEditsItsTextParameterThroughTheTextEntry) {
   EXPECT_EQ(logText.find("text entry Fixed"), std::string::npos);
   // Only the committed edit reached the parameter; the trace shows a text parameter's text.
   const std::vector<std::string> calls = lines(readFileText(trace));
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name \"Warm Pad\""),
-            1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "view_setParameter 0 Mod:Name \"Warm Pad\""), 1);
   for (const std::string& call : calls) EXPECT_EQ(call.find("Mod:Notes"), std::string::npos);
 }
 

@@ -26,8 +26,10 @@ class GuiFolderCommands : public trx_gui_test::DriverFolderTest {
     const struct {
       const char* file;
       const char* author;
-    } presets[] = {{"Bass/Pad 2.qvp", "Mike"},     {"Bass/pad 10.qvp", "Mike"},
-                   {"Bass/Pad 1.qvp", "bob"},      {"Bass/Soft/Deep.qvp", "Mike"},
+    } presets[] = {{"Bass/Pad 2.qvp", "Mike"},
+                   {"Bass/pad 10.qvp", "Mike"},
+                   {"Bass/Pad 1.qvp", "bob"},
+                   {"Bass/Soft/Deep.qvp", "Mike"},
                    {"Bass 2/Other.qvp", "Mike"}};
     for (const auto& preset : presets) {
       fs::create_directories((local / preset.file).parent_path());
@@ -65,36 +67,24 @@ class GuiFolderCommands : public trx_gui_test::DriverFolderTest {
 };
 
 TEST_F(GuiFolderCommands, AFolderShowsItsPresetsAndConfinesTheAuthorFolders) {
-  const auto result = run(
-      "tick 4\nfolder '\\Local\\Bass'\npresets\nfolder '\\Author\\Mike'\npresets\n"
-      "folder '\\Local'\nfolder '\\Author\\Mike'\npresets\n",
-      true);
+  const auto result =
+      run("tick 4\nfolder '\\Local\\Bass'\npresets\nfolder '\\Author\\Mike'\npresets\n"
+          "folder '\\Local'\nfolder '\\Author\\Mike'\npresets\n",
+          true);
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(folderLines(), (Lines{"folder \\Local\\Bass",
-                                  "presets \\Local\\Bass 3",
-                                  "preset Pad 1",
-                                  "preset Pad 2",
-                                  "preset pad 10",
+  EXPECT_EQ(folderLines(), (Lines{"folder \\Local\\Bass", "presets \\Local\\Bass 3", "preset Pad 1",
+                                  "preset Pad 2", "preset pad 10",
                                   // Below \Local\Bass: not the sibling "Bass 2".
-                                  "folder \\Author\\Mike",
-                                  "presets \\Author\\Mike 3",
-                                  "preset Deep",
-                                  "preset Pad 2",
-                                  "preset pad 10",
-                                  "folder \\Local",
-                                  "folder \\Author\\Mike",
-                                  "presets \\Author\\Mike 4",
-                                  "preset Deep",
-                                  "preset Other",
-                                  "preset Pad 2",
-                                  "preset pad 10"}));
+                                  "folder \\Author\\Mike", "presets \\Author\\Mike 3",
+                                  "preset Deep", "preset Pad 2", "preset pad 10", "folder \\Local",
+                                  "folder \\Author\\Mike", "presets \\Author\\Mike 4",
+                                  "preset Deep", "preset Other", "preset Pad 2", "preset pad 10"}));
 }
 
 TEST_F(GuiFolderCommands, UnknownFoldersAndAMissingLibraryAreRefused) {
   const auto nowhere = run("tick 4\nfolder '\\Local\\Nowhere'\n", true);
   EXPECT_EQ(nowhere.exitCode, 2);
-  EXPECT_NE(nowhere.output.find("no folder \\Local\\Nowhere"), std::string::npos)
-      << nowhere.output;
+  EXPECT_NE(nowhere.output.find("no folder \\Local\\Nowhere"), std::string::npos) << nowhere.output;
   const auto without = run("folder '\\Local'\n", false);
   EXPECT_EQ(without.exitCode, 2);
   EXPECT_NE(without.output.find("needs --data"), std::string::npos) << without.output;

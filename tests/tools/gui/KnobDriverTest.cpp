@@ -31,10 +31,9 @@ class KnobDriver : public trx_gui_test::DriverFolderTest {
   std::string run(const std::string& script) {
     std::ofstream(mFolder / "knob.script") << script;
     const fs::path trace = mFolder / "knob.trace";
-    const auto result = trx_gui_test::runDriver(
-        trx_gui_test::fixtureArguments("memory", "100x100", mFolder / "knob.params",
-                                       mFolder / "knob.txt", mFolder / "knob.script",
-                                       {"--trace", trace.string()}));
+    const auto result = trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
+        "memory", "100x100", mFolder / "knob.params", mFolder / "knob.txt", mFolder / "knob.script",
+        {"--trace", trace.string()}));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return readFileText(trace);
   }

@@ -223,10 +223,10 @@ TEST_F(MainPanelPlaying, ALearntControllerMovesTheControlAndStaysAfterLearning) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto learns = writesOf(run(c.learn + "tick\nmidi b04a7f\ntick 2\ntree max.tree\n" +
-                                     "midi b04a00\ntick 2\ntree zero.tree\n" + c.end +
-                                     "tick\nmidi b04a7f\ntick 2\n"),
-                                 "PCore:MidiC");
+    const auto learns = writesOf(
+        run(c.learn + "tick\nmidi b04a7f\ntick 2\ntree max.tree\n" +
+            "midi b04a00\ntick 2\ntree zero.tree\n" + c.end + "tick\nmidi b04a7f\ntick 2\n"),
+        "PCore:MidiC");
     ASSERT_FALSE(learns.empty());
     for (const auto& [tree, expected] :
          {std::pair{"max.tree", c.atMax}, std::pair{"zero.tree", c.atZero}}) {
@@ -240,7 +240,8 @@ TEST_F(MainPanelPlaying, ALearntControllerMovesTheControlAndStaysAfterLearning) 
   }
 }
 
-// --- modulation assignment -------------------------------------------------------------------------
+// --- modulation assignment
+// -------------------------------------------------------------------------
 
 TEST_F(MainPanelPlaying, AHandleDroppedOnAControlSetsItsSourceAsOneEdit) {
   // A handle dropped on a depth knob sets the source selector of that depth, on a source
@@ -401,8 +402,8 @@ TEST_F(MainPanelPlaying, TheLfoDroppedOnTheLevelModKnobMovesTheLevelAtTheLfoRate
   std::vector<double> periods;
   for (const char* rate : {"0", "1"}) {
     SCOPED_TRACE(rate);
-    run(std::string("layer Env1_Body 1\ntick\nset ENV1:LMod 100\nset LFO1:Sync 4\nset LFO1:Rate ") + rate +
-        "\ntick\nrender before.wav 2 0:57:100:1.9\ndown " + handle + "\ndrag " + knob +
+    run(std::string("layer Env1_Body 1\ntick\nset ENV1:LMod 100\nset LFO1:Sync 4\nset LFO1:Rate ") +
+        rate + "\ntick\nrender before.wav 2 0:57:100:1.9\ndown " + handle + "\ndrag " + knob +
         "\nup " + knob + "\ntick\nrender after.wav 2 0:57:100:1.9\n");
     const auto before = wav("before.wav"), after = wav("after.wav");
     const auto steady = levelCurve(before.left, before.rate, 0.3, 1.8);
@@ -418,7 +419,8 @@ TEST_F(MainPanelPlaying, TheLfoDroppedOnTheLevelModKnobMovesTheLevelAtTheLfoRate
   EXPECT_NEAR(periods[1], periods[0] / 2, periods[0] * 0.06) << periods[0];
 }
 
-// --- the keyboard ----------------------------------------------------------------------------------
+// --- the keyboard
+// ----------------------------------------------------------------------------------
 
 TEST_F(MainPanelPlaying, AKeyOfTheKeyboardPlaysItsPitchUntilClickedAgain) {
   // The keyboard's keys from C (36) up across its width; a click low on a white key plays that
@@ -436,9 +438,9 @@ TEST_F(MainPanelPlaying, AKeyOfTheKeyboardPlaysItsPitchUntilClickedAgain) {
   } cases[] = {{19, 220.0}, {14, 130.81}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hz);
-    const auto trace = run("tick\nclick " + keyAt(c.whiteIndex) +
-                           "\ntick\nrender held.wav 1\nclick " + keyAt(c.whiteIndex) +
-                           "\ntick\nrender released.wav 2\n");
+    const auto trace =
+        run("tick\nclick " + keyAt(c.whiteIndex) + "\ntick\nrender held.wav 1\nclick " +
+            keyAt(c.whiteIndex) + "\ntick\nrender released.wav 2\n");
     const auto notes = writesOf(trace, "VCC:RNote");
     ASSERT_FALSE(notes.empty());
     const auto held = wav("held.wav"), released = wav("released.wav");
@@ -446,11 +448,11 @@ TEST_F(MainPanelPlaying, AKeyOfTheKeyboardPlaysItsPitchUntilClickedAgain) {
     const double pitch = spectrum.lowestStrongPeak(0.2);
     EXPECT_NEAR(1200.0 * std::log2(pitch / c.hz), 0.0, 10.0) << pitch << " Hz";
     // Clicked again, the key lets go: the release dies away within the second render.
-    EXPECT_LT(trx_test::rmsOf(released.left, std::size_t(released.rate * 1.5),
-                              std::size_t(released.rate * 0.5)),
-              trx_test::rmsOf(held.left, std::size_t(held.rate * 0.5),
-                              std::size_t(held.rate * 0.4)) *
-                  0.05);
+    EXPECT_LT(
+        trx_test::rmsOf(released.left, std::size_t(released.rate * 1.5),
+                        std::size_t(released.rate * 0.5)),
+        trx_test::rmsOf(held.left, std::size_t(held.rate * 0.5), std::size_t(held.rate * 0.4)) *
+            0.05);
   }
 }
 
@@ -512,7 +514,8 @@ TEST_F(MainPanelPlaying, BlackKeysAreBlackAndHeldKeysShowPressedWithinOneStep) {
   }
 }
 
-// --- sound sets ------------------------------------------------------------------------------------
+// --- sound sets
+// ------------------------------------------------------------------------------------
 
 TEST_F(MainPanelPlaying, ASoundSetDroppedOnThePanelInstallsAndListsItsPresets) {
   // A sound set of the product (a zip as python3 zipfile writes it, holding a factory preset
@@ -535,9 +538,8 @@ TEST_F(MainPanelPlaying, ASoundSetDroppedOnThePanelInstallsAndListsItsPresets) {
       "    z.write(sys.argv[2], 'Presets/Trommelux/Strings/Silk Pad.qvp')\n",
       {archive.string(), preset.string()});
   ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
-  const auto trace =
-      run("waitjobs\ndragfiles " + at("ENV1_Atk") + " " + archive.string() + " 7\ndrop " +
-          at("ENV1_Atk") + "\nwaitjobs\npresets\n");
+  const auto trace = run("waitjobs\ndragfiles " + at("ENV1_Atk") + " " + archive.string() +
+                         " 7\ndrop " + at("ENV1_Atk") + "\nwaitjobs\npresets\n");
   std::vector<std::string> lines;
   for (const std::string& line : trace)
     if (line.starts_with("drag") || line.starts_with("drop") || line.starts_with("jobs") ||
@@ -548,7 +550,8 @@ TEST_F(MainPanelPlaying, ASoundSetDroppedOnThePanelInstallsAndListsItsPresets) {
       << testing::PrintToString(trace);
 }
 
-// --- what the host hears ---------------------------------------------------------------------------
+// --- what the host hears
+// ---------------------------------------------------------------------------
 
 TEST_F(MainPanelPlaying, UndoAndRedoSendOnlyTheValuesTheGestureChanged) {
   // The first envelope's curve shows five parameters and the sequencer's editor 128 steps (and
@@ -606,8 +609,8 @@ TEST_F(MainPanelPlaying, GesturesCutOffByTheClosingWindowLeaveNoEditOpen) {
   } cases[] = {
       {"a knob's drag", "layer Env1_Body 1\ndown " + at("ENV1_LMod") + "\ndrag 210 500\nclose\n",
        true},
-      {"a handle's drag over a depth knob", "layer Env1_Body 1\ndown " + at("LFO_Mod") +
-                                                "\ndrag " + at("ENV1_LMod") + "\nclose\n",
+      {"a handle's drag over a depth knob",
+       "layer Env1_Body 1\ndown " + at("LFO_Mod") + "\ndrag " + at("ENV1_LMod") + "\nclose\n",
        false},
       {"a key held on the keyboard", "click " + at("Keys") + "\nclose\n", false},
   };

@@ -47,9 +47,10 @@ class MidiTableDriver : public trx_gui_test::DriverFolderTest {
 TEST_F(MidiTableDriver, TwentyAssignsShowTheScrollHandleInTheirGoldenPictures) {
   // The scale 1 picture is the redraw of what the reload marked dirty (the table from its top
   // edge, header row included), the scale 2 one a whole redraw.
-  const std::string script = "tick\nintercom MidiAssignMenu MIDI_ASSIGN_MAP_CHANGED 5\ntick 3\npng " +
-                             (mFolder / "table-1.png").string() + "\nscale 2\ntick\npng " +
-                             (mFolder / "table-2.png").string() + "\n";
+  const std::string script =
+      "tick\nintercom MidiAssignMenu MIDI_ASSIGN_MAP_CHANGED 5\ntick 3\npng " +
+      (mFolder / "table-1.png").string() + "\nscale 2\ntick\npng " +
+      (mFolder / "table-2.png").string() + "\n";
   const trx_gui_test::GoldenCase cases[] = {{"memory", 0, 0}, {"agg", 60, 240}};
   for (const char* theme : {"Dark", "Light"}) {
     for (const auto& c : cases) {

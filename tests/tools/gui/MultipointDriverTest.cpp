@@ -50,7 +50,8 @@ std::vector<float> sampleSet() {
   for (int w = 0; w < 16; ++w)
     for (int i = 0; i < 128; ++i)
       block[std::size_t(128 * w + i)] =
-          0.9f * std::sin(6.2831853f * float(i) / 128.0f * float(1 + w % 4)) * (1.0f - 0.04f * float(w));
+          0.9f * std::sin(6.2831853f * float(i) / 128.0f * float(1 + w % 4)) *
+          (1.0f - 0.04f * float(w));
   return block;
 }
 
@@ -76,17 +77,18 @@ TEST_F(MultipointDriver, CurvesSamplesAndStripsEqualTheirGoldenPictures) {
   // The point at 1/6 of wave 2 (the current one): x = 13 + 206 (1/6 + 0.04), selected by a click.
   const float x = 13.0f + 206.0f * (1.0f / 6.0f + 0.04f);
   const float y = 13.0f + 50.0f * (0.8f * std::sin(1.1f + 0.6f) + 1.0f);
-  const std::string script = "chunk M0:Crv @curves.bin\n"
-                             "chunk M1:Crv @curves.bin\n"
-                             "chunk M1:Tbl @samples.bin\n"
-                             "click " +
-                             std::to_string(x) + " " + std::to_string(y) +
-                             "\n"
-                             "tick 60\n"
-                             "png multipoint-1.png\n"
-                             "scale 2\n"
-                             "tick\n"
-                             "png multipoint-2.png\n";
+  const std::string script =
+      "chunk M0:Crv @curves.bin\n"
+      "chunk M1:Crv @curves.bin\n"
+      "chunk M1:Tbl @samples.bin\n"
+      "click " +
+      std::to_string(x) + " " + std::to_string(y) +
+      "\n"
+      "tick 60\n"
+      "png multipoint-1.png\n"
+      "scale 2\n"
+      "tick\n"
+      "png multipoint-2.png\n";
   using Case = trx_gui_test::GoldenCase;
   for (const char* theme : {"Dark", "Light"}) {
     for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {

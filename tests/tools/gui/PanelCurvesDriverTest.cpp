@@ -105,11 +105,11 @@ TEST_F(PanelCurves, DraggingTheAttackHandleMakesTheNextNoteRiseMoreSlowly) {
   // value still glides, so a short note lets it settle first, as time passes between a
   // musician's drag and the next note.
   const std::string settle = "play 0:60:100:0.1 0.3\n";
-  run("set ENV1:Atk 0\n" + settle +
-      "play 0:69:100:0.6 0.3 " + raw("before.raw") + "\n" +
-      drag(hx, hy, hx + 25.0f, hy + 3.0f) + settle +
-      "play 0:69:100:0.6 0.3 " + raw("after.raw") + "\n"
-      "state " + raw("state.txt") + "\n");
+  run("set ENV1:Atk 0\n" + settle + "play 0:69:100:0.6 0.3 " + raw("before.raw") + "\n" +
+      drag(hx, hy, hx + 25.0f, hy + 3.0f) + settle + "play 0:69:100:0.6 0.3 " + raw("after.raw") +
+      "\n"
+      "state " +
+      raw("state.txt") + "\n");
   const std::vector<float> before = readFloats(raw("before.raw"));
   const std::vector<float> after = readFloats(raw("after.raw"));
   ASSERT_GT(before.size(), std::size_t(0.6 * kRate));
@@ -141,11 +141,12 @@ TEST_F(PanelCurves, DrawingASequencerStepDownSilencesThatStep) {
   // 125 ms, so with the note the third one plays from 250 to 375 ms. Each measured note follows
   // another, so that both start from the same kind of engine state.
   const std::string first = "play 0:60:100:0.3 0.3\n";
-  run("set Osc1:VMSc 31\nset Osc1:VMDpt 100\n" + first +
-      "play 0:69:100:0.6 0.3 " + raw("before.raw") + "\n" +
-      drag(stepX(2), seq.y + seq.h / 2, stepX(2), bottom) + first +
-      "play 0:69:100:0.6 0.3 " + raw("after.raw") + "\n"
-      "state " + raw("state.txt") + "\n");
+  run("set Osc1:VMSc 31\nset Osc1:VMDpt 100\n" + first + "play 0:69:100:0.6 0.3 " +
+      raw("before.raw") + "\n" + drag(stepX(2), seq.y + seq.h / 2, stepX(2), bottom) + first +
+      "play 0:69:100:0.6 0.3 " + raw("after.raw") +
+      "\n"
+      "state " +
+      raw("state.txt") + "\n");
   const std::vector<float> before = readFloats(raw("before.raw"));
   const std::vector<float> after = readFloats(raw("after.raw"));
   // The third step against the second and the fifth of the same note.
@@ -176,12 +177,13 @@ TEST_F(PanelCurves, TheScopeShowsARenderedSineAsASine) {
   // periods) at a gain of 8.
   run("set Osc1:PDVal 0\nset Scope1:frq -7\nset Scope1:scl 3\n"
       "play 0:69:100:1 0\n"
-      "png " + raw("scope.png") + "\n");
+      "png " +
+      raw("scope.png") + "\n");
   // The scope's pixels, read through ImageMagick as raw RGBA.
   const int x0 = int(scope.x) + 2, y0 = int(scope.y) + 2;
   const int w = int(scope.w) - 4, h = int(scope.h) - 4;
-  const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" +
-                           std::to_string(x0) + "+" + std::to_string(y0);
+  const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x0) +
+                           "+" + std::to_string(y0);
   const auto converted = trx_test::runCommand(
       {"convert", raw("scope.png"), "-crop", crop, "-depth", "8", "rgba:" + raw("scope.rgba")});
   ASSERT_EQ(converted.exitCode, 0) << converted.output;
@@ -230,8 +232,8 @@ TEST_F(PanelCurves, TheScopeShowsARenderedSineAsASine) {
     const double a = (sy * cc - cy * sc) / det, b = (cy * ss - sy * sc) / det;
     double residual = 0.0;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      const double fit = a * std::sin(2 * M_PI * xs[i] / period) +
-                         b * std::cos(2 * M_PI * xs[i] / period);
+      const double fit =
+          a * std::sin(2 * M_PI * xs[i] / period) + b * std::cos(2 * M_PI * xs[i] / period);
       residual += (ys[i] - mean - fit) * (ys[i] - mean - fit);
     }
     const double explained = 1.0 - residual / variance;

@@ -31,13 +31,14 @@ std::string metaLine(const char* parameter, const std::string& text) {
 const Case kCases[] = {{"memory", 0, 0}, {"agg", 60, 240}};
 
 class PresetDetailsPicture : public trx_gui_test::DriverFolderTest,
-                               public testing::WithParamInterface<bool> {
+                             public testing::WithParamInterface<bool> {
  protected:
   PresetDetailsPicture() : DriverFolderTest("details-picture") {
     fs::create_directories(mFolder / "data/Scripts");
     const std::string categories = GetParam() ? "Categories:\n" : "CategoriesHidden:\n";
     std::ofstream(mFolder / "data/Scripts/Trommelux_Presets.tags")
-        << "Favourites: 4\nCharacter:\n'Warm, Cold, Bright'\n" << categories
+        << "Favourites: 4\nCharacter:\n'Warm, Cold, Bright'\n"
+        << categories
         << "'Bass: Sub/Low End, Acid,\n Lead: Mono/Solo'\nFeatures:\n'Arp/Arpeggio'\n";
     fs::copy_file(fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts/Trommelux.nksmap",
                   mFolder / "data/Scripts/Trommelux.nksmap");
@@ -67,9 +68,8 @@ TEST_P(PresetDetailsPicture, ALoadedPresetDrawsAsItsGoldenPicture) {
       metaLine("MetaA", "Ann") + metaLine("MetaB", "Lows") +
       metaLine("MetaD", "A round sub bass for slow lines; the filter opens with the velocity.") +
       metaLine("MetaCat", "Bass:Sub, Lead:Mono") + metaLine("MetaF", "Arp") +
-      metaLine("MetaCha", "Warm, Bright") + "tick 4\npng " +
-      (mFolder / "insp-1.png").string() + "\nscale 2\ntick\npng " +
-      (mFolder / "insp-2.png").string() + "\n";
+      metaLine("MetaCha", "Warm, Bright") + "tick 4\npng " + (mFolder / "insp-1.png").string() +
+      "\nscale 2\ntick\npng " + (mFolder / "insp-2.png").string() + "\n";
   const std::string grouped = GetParam() ? "grouped" : "flat";
   for (const char* theme : {"Dark", "Light"}) {
     for (const Case& c : kCases) {

@@ -121,11 +121,11 @@ TEST_F(PresetEditsDriver, DuplicatesGoIntoUserOrBesideTheSource) {
 
 TEST_F(PresetEditsDriver, ANameOfNoPresetEndsTheScript) {
   std::ofstream(mFolder / "edits.script") << "tick 4\nrename Nothing Else\n";
-  const auto result = trx_test::runCommand(
-      {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
-       (mFolder / "data/Scripts/main.txt").string(), "--script",
-       (mFolder / "edits.script").string(), "--data", (mFolder / "data").string(), "--root",
-       root().string()});
+  const auto result =
+      trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory",
+                            "--engine", "--setup", (mFolder / "data/Scripts/main.txt").string(),
+                            "--script", (mFolder / "edits.script").string(), "--data",
+                            (mFolder / "data").string(), "--root", root().string()});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.output.find("no preset 'Nothing' in the folder on show"), std::string::npos)
       << result.output;

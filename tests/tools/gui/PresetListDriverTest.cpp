@@ -133,9 +133,8 @@ TEST_F(PresetListDriver, AFolderDroppedOnATakenNameDoesWhatTheAnswerSays) {
 }
 
 TEST_F(PresetListDriver, SaveWritesTheEnginesStateAsAPresetOfTheList) {
-  const auto result =
-      run("tick 4\nsave '  Warm Pad  '\nsave A/B\ntick 2\nfolders after.txt\n", true,
-          {"--trace", (mFolder / "list.trace").string()});
+  const auto result = run("tick 4\nsave '  Warm Pad  '\nsave A/B\ntick 2\nfolders after.txt\n",
+                          true, {"--trace", (mFolder / "list.trace").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string trace = readFileText(mFolder / "list.trace");
   EXPECT_NE(trace.find("save   Warm Pad   saved Warm Pad.qvp\n"), std::string::npos) << trace;

@@ -69,7 +69,8 @@ std::vector<std::string> loadLines(const std::vector<std::string>& trace) {
   std::vector<std::string> kept;
   for (const std::string& line : trace)
     if (line.starts_with("setStateInfo") || line.starts_with("preset ") ||
-        line.find("PCore:PFile") != std::string::npos || line.find("PRESET_CHANGED") != std::string::npos)
+        line.find("PCore:PFile") != std::string::npos ||
+        line.find("PRESET_CHANGED") != std::string::npos)
       kept.push_back(line);
   return kept;
 }

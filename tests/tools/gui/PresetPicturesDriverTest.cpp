@@ -48,8 +48,8 @@ class PresetSelectorPicture : public trx_gui_test::DriverFolderTest {
                   mFolder / "data/Scripts/Trommelux.nksmap");
     fs::create_directories(local() / "Bass");
     // Twelve presets: two more than the ten rows that fit.
-    for (const char* name : {"Acid", "Bottom", "Deep", "Fat", "Growl", "Hollow", "Junk Loop",
-                             "Low", "Round", "Soft", "Sub", "Wide"})
+    for (const char* name : {"Acid", "Bottom", "Deep", "Fat", "Growl", "Hollow", "Junk Loop", "Low",
+                             "Round", "Soft", "Sub", "Wide"})
       std::ofstream(local() / "Bass" / (std::string(name) + ".qvp"), std::ios::binary)
           << "#AM=Trommelux\n#cm=main\n";
   }
@@ -69,8 +69,9 @@ class PresetSelectorPicture : public trx_gui_test::DriverFolderTest {
                                    trx_gui_test::fixtureFolder() / (fixture + ".txt"));
     std::ofstream(mFolder / "sel.script") << script;
     return trx_gui_test::runDriver(
-        {"--context", context, "--engine", "--size", size, "--script", (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(),
-         "--data", (mFolder / "data").string(), "--log", (mFolder / "log").string()});
+        {"--context", context, "--engine", "--size", size, "--script",
+         (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(), "--data",
+         (mFolder / "data").string(), "--log", (mFolder / "log").string()});
   }
 };
 
@@ -156,10 +157,19 @@ TEST_F(PresetSelectorPicture, TheContextAndEditMenusDrawAsTheirGoldenPictures) {
                                        trx_gui_test::fixtureFolder() / "preset-selector.txt");
         std::ofstream(mFolder / "data/Scripts/Trommelux.txt", std::ios::app) << room;
         std::ofstream(mFolder / "sel.script") << menu.script;
-        std::vector<std::string> arguments = {
-            "--context", c.context, "--engine", "--size", "440x560", "--script",
-            (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(), "--data",
-            (mFolder / "data").string(), "--log", (mFolder / "log").string()};
+        std::vector<std::string> arguments = {"--context",
+                                              c.context,
+                                              "--engine",
+                                              "--size",
+                                              "440x560",
+                                              "--script",
+                                              (mFolder / "sel.script").string(),
+                                              "--root",
+                                              (mFolder / "root").string(),
+                                              "--data",
+                                              (mFolder / "data").string(),
+                                              "--log",
+                                              (mFolder / "log").string()};
         if (menu.design) arguments.push_back("--design");
         const auto result = trx_gui_test::runDriver(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -186,8 +196,8 @@ TEST_F(PresetSaverPicture, EmptyAndNamedSaversDrawAsTheirGoldenPictures) {
   for (const char* theme : {"Dark", "Light"}) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result =
-          trx_gui_test::runThemedFixture(mFolder, "preset-saver", c.context, "200x60", script, theme);
+      const auto result = trx_gui_test::runThemedFixture(mFolder, "preset-saver", c.context,
+                                                         "200x60", script, theme);
       ASSERT_EQ(result.exitCode, 0) << result.output;
       trx_gui_test::expectGoldenAtBothScales(mFolder, "saver",
                                              goldenName("preset-saver", c.context, theme), c);
@@ -217,8 +227,8 @@ TEST_F(PresetSaverPicture, TheModuleTuningAndFormatMenusDrawAsTheirGoldenPicture
                                    std::pair{"270 16", "540 32"}})
       if (const std::size_t at = again.find(one); at != std::string::npos)
         again.replace(at, std::strlen(one), two);
-    const std::string script = menu.script + "png menu-1.png\nkey 27\nscale 2\ntick\n" + again +
-                               "png menu-2.png\n";
+    const std::string script =
+        menu.script + "png menu-1.png\nkey 27\nscale 2\ntick\n" + again + "png menu-2.png\n";
     for (const char* theme : {"Dark", "Light"}) {
       for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(menu.picture) + " " + theme + " " + c.context);

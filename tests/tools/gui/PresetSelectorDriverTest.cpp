@@ -56,7 +56,9 @@ TEST_F(PresetSelectorDriver, ADragOutCarriesTheSelectionOrAPromisedZip) {
       "click 40 8\n"
       "click 40 24 alt\n"
       "dragout 40 8\n"
-      "dragout 40 24 shift+alt " + drop + "\n"
+      "dragout 40 24 shift+alt " +
+      drop +
+      "\n"
       "dragout 40 150\n");
   const std::string acid = (local() / "Bass/Acid.qvp").string();
   const std::string deep = (local() / "Bass/Deep.qvp").string();
@@ -90,8 +92,9 @@ TEST_F(PresetSelectorDriver, TheMainSaverSavesThroughTheDialog) {
       "escape\n");
   const std::vector<std::string> log = trx_gui_test::fileLines(mFolder / "sel.log");
   const auto logged = [&](const std::string& start) {
-    return std::count_if(log.begin(), log.end(),
-                         [&](const std::string& line) { return line.find(start) != std::string::npos; });
+    return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(start) != std::string::npos;
+    });
   };
   EXPECT_EQ(logged("save dialog Presets '"), 2);
   EXPECT_EQ(logged("save dialog Presets saved 'MyPad': yes"), 1);

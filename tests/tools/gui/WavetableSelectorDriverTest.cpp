@@ -76,14 +76,13 @@ TEST_F(WavetableSelectorDriver, ThreeSelectorsDrawAsTheirGoldenPictures) {
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::string golden = std::string("wavetable-selector-agg-") + theme;
     std::transform(golden.begin(), golden.end(), golden.begin(), ::tolower);
-    trx_gui_test::expectGoldenAtBothScales(mFolder, "wavetable-selector", golden,
-                                           {"agg", 60, 240});
+    trx_gui_test::expectGoldenAtBothScales(mFolder, "wavetable-selector", golden, {"agg", 60, 240});
   }
 }
 
 TEST_F(WavetableSelectorDriver, TheMenuListsTheLibraryAndThePickReachesTheEngine) {
-  for (const char* f : {"beta.wav", "Alpha.wav", "ALPHA2.wav", "mixed.Wav", "notes.txt",
-                        "Hollow/readme.txt"})
+  for (const char* f :
+       {"beta.wav", "Alpha.wav", "ALPHA2.wav", "mixed.Wav", "notes.txt", "Hollow/readme.txt"})
     add(f);
   fs::create_directories(data() / "Wavetables/Hollow/Empty");
   const auto result = run("menu Alpha.wav\nclick 50 30\ntick\ndump Osc1:WFile alpha.bin\n");
@@ -117,8 +116,9 @@ TEST_F(WavetableSelectorDriver, ALargeLibraryListsFoldersFromTheUpperHalfAndFile
   for (int i = 0; i < 121; ++i) add("Set" + std::to_string(100 + i) + "/w.wav");
   add("Set100/x.wav");
   // Upper half: the folders; a folder chosen there, the lower half lists its files.
-  const auto result = run("menu Set100\nclick 50 24\ntick\nmenu x.wav\nclick 50 48\ntick\n"
-                          "dump Osc1:WFile picked.bin\n");
+  const auto result =
+      run("menu Set100\nclick 50 24\ntick\nmenu x.wav\nclick 50 48\ntick\n"
+          "dump Osc1:WFile picked.bin\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::vector<std::string> items = menuLines();
   ASSERT_GE(items.size(), 122u + 4u + 6u);

@@ -68,7 +68,8 @@ TEST_F(WiresDriver, EveryWeightAndEveryTransparencyDrawsAsItsGoldenPicture) {
       const std::string trace = trx_test::readFileText(mFolder / "trace");
       EXPECT_EQ(trace.find("cables still waiting"), std::string::npos) << trace;
       for (const Look& l : all) {
-        const std::string picture = "wires-" + std::string(l.weight) + "-" + fileName(l.transparency);
+        const std::string picture =
+            "wires-" + std::string(l.weight) + "-" + fileName(l.transparency);
         std::string golden = "wires-" + fileName(std::string(l.weight) + "-" + l.transparency) +
                              "-" + c.context + "-" + theme;
         for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));

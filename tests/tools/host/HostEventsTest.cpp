@@ -23,9 +23,9 @@ TEST(HostNoteList, EntriesBecomeNotePairsInFrameOrder) {
     std::int64_t frame;
     std::uint8_t status, key, velocity;
   };
-  const Expect expected[] = {{0, 0x92, 60, 100}, {500, 0x90, 67, 80},
+  const Expect expected[] = {{0, 0x92, 60, 100},  {500, 0x90, 67, 80},
                              {1000, 0x82, 60, 0},  // the note-off before the note-on
-                             {1000, 0x80, 67, 0},  {1000, 0x90, 64, 90},
+                             {1000, 0x80, 67, 0}, {1000, 0x90, 64, 90},
                              {1500, 0x80, 64, 0}};
   ASSERT_EQ(events.events.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -39,10 +39,10 @@ TEST(HostNoteList, EntriesBecomeNotePairsInFrameOrder) {
 }
 
 TEST(HostNoteList, MalformedEntriesAreRefusedByName) {
-  for (const char* bad : {"0:60:100", "0:60:100:1:0", "0:60:100:1:17", "-1:60:100:1",
-                          "0:60.5:100:1", "0:60:0:1", "0:60:128:1", "0:60:100:0", "a:b:c:d",
-                          "0:60:100:1:1:1", "0:60:100:nan", "0:60:100:inf", "0::100:1",
-                          "90000:60:100:1"}) {
+  for (const char* bad :
+       {"0:60:100", "0:60:100:1:0", "0:60:100:1:17", "-1:60:100:1", "0:60.5:100:1", "0:60:0:1",
+        "0:60:128:1", "0:60:100:0", "a:b:c:d", "0:60:100:1:1:1", "0:60:100:nan", "0:60:100:inf",
+        "0::100:1", "90000:60:100:1"}) {
     HostEvents events;
     std::string error;
     EXPECT_FALSE(parseNoteList(bad, 48000.0, events, error)) << bad;
@@ -97,7 +97,7 @@ TEST(HostMidiFile, EventsAtTheirTimes) {
   EXPECT_EQ(events.events[0].frame, 0);
   EXPECT_EQ(events.events[1].frame, 500);
   EXPECT_EQ(events.events[1].bytes[2], 0);  // a note-on of velocity 0 ends the note
-  EXPECT_EQ(events.events[2].length, 2);   // the program change
+  EXPECT_EQ(events.events[2].length, 2);    // the program change
   EXPECT_DOUBLE_EQ(events.lengthSeconds, 0.5);
 }
 

@@ -40,8 +40,8 @@ std::vector<Note> notesOf(const std::string& text, double rate) {
     for (std::size_t j = i + 1; j < events.events.size(); ++j) {
       const HostEvent& off = events.events[j];
       if ((off.bytes[0] & 0xF0) == 0x80 && off.bytes[1] == on.bytes[1] && off.frame > on.frame) {
-        notes.push_back({double(on.frame) / rate, double(off.frame - on.frame) / rate,
-                         on.bytes[1], on.bytes[2]});
+        notes.push_back({double(on.frame) / rate, double(off.frame - on.frame) / rate, on.bytes[1],
+                         on.bytes[2]});
         break;
       }
     }
@@ -70,8 +70,9 @@ class HostFiles : public HostRender {};
 class HostErrors : public HostRender {};
 class HostRepeat : public HostRender {};
 // Chords, a bass and a held note, shorter than the demo phrase.
-const char kShortPhrase[] = "0:36:110:0.9 0:60:90:0.9 0:64:90:0.9 0:67:90:0.9 0:76:80:1.9 "
-                            "1:41:110:0.9 1:60:90:0.9 1:65:90:0.9 1:69:90:0.9";
+const char kShortPhrase[] =
+    "0:36:110:0.9 0:60:90:0.9 0:64:90:0.9 0:67:90:0.9 0:76:80:1.9 "
+    "1:41:110:0.9 1:60:90:0.9 1:65:90:0.9 1:69:90:0.9";
 
 // The instrument's concert pitch: A at 440 Hz, the default sound an octave below the key.
 double pitchOf(int key) { return 440.0 * std::pow(2.0, (key - 12 - 69) / 12.0); }
@@ -146,12 +147,11 @@ TEST_F(HostRepeat, TwoRendersOfTheSameInputAreIdentical) {
 
 TEST_F(HostFiles, PresetFilesAndStandardMidiFiles) {
   // A VST 2 program file written and read back.
-  const std::string preset = path("bright.fxp"), fromPreset = path("p.wav"),
-                    direct = path("d.wav");
+  const std::string preset = path("bright.fxp"), fromPreset = path("p.wav"), direct = path("d.wav");
   const std::string state = path("state.txt");
-  ASSERT_EQ(host({"--set", "Filt1:Cutoff=60", "--save-preset", preset, "--save-state", state})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      host({"--set", "Filt1:Cutoff=60", "--save-preset", preset, "--save-state", state}).exitCode,
+      0);
   EXPECT_NE(readText(state).find("Cutoff=60.00"), std::string::npos);
   EXPECT_EQ(readText(preset).substr(60, readText(state).size()), readText(state));
   const std::string fxp = readText(preset);
@@ -170,12 +170,12 @@ TEST_F(HostFiles, PresetFilesAndStandardMidiFiles) {
   for (std::size_t i = 12000; i < p.left.size(); ++i) ASSERT_NEAR(p.left[i], d.left[i], 1e-5f) << i;
 
   // A standard MIDI file: format 0, 480 ticks a quarter, 120 BPM, key 69 for a quarter note.
-  const unsigned char smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                               'M', 'T', 'r', 'k', 0, 0, 0, 20,
-                               0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 us a quarter
-                               0x00, 0x90, 69, 100,
-                               0x83, 0x60, 0x80, 69, 0,                  // 480 ticks later
-                               0x00, 0xFF, 0x2F, 0x00};
+  const unsigned char
+      smf[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,
+               0,    1,    0x01, 0xE0, 'M',  'T',  'r',  'k',  0,    0,
+               0,    20,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 us a quarter
+               0x00, 0x90, 69,   100,  0x83, 0x60, 0x80, 69,   0,     // 480 ticks later
+               0x00, 0xFF, 0x2F, 0x00};
   const std::string midi = path("a.mid"), midiOut = path("m.wav");
   std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(smf), sizeof smf);
   r = host({"--midi", midi, "--tail", "0.5", "-o", midiOut});
@@ -190,8 +190,9 @@ TEST_F(HostFiles, PresetFilesAndStandardMidiFiles) {
 TEST_F(HostFiles, LooksIntoTheEngine) {
   auto r = host({"--tree"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  for (const char* line : {"main: Main Output", "    PhsIV: Trommelux", "      Lag1: Lag1",
-                           "  Scope1: Scope1", "  Delay1: Delay  (id 19, 11 parameters, 2 channels)"})
+  for (const char* line :
+       {"main: Main Output", "    PhsIV: Trommelux", "      Lag1: Lag1", "  Scope1: Scope1",
+        "  Delay1: Delay  (id 19, 11 parameters, 2 channels)"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line;
   r = host({"--params"});
   ASSERT_EQ(r.exitCode, 0);

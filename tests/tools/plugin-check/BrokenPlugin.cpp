@@ -111,8 +111,9 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
       return sizeof self->params;
     case effSetChunk:  // the fault: no check of what arrives
       if (ptr && value > 0)
-        std::memcpy(self->params, ptr, std::size_t(value) < sizeof self->params ? std::size_t(value)
-                                                                             : sizeof self->params);
+        std::memcpy(
+            self->params, ptr,
+            std::size_t(value) < sizeof self->params ? std::size_t(value) : sizeof self->params);
       return 1;
 #endif
     case effSetSpeakerArrangement:  // the fault: yes to anything ...

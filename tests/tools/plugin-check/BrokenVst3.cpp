@@ -54,7 +54,9 @@ class StaleController final : public AM_VST3_Processor {
   }
 
  protected:
-  AM_AudioMan* createEngine(std::uint32_t pluginId) override { return new Trommelux_AudioMan(pluginId); }
+  AM_AudioMan* createEngine(std::uint32_t pluginId) override {
+    return new Trommelux_AudioMan(pluginId);
+  }
 
  private:
   std::unordered_map<vst3::ParamID, vst3::ParamValue> mShown;

@@ -1,6 +1,7 @@
 // The AAX plug-in libraries, the test product's and the instrument's, as a host meets them (their
-// exports are checked by formats.aax_*exports): loaded with dlopen, registered into the host's collection, and
-// one instance made, initialised, rendered with a note and ended through its callbacks.
+// exports are checked by formats.aax_*exports): loaded with dlopen, registered into the host's
+// collection, and one instance made, initialised, rendered with a note and ended through its
+// callbacks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include "TestPaths.h"
 
 namespace {
-
 
 struct Controller : AAX_Controller {
   AAX_Result GetSampleRate(float* rate) const override {
@@ -102,13 +102,27 @@ void loadRegisterAndPlay(const std::string& path, const char* product) {
     for (const AAX_FieldDeclaration& d : stereo.fields()) {
       void* value = nullptr;
       switch (d.kind) {
-        case AAX_FieldDeclaration::Kind::AudioIn: value = inputs; break;
-        case AAX_FieldDeclaration::Kind::AudioOut: value = outputs; break;
-        case AAX_FieldDeclaration::Kind::BufferLength: value = &frames; break;
-        case AAX_FieldDeclaration::Kind::SideChainIn: value = &side; break;
-        case AAX_FieldDeclaration::Kind::Meters: value = meters; break;
-        case AAX_FieldDeclaration::Kind::DataInPort: value = &bypass; break;
-        case AAX_FieldDeclaration::Kind::PrivateData: value = privateData.data(); break;
+        case AAX_FieldDeclaration::Kind::AudioIn:
+          value = inputs;
+          break;
+        case AAX_FieldDeclaration::Kind::AudioOut:
+          value = outputs;
+          break;
+        case AAX_FieldDeclaration::Kind::BufferLength:
+          value = &frames;
+          break;
+        case AAX_FieldDeclaration::Kind::SideChainIn:
+          value = &side;
+          break;
+        case AAX_FieldDeclaration::Kind::Meters:
+          value = meters;
+          break;
+        case AAX_FieldDeclaration::Kind::DataInPort:
+          value = &bypass;
+          break;
+        case AAX_FieldDeclaration::Kind::PrivateData:
+          value = privateData.data();
+          break;
         case AAX_FieldDeclaration::Kind::MidiNode:
           value = static_cast<AAX_MidiNode*>(d.type == AAX_MIDI_NODE_LOCAL_INPUT    ? &in
                                              : d.type == AAX_MIDI_NODE_LOCAL_OUTPUT ? &out

@@ -70,8 +70,7 @@ TEST(PanelThreads, AnOpenPanelWithLiveDisplaysNeverHoldsUpTheRenderingEngine) {
           << hx + 3 * k << ' ' << hy << "\ntick 2\n";
     const float y = seq.y + seq.h * (0.2f + 0.15f * float(k));
     round << "down " << seq.x + 8 << ' ' << y << "\ndrag " << seq.x + seq.w - 8 << ' '
-          << seq.y + seq.h - y + seq.y << "\nup " << seq.x + seq.w - 8 << ' ' << y
-          << "\ntick 2\n";
+          << seq.y + seq.h - y + seq.y << "\nup " << seq.x + seq.w - 8 << ' ' << y << "\ntick 2\n";
   }
   const fs::path script = folder.root() / "round.script";
   std::ofstream(script) << round.str();

@@ -1,1 +1,1 @@
-#  include "AM_ViewMan.h"  // found
+#include "AM_ViewMan.h"  // found
