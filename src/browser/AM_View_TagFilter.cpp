@@ -209,7 +209,7 @@ AM_Layout::LineFlow* AM_View_TagFilter::makeRow(const std::string& name, bool pa
 }
 
 AM_Layout::Stack* AM_View_TagFilter::makeSectionStack() {
-  const MadeContentScope unnumbered(mViewMan);
+  const MadeContentScope unnumbered(viewParts());
   auto* stack = filterPart(
       new AM_Layout::Stack(mViewMan, {mContentRect.x, mContentRect.y, mContentRect.width, 0}));
   stack->setFitToContent(true);
