@@ -473,7 +473,8 @@ TEST_F(InstallJobTest, TheRoomIsCheckedBeforeAnythingIsWritten) {
   EXPECT_FALSE(checkInstallRoom({plan}, 0));
   const std::uint64_t free = fs::space(mData.dataFolder()).available;
   EXPECT_FALSE(checkInstallRoom({plan}, free / 2));
-  const auto tooLittle = checkInstallRoom({plan}, free + 1);
+  // A margin over the free room measured: other tests on the same disk free space meanwhile.
+  const auto tooLittle = checkInstallRoom({plan}, free + (std::uint64_t{1} << 30));
   ASSERT_TRUE(tooLittle);
   EXPECT_NE(tooLittle->find("not enough room"), std::string::npos) << *tooLittle;
   // Entries of one file system add up, whatever their folders.
