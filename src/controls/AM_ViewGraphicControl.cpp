@@ -18,6 +18,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_TreeWalk.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_NodeView.h"
@@ -38,15 +39,8 @@ constexpr float kStripFontSize = 10.0f;
 // Every layer below and including the first one and its later siblings, depth first.
 template <class Visit>
 void forEachEditedLayer(AM_View_StackElement* first, Visit visit) {
-  std::vector<AM_View_StackElement*> walk;
-  if (first) walk.push_back(first);
-  while (!walk.empty()) {
-    AM_View_StackElement* e = walk.back();
-    walk.pop_back();
-    if (AM_View_StackElement* next = e->nextElement()) walk.push_back(next);
-    if (AM_View_StackElement* child = e->firstChildElement()) walk.push_back(child);
-    visit(e);
-  }
+  forEachInTreeOrder(first, &AM_View_StackElement::firstChildElement,
+                     &AM_View_StackElement::nextElement, visit);
 }
 
 // One step of a drag or the wheel on a cell: the look property as an effect property handle.

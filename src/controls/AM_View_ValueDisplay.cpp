@@ -116,6 +116,10 @@ void AM_View_ValueDisplay::setParameterValue(std::int32_t port, void* value) {
   // What the engine holds: it may have limited the value it was sent.
   const float* held = heldValue(*this, parameter);
   mValue = held ? *held : *static_cast<const float*>(value);
+  // A port moved to another parameter without a new binding (a group's parameter offset) follows
+  // the mode of its new parameter's module from now on.
+  if (AM_ValueToStringObject* formatter = getPort(0)->valueToString)
+    findFollowedParameter(*formatter, *parameter);
 }
 
 void AM_View_ValueDisplay::timer() {

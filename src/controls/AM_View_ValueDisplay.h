@@ -49,7 +49,8 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   // is right; a display whose value no port brings (a meter) joins the timer chain, and one whose
   // formatter follows a mode parameter watches that parameter.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
-  // A value for port 0: the held value (else the one given) is shown.
+  // A value for port 0: the held value (else the one given) is shown; a port that now reads
+  // another parameter watches that parameter's mode.
   void setParameterValue(std::int32_t port, void* value) override;
   // While visible and bound: a value that differs from the shown one (NaN counts as equal to
   // NaN) is stored and redrawn; so is a text that a mode parameter changed (the text is formatted

@@ -4,6 +4,7 @@
 // device patch AM_View_InterfacePresets.cpp.
 #include "AM_View_Interface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -438,15 +439,36 @@ void AM_View_Interface::extern_setParameter(std::int32_t index, void* value, boo
     if (!port->control || !port->description) break;
     port->control->setParameterValue(port->description->index, value);
   }
-  // By position: a watcher may move its watch while it is told.
-  for (std::size_t w = 0; w < mWatches.size(); ++w)
-    if (mWatches[w].index == index) mWatches[w].control->watchedParameterChanged(index);
+  // The watchers there when the change came, by position: while one is told, a watch that moves
+  // stays in its place and one that ends (or whose control goes) leaves a gap until the outermost
+  // pass is over, so every other watcher keeps its turn.
+  struct Telling {
+    AM_View_Interface& self;
+    explicit Telling(AM_View_Interface& s) : self(s) { ++self.mTellingWatchers; }
+    ~Telling() {
+      if (--self.mTellingWatchers == 0)
+        std::erase_if(self.mWatches, [](const Watch& w) { return !w.control; });
+    }
+  } telling(*this);
+  const std::size_t watching = mWatches.size();
+  for (std::size_t w = 0; w < watching; ++w)
+    if (AM_ViewControl* control = mWatches[w].control; control && mWatches[w].index == index)
+      control->watchedParameterChanged(index);
 }
 
 void AM_View_Interface::watchParameter(AM_ViewControl* control, std::int32_t index) {
   if (!control) return;
-  std::erase_if(mWatches, [control](const Watch& w) { return w.control == control; });
-  if (index >= 0) mWatches.push_back({control, index});
+  const auto held = std::find_if(mWatches.begin(), mWatches.end(),
+                                 [control](const Watch& w) { return w.control == control; });
+  if (held == mWatches.end()) {
+    if (index >= 0) mWatches.push_back({control, index});
+  } else if (index >= 0) {
+    held->index = index;
+  } else if (mTellingWatchers > 0) {
+    *held = Watch{nullptr, -1};
+  } else {
+    mWatches.erase(held);
+  }
 }
 
 void AM_View_Interface::handleSpecialParameter(std::int32_t index, void* value) {

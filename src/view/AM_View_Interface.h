@@ -281,8 +281,9 @@ class AM_View_Interface : public AM_IParameterProvider {
 
   // A control told when a parameter it has no port on reaches the editor (a readout whose unit a
   // mode parameter chooses): extern_setParameter of that index calls the control's
-  // watchedParameterChanged after the parameter's ports. A control holds one watch at most
-  // (watching again moves it); index -1 ends it, and so does the control's destructor.
+  // watchedParameterChanged after the parameter's ports, each watcher once, in the order they
+  // started watching. A control holds one watch at most (watching again moves it, keeping its
+  // place); index -1 ends it, and so does the control's destructor, also while watchers are told.
   void watchParameter(AM_ViewControl* control, std::int32_t index);
   // The ports registered for a parameter, slot by slot (null: an empty slot).
   ParameterPort* connectionSlot(std::int32_t index, std::int32_t slot) const;
@@ -355,6 +356,7 @@ class AM_View_Interface : public AM_IParameterProvider {
     std::int32_t index;
   };
   std::vector<Watch> mWatches;           // a few readouts; none in most setups
+  std::int32_t mTellingWatchers = 0;     // extern_setParameter passes over mWatches under way
   std::vector<EditHold> mEditHolds;      // the gestures under way (a few at a time)
   std::vector<std::int32_t> mOpenEdits;  // parameters whose host edit is open
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AM_ValueToStringObject.h"
+#include "AM_ViewMessages.h"
 #include "AM_View_ValueDisplay.h"
 #include "DisplayControlsTestSupport.h"
 
@@ -262,6 +263,12 @@ struct TuneReadout {
   std::int32_t mode = e.provider.addParameter(e.module, "TMode", "TuneModus", k_int, 0, 4, 0);
   std::int32_t tune =
       e.provider.addParameter(e.module, "Tune", "Tune", k_float, 0, 24, 7, k_automatable);
+  // A second module of the kind, whose tune a parameter offset may move the readout to.
+  std::int32_t otherModule = e.provider.addModule("Mod2");
+  std::int32_t otherMode =
+      e.provider.addParameter(otherModule, "TMode", "TuneModus", k_int, 0, 4, 0);
+  std::int32_t otherTune =
+      e.provider.addParameter(otherModule, "Tune", "Tune", k_float, 0, 24, 9, k_automatable);
   AM_View_ValueDisplay* display = nullptr;
   display_test::RecordingContext context{100, 40};
 
@@ -346,6 +353,32 @@ TEST(ValueDisplay, PushedValuesAndModesReachTheReadoutWhileTheStepsPassItBy) {
   r.e.provider.value(r.mode) = 0;
   push(r.mode);
   push(r.tune);
+}
+
+TEST(ValueDisplay, AReadoutMovedToAnotherModulesParameterFollowsThatModulesMode) {
+  // A group's parameter offset (a snapshot dial's) moves the port from this module's tune to the
+  // other module's: from then on the other module's mode chooses the unit, pushed like any value.
+  TuneReadout r("tune");
+  ASSERT_NE(r.display, nullptr);
+  EXPECT_EQ(r.drawn(), "7st");
+  AM_Rect dirty;
+  const auto redrawn = [&] { return r.e.viewMan->takeInvalidRegion(dirty); };
+  const auto push = [&](std::int32_t index, float value) {
+    r.e.provider.value(index) = value;
+    redrawn();
+    r.e.viewInterface.extern_setParameter(index, r.e.viewInterface.getParameterValuePointer(index),
+                                          false);
+    return redrawn();
+  };
+  std::int32_t offset = r.otherTune - r.tune;
+  r.display->receive(nullptr, AM_ViewMessage::kParameterOffset, r.tune, &offset);
+  EXPECT_EQ(r.drawn(), "9st");
+  EXPECT_TRUE(push(r.otherMode, 3));
+  EXPECT_EQ(r.drawn(), "9.00Hz");
+  EXPECT_FALSE(push(r.mode, 3));  // the first module's mode no longer counts
+  EXPECT_FALSE(push(r.mode, 0));
+  EXPECT_TRUE(push(r.otherMode, 0));
+  EXPECT_EQ(r.drawn(), "9st");
 }
 
 // The texts a mode formatter wrote: a readout at rest must write none.

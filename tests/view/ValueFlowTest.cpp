@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,102 @@ TEST(ValueFlow, AValueReachesEveryPortOfItsParameterInSlotOrderTheSenderIncluded
   EXPECT_EQ(probes[1]->arrivals, 2);
   EXPECT_EQ(probes[2]->arrivals, 1);
   for (Probe* p : probes) EXPECT_EQ(p->getValue(0), 60.0f);
+}
+
+// A control that watches a parameter (AM_View_Interface::watchParameter) and, when told of it,
+// notes its letter and does what the case asks.
+class Watcher : public AM_ViewControl {
+ public:
+  Watcher(AM_ViewMan* viewMan, char letter, std::string& told)
+      : AM_ViewControl(viewMan, AM_Rect{0, 0, 10, 10}), mLetter(letter), mTold(told) {
+    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+  }
+  const char* getTypeName() const override { return "Watcher"; }
+  void watchedParameterChanged(std::int32_t) override {
+    mTold += mLetter;
+    if (whenTold) whenTold();
+  }
+  std::function<void()> whenTold;
+
+ private:
+  char mLetter;
+  std::string& mTold;
+};
+
+TEST(ValueFlow, EveryWatcherIsToldOnceWhateverTheOthersDoWhileTold) {
+  // Three controls watch one parameter. While told, one of them moves or ends a watch, or a
+  // control goes: each watcher still watching when its turn comes is told exactly once, in the
+  // order they started watching; one that went before its turn is not told.
+  enum Action { kNothing, kWatchAgain, kMoveAway, kEndWatch, kDeleteLater, kDeleteEarlier };
+  struct Case {
+    const char* name;
+    std::size_t actor;  // the watcher that acts when told
+    Action action;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"nothing", 0, kNothing, "abc"},
+      {"the first watches the same again", 0, kWatchAgain, "abc"},
+      {"the first moves to another parameter", 0, kMoveAway, "abc"},
+      {"the first ends its watch", 0, kEndWatch, "abc"},
+      {"the second ends its watch", 1, kEndWatch, "abc"},
+      {"the first deletes the second", 0, kDeleteLater, "ac"},
+      {"the second deletes the first", 1, kDeleteEarlier, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e;
+    const std::int32_t mode = e.provider.addParameter(e.module, "Mode", "Mode", k_int, 0, 3, 0);
+    const std::int32_t other = e.provider.addParameter(e.module, "Oth", "Other", k_int, 0, 3, 0);
+    e.viewInterface.attachViewMan(e.viewMan.get());
+    std::string told;
+    std::vector<Watcher*> watchers;
+    for (const char letter : {'a', 'b', 'c'}) {
+      auto* w = new Watcher(e.viewMan.get(), letter, told);
+      e.rootView()->addChild(w, AM_ViewControl::kAllLayers, false);
+      e.viewInterface.watchParameter(w, mode);
+      watchers.push_back(w);
+    }
+    Watcher* actor = watchers[c.actor];
+    bool acted = false;  // once: the second change only counts who is told
+    actor->whenTold = [&, actor] {
+      if (acted) return;
+      acted = true;
+      switch (c.action) {
+        case kNothing:
+          break;
+        case kWatchAgain:
+          e.viewInterface.watchParameter(actor, mode);
+          break;
+        case kMoveAway:
+          e.viewInterface.watchParameter(actor, other);
+          break;
+        case kEndWatch:
+          e.viewInterface.watchParameter(actor, -1);
+          break;
+        case kDeleteLater:
+          e.viewMan->deleteSubtree(watchers[c.actor + 1]);
+          break;
+        case kDeleteEarlier:
+          e.viewMan->deleteSubtree(watchers[c.actor - 1]);
+          break;
+      }
+    };
+    float value = 2;
+    e.viewInterface.extern_setParameter(mode, &value, false);
+    EXPECT_EQ(told, c.told);
+    // The next change reaches those that still watch, once each.
+    told.clear();
+    e.viewInterface.extern_setParameter(mode, &value, false);
+    std::string still;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const bool gone = (c.action == kDeleteLater && k == c.actor + 1) ||
+                        (c.action == kDeleteEarlier && k + 1 == c.actor);
+      const bool away = k == c.actor && (c.action == kMoveAway || c.action == kEndWatch);
+      if (!gone && !away) still += char('a' + k);
+    }
+    EXPECT_EQ(told, still);
+  }
 }
 
 TEST(ValueFlow, MetersAreReadLivePackedArraysGetNoFirstValue) {
