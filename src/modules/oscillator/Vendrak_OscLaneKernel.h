@@ -236,6 +236,8 @@ using LaneVector = V;
 [[gnu::always_inline]] inline void setLane(AM_Vec4& v, std::int32_t j, float x) {
   reinterpret_cast<float*>(&v)[j] = x;
 }
+// The four floats of a 4-lane value.
+[[gnu::always_inline]] inline float* floatsOf(AM_Vec4& v) { return reinterpret_cast<float*>(&v); }
 
 // One value per voice lane (the vector's spare lanes repeat lane 0).
 template <class Get>
@@ -250,6 +252,57 @@ template <class Put>
   alignas(32) float values[kWidth];
   x.store(values);
   for (std::int32_t l = 0; l < lanes; ++l) put(l, values[l]);
+}
+
+#if VENDRAK_OSC_LANES == 8
+// A 4 x 4 block in place in each half: element k of row l becomes element l of row k.
+[[gnu::always_inline]] inline void transposeHalves(__m256 (&r)[4]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  r[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  r[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  r[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  r[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+#endif
+
+// All four lanes of a 4-lane value of the voice state at once (what perVoice gives for each lane,
+// in one turn of the block instead of one value at a time): row j holds lane j of every voice,
+// the vector's spare lanes repeating lane 0's voice. Get gives the voice's four floats.
+template <class Get>
+[[gnu::always_inline]] inline void voiceRows(std::int32_t lanes, Get get, V (&rows)[4]) {
+#if VENDRAK_OSC_LANES == 8
+  // Row k holds voice k in its low half and voice k + 4 in its high half.
+  __m256 r[4];
+  for (std::int32_t k = 0; k < 4; ++k) {
+    r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(get(k < lanes ? k : 0))),
+                                _mm_loadu_ps(get(k + 4 < lanes ? k + 4 : 0)), 1);
+  }
+  transposeHalves(r);
+  for (std::int32_t j = 0; j < 4; ++j) rows[j] = V(r[j]);
+#else
+  for (std::int32_t l = 0; l < 4; ++l) rows[l] = V::loadUnaligned(get(l < lanes ? l : 0));
+  transpose(rows);
+#endif
+}
+// The rows back into the voices' values, all four lanes (what toVoices does lane by lane).
+template <class Get>
+[[gnu::always_inline]] inline void toVoiceRows(const V (&rows)[4], std::int32_t lanes, Get get) {
+#if VENDRAK_OSC_LANES == 8
+  __m256 r[4];
+  for (std::int32_t j = 0; j < 4; ++j) r[j] = rows[j].v;
+  transposeHalves(r);
+  for (std::int32_t k = 0; k < 4; ++k) {
+    if (k < lanes) _mm_storeu_ps(get(k), _mm256_castps256_ps128(r[k]));
+    if (k + 4 < lanes) _mm_storeu_ps(get(k + 4), _mm256_extractf128_ps(r[k], 1));
+  }
+#else
+  V r[4] = {rows[0], rows[1], rows[2], rows[3]};
+  transpose(r);
+  for (std::int32_t l = 0; l < lanes; ++l) r[l].storeUnaligned(get(l));
+#endif
 }
 
 // VendrakOsc::tableCoefficient: the Catmull-Rom segment of each lane's point.
@@ -300,28 +353,41 @@ constexpr float kPathA[6] = {0.0366815031f, 0.274631768f, 0.561098993f,
 constexpr float kPathB[6] = {0.136547625f, 0.423138618f, 0.677540064f,
                              0.839889646f, 0.931541979f, 0.987816393f};
 
-// Lane c of PolyphaseState (0 left, 1 right of path A; 2, 3 of path B) of every voice.
-[[gnu::always_inline]] inline AllpassLanes loadChain(const Job& job, PolyphaseState R::*state,
-                                                     std::int32_t lane) {
-  AllpassLanes chain;
-  chain.previousInput = perVoice(job.lanes, [&](std::int32_t l) {
-    return laneOf((job.voice[l]->*state).previousInput, lane);
-  });
-  for (std::int32_t k = 0; k < 6; ++k)
-    chain.previousOutput[k] = perVoice(job.lanes, [&](std::int32_t l) {
-      return laneOf((job.voice[l]->*state).stageOutput[k], lane);
-    });
-  return chain;
+// Lanes c and c + 2 of PolyphaseState (0 left, 1 right of path A; 2, 3 of path B) of every
+// voice: the two paths of channel c. The state's rows are kept whole (the other channel's lanes
+// too) and go back whole.
+struct ChainPair {
+  AllpassLanes a, b;
+  V rows[7][4];
+};
+[[gnu::always_inline]] inline AM_Vec4& chainValue(PolyphaseState& state, std::int32_t i) {
+  return i == 0 ? state.previousInput : state.stageOutput[i - 1];
 }
-[[gnu::always_inline]] inline void saveChain(const AllpassLanes& chain, const Job& job,
-                                             PolyphaseState R::*state, std::int32_t lane) {
-  toVoices(chain.previousInput, job.lanes, [&](std::int32_t l, float x) {
-    setLane((job.voice[l]->*state).previousInput, lane, x);
-  });
-  for (std::int32_t k = 0; k < 6; ++k)
-    toVoices(chain.previousOutput[k], job.lanes, [&](std::int32_t l, float x) {
-      setLane((job.voice[l]->*state).stageOutput[k], lane, x);
-    });
+[[gnu::always_inline]] inline void loadChains(ChainPair& pair, const Job& job,
+                                              PolyphaseState R::*state, std::int32_t c) {
+  for (std::int32_t i = 0; i < 7; ++i) {
+    voiceRows(
+        job.lanes, [&](std::int32_t l) { return floatsOf(chainValue(job.voice[l]->*state, i)); },
+        pair.rows[i]);
+  }
+  pair.a.previousInput = pair.rows[0][c];
+  pair.b.previousInput = pair.rows[0][c + 2];
+  for (std::int32_t k = 0; k < 6; ++k) {
+    pair.a.previousOutput[k] = pair.rows[k + 1][c];
+    pair.b.previousOutput[k] = pair.rows[k + 1][c + 2];
+  }
+}
+[[gnu::always_inline]] inline void saveChains(ChainPair& pair, const Job& job,
+                                              PolyphaseState R::*state, std::int32_t c) {
+  pair.rows[0][c] = pair.a.previousInput;
+  pair.rows[0][c + 2] = pair.b.previousInput;
+  for (std::int32_t k = 0; k < 6; ++k) {
+    pair.rows[k + 1][c] = pair.a.previousOutput[k];
+    pair.rows[k + 1][c + 2] = pair.b.previousOutput[k];
+  }
+  for (std::int32_t i = 0; i < 7; ++i)
+    toVoiceRows(pair.rows[i], job.lanes,
+                [&](std::int32_t l) { return floatsOf(chainValue(job.voice[l]->*state, i)); });
 }
 
 // The output at the internal rate (scratch.out) decimated into each voice's buffer, as
@@ -361,21 +427,23 @@ void decimateLanes(Job& job) {
     }
     // The first stage (4x to 2x) overwrites its input with the 2x signal, as AM_Polyphase does.
     PolyphaseState R::*last = &R::decimateFirst;
+    ChainPair chains;
     if constexpr (kOs == 4) {
-      AllpassLanes a = loadChain(job, &R::decimateFirst, c);
-      AllpassLanes b = loadChain(job, &R::decimateFirst, c + 2);
+      loadChains(chains, job, &R::decimateFirst, c);
+      AllpassLanes& a = chains.a;
+      AllpassLanes& b = chains.b;
       for (std::int32_t m = 0; m < 2 * frames; ++m) {
         const V previous = b.previousOutput[5];
         const V even = a.step(V::load(in[2 * m]), pathA);
         b.step(V::load(in[2 * m + 1]), pathB);
         (even + previous).store(in[m]);
       }
-      saveChain(a, job, &R::decimateFirst, c);
-      saveChain(b, job, &R::decimateFirst, c + 2);
+      saveChains(chains, job, &R::decimateFirst, c);
       last = &R::decimateSecond;
     }
-    AllpassLanes a = loadChain(job, last, c);
-    AllpassLanes b = loadChain(job, last, c + 2);
+    loadChains(chains, job, last, c);
+    AllpassLanes& a = chains.a;
+    AllpassLanes& b = chains.b;
     const V gain(kOs == 4 ? 0.25f : 0.5f);
     // kWidth frames of every lane at a time, turned into kWidth frames of each voice.
     static_assert(16 % kWidth == 0, "whole blocks of frames per unit");
@@ -391,8 +459,7 @@ void decimateLanes(Job& job) {
       for (std::int32_t l = 0; l < job.lanes; ++l)
         block[l].storeUnaligned(job.voice[l]->decimated[c] + job.firstFrame[l] + i);
     }
-    saveChain(a, job, last, c);
-    saveChain(b, job, last, c + 2);
+    saveChains(chains, job, last, c);
   }
 }
 
@@ -439,12 +506,17 @@ void laneSamples(Job& job) {
 
   // Ramps (lanes 0 and 1 of each).
   V ramp[R::kRampCount][2], step[R::kRampCount][2];
-  for (std::int32_t r = 0; r < R::kRampCount; ++r)
-    for (std::int32_t j = 0; j < 2; ++j) {
-      ramp[r][j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ramp[r], j); });
-      step[r][j] =
-          perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->rampStep[r], j); });
-    }
+  for (std::int32_t r = 0; r < R::kRampCount; ++r) {
+    V rows[4];
+    voiceRows(
+        lanes, [&](std::int32_t l) { return floatsOf(voice[l]->ramp[r]); }, rows);
+    ramp[r][0] = rows[0];
+    ramp[r][1] = rows[1];
+    voiceRows(
+        lanes, [&](std::int32_t l) { return floatsOf(voice[l]->rampStep[r]); }, rows);
+    step[r][0] = rows[0];
+    step[r][1] = rows[1];
+  }
   const V resetLanes =
       perVoice(lanes, [&](std::int32_t l) { return job.reset[l] ? 1.f : 0.f; }) > half;
   V controlStep[Job::kControls];
@@ -452,8 +524,12 @@ void laneSamples(Job& job) {
   // Lags.
   V lagOut[2], lagAttack[2], lagRelease[2];
   std::int32_t lagSource[2];
+  // Lanes 2 and 3 of the lags and oscillators go back as they came.
+  V lagRows[4], phaseRows[4], incrementRows[4], pmRows[4], frameIncrement[4];
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lagOut); }, lagRows);
   for (std::int32_t j = 0; j < 2; ++j) {
-    lagOut[j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->lagOut, j); });
+    lagOut[j] = lagRows[j];
     lagAttack[j] = V(laneOf(setup.lagAttack, j));
     lagRelease[j] = V(laneOf(setup.lagRelease, j));
     lagSource[j] = sel.lag[j];
@@ -467,14 +543,19 @@ void laneSamples(Job& job) {
   Vi tableOffset[2];
   ShapeTerms firstHalf[2], secondHalf[2];
   const Vendrak_OscChunkSetup::OscillatorLanes& fixed = setup.lanes;
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->phase); }, phaseRows);
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lastIncrement); }, incrementRows);
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->pmInput); }, pmRows);
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->frameIncrement); }, frameIncrement);
   for (std::int32_t j = 0; j < 2; ++j) {
-    phase[j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->phase, j); });
-    lastIncrement[j] =
-        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->lastIncrement, j); });
-    pmInput[j] = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->pmInput, j); });
-    incrementPerSample[j] =
-        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->frameIncrement, j); }) *
-        V(1.f / float(kOs));
+    phase[j] = phaseRows[j];
+    lastIncrement[j] = incrementRows[j];
+    pmInput[j] = pmRows[j];
+    incrementPerSample[j] = frameIncrement[j] * V(1.f / float(kOs));
     pmOffset[j] = V(laneOf(fixed.pmOffset, j));
     pmLinear[j] = V(laneOf(fixed.pmLinear, j));
     pmRelative[j] = V(laneOf(fixed.pmRelative, j));
@@ -839,31 +920,27 @@ void laneSamples(Job& job) {
     for (std::int32_t l = 0; l < lanes; ++l) rows[l].storeUnaligned(voice[l]->bus + s);
   }
   for (std::int32_t j = 0; j < 2; ++j) {
-    toVoices(lagOut[j], lanes, [&](std::int32_t l, float x) { setLane(voice[l]->lagOut, j, x); });
+    lagRows[j] = lagOut[j];
     if constexpr (kOscillators) {
-      toVoices(phase[j], lanes, [&](std::int32_t l, float x) { setLane(voice[l]->phase, j, x); });
-      toVoices(lastIncrement[j], lanes,
-               [&](std::int32_t l, float x) { setLane(voice[l]->lastIncrement, j, x); });
-      if (plan.pm)
-        toVoices(pmInput[j], lanes,
-                 [&](std::int32_t l, float x) { setLane(voice[l]->pmInput, j, x); });
+      phaseRows[j] = phase[j];
+      incrementRows[j] = lastIncrement[j];
+      pmRows[j] = pmInput[j];
     } else {
       // Not computed: the phase runs on at its unmodulated increment, sample by sample.
       V idle = phase[j];
       for (std::int32_t s = 0; s < 16 * kOs * job.units; ++s) idle += incrementPerSample[j];
-      toVoices(idle, lanes, [&](std::int32_t l, float x) { setLane(voice[l]->phase, j, x); });
-      toVoices(incrementPerSample[j], lanes,
-               [&](std::int32_t l, float x) { setLane(voice[l]->lastIncrement, j, x); });
+      phaseRows[j] = idle;
+      incrementRows[j] = incrementPerSample[j];
     }
   }
-  for (std::int32_t l = 0; l < lanes; ++l) {
-    setLane(voice[l]->lastIncrement, 2, 0.f);
-    setLane(voice[l]->lastIncrement, 3, 0.f);
-    if (kOscillators && plan.pm) {
-      setLane(voice[l]->pmInput, 2, 0.f);
-      setLane(voice[l]->pmInput, 3, 0.f);
-    }
-  }
+  incrementRows[2] = incrementRows[3] = zero;
+  pmRows[2] = pmRows[3] = zero;
+  toVoiceRows(lagRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lagOut); });
+  toVoiceRows(phaseRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->phase); });
+  toVoiceRows(incrementRows, lanes,
+              [&](std::int32_t l) { return floatsOf(voice[l]->lastIncrement); });
+  if (kOscillators && plan.pm)
+    toVoiceRows(pmRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->pmInput); });
   toVoices(lastTrigger, lanes, [&](std::int32_t l, float x) { voice[l]->lastTrigger = x; });
   if constexpr (kFilter) {
     toVoices(ladder.s1, lanes,
