@@ -20,6 +20,7 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_Vec4.h"
+#include "AM_VectorLevel.h"
 
 namespace PA = AM_ParameterAccess;
 
@@ -226,6 +227,7 @@ Selk_Delay::Selk_Delay(AM_AudioMan* engine, const char* name) : AM_AudioObject(e
   mParameterCount = kParameterCount;
   mChannelCount = 2;
   setMessageMask(messageMask() | k_typeAudioModule | k_typeBypassable);
+  mWide = AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2;
   (void)delayTable();
 }
 
@@ -435,7 +437,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     return;
   }
   s->silenced = 0;
-  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up);
+  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up, mWide);
 
   // Low-pass: one pole, fading fully open above 75 %.
   constexpr float kTwoPi = 6.2831855f;
@@ -547,5 +549,5 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   s->highPassIn = hpIn;
   s->highPassOut = hpOut;
   s->writePosition = w;
-  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down);
+  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down, mWide);
 }
