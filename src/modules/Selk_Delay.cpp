@@ -520,14 +520,20 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
       in[i] = (l + r) * 0.7071f + taps[1][i] * feedback;
     }
     frame += 2 * length;
-    for (std::int32_t i = 0; i < length; ++i) {
-      const float x = in[i];
-      lp = x + j * (lp - x);
-      const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
-      hpIn = lp;
-      hpOut = h;
-      ring[w] = h;
-      w = (w + 1) & mask;
+    // In runs up to the ring's end, so that the write position steps without its mask.
+    for (std::int32_t i = 0; i < length;) {
+      const std::int32_t run = std::min(length - i, mask + 1 - w);
+      float* to = ring + w;
+      for (std::int32_t k = 0; k < run; ++k) {
+        const float x = in[i + k];
+        lp = x + j * (lp - x);
+        const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
+        hpIn = lp;
+        hpOut = h;
+        to[k] = h;
+      }
+      i += run;
+      w = (w + run) & mask;
     }
   }
   s->clean = std::min(s->clean + frames2, mask + 1);
