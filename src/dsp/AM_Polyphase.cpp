@@ -82,8 +82,8 @@ struct AllpassCascade {
 };
 
 template <bool kAligned>
-void upsample(float* out, const float* left, const float* right, std::ptrdiff_t frames,
-              PolyphaseState* state) {
+[[gnu::always_inline]] inline void upsample(float* out, const float* left, const float* right,
+                                            std::ptrdiff_t frames, PolyphaseState* state) {
   AllpassCascade<2> chain(kUpsamplerCoefficients, *state);
   for (std::ptrdiff_t i = 0; i < frames; ++i) {
     storeVector<kAligned>(chain.step(AM_Vec4(left[i], right[i], left[i], right[i])), out + 4 * i);
@@ -91,22 +91,58 @@ void upsample(float* out, const float* left, const float* right, std::ptrdiff_t 
   chain.saveTo(*state);
 }
 
+// The decimator's six-stage cascade, y = (x - y') a + x' as AllpassCascade steps it, with each
+// stage's state in a variable of its own: six stages held in an array member stay in memory
+// (the compiler does not split an array that long), a load and a store per stage and vector.
 template <bool kAligned>
-void decimatorChain(float* data, std::ptrdiff_t count, PolyphaseState* state) {
-  AllpassCascade<6> chain(kDecimatorCoefficients, *state);
+[[gnu::always_inline]] inline void decimatorChain(float* data, std::ptrdiff_t count,
+                                                  PolyphaseState* state) {
+  const AM_Vec4 a0 = AM_Vec4::load(kDecimatorCoefficients[0]);
+  const AM_Vec4 a1 = AM_Vec4::load(kDecimatorCoefficients[1]);
+  const AM_Vec4 a2 = AM_Vec4::load(kDecimatorCoefficients[2]);
+  const AM_Vec4 a3 = AM_Vec4::load(kDecimatorCoefficients[3]);
+  const AM_Vec4 a4 = AM_Vec4::load(kDecimatorCoefficients[4]);
+  const AM_Vec4 a5 = AM_Vec4::load(kDecimatorCoefficients[5]);
+  AM_Vec4 input = state->previousInput;
+  AM_Vec4 y0 = state->stageOutput[0], y1 = state->stageOutput[1], y2 = state->stageOutput[2];
+  AM_Vec4 y3 = state->stageOutput[3], y4 = state->stageOutput[4], y5 = state->stageOutput[5];
+  // One stage: x goes in (and comes out as the stage's output), xPrevious is the stage's
+  // previous input and becomes the next stage's.
+  auto stage = [](AM_Vec4 & x, AM_Vec4 & xPrevious, AM_Vec4 & output, AM_Vec4 a)
+      __attribute__((always_inline)) {
+    const AM_Vec4 y = (x - output) * a + xPrevious;
+    xPrevious = output;
+    output = y;
+    x = y;
+  };
   for (std::ptrdiff_t i = 0; i < count; ++i) {
     // The previous vector's path-B output joins this vector's path A: the one-sample delay
     // between the two paths.
-    const AM_Vec4 previous = chain.previousOutput[5];
-    const AM_Vec4 y = chain.step(loadVector<kAligned>(data + 4 * i));
-    storeVector<kAligned>(y + highHalves(previous, previous), data + 4 * i);
+    const AM_Vec4 previous = y5;
+    AM_Vec4 x = loadVector<kAligned>(data + 4 * i);
+    AM_Vec4 xPrevious = input;
+    input = x;
+    stage(x, xPrevious, y0, a0);
+    stage(x, xPrevious, y1, a1);
+    stage(x, xPrevious, y2, a2);
+    stage(x, xPrevious, y3, a3);
+    stage(x, xPrevious, y4, a4);
+    stage(x, xPrevious, y5, a5);
+    storeVector<kAligned>(x + highHalves(previous, previous), data + 4 * i);
   }
-  chain.saveTo(*state);
+  state->previousInput = input;
+  state->stageOutput[0] = y0;
+  state->stageOutput[1] = y1;
+  state->stageOutput[2] = y2;
+  state->stageOutput[3] = y3;
+  state->stageOutput[4] = y4;
+  state->stageOutput[5] = y5;
 }
 
 // Lanes 0-1 of each vector, times the gain, into the two outputs.
 template <bool kAligned>
-void splitFrames(float* left, float* right, const float* data, std::ptrdiff_t frames, float gain) {
+[[gnu::always_inline]] inline void splitFrames(float* left, float* right, const float* data,
+                                               std::ptrdiff_t frames, float gain) {
   const AM_Vec4 g(gain);
   for (std::ptrdiff_t i = 0; i < frames; ++i) {
     const AM_Vec4 v = loadVector<kAligned>(data + 4 * i) * g;
@@ -116,15 +152,16 @@ void splitFrames(float* left, float* right, const float* data, std::ptrdiff_t fr
 }
 
 template <bool kAligned>
-void downsample2x(float* left, float* right, float* in, std::ptrdiff_t frames,
-                  PolyphaseState* state) {
+[[gnu::always_inline]] inline void downsample2x(float* left, float* right, float* in,
+                                                std::ptrdiff_t frames, PolyphaseState* state) {
   decimatorChain<kAligned>(in, frames, state);
   splitFrames<kAligned>(left, right, in, frames, 0.5f);
 }
 
 template <bool kAligned>
-void downsample4x(float* left, float* right, float* in, std::ptrdiff_t frames,
-                  PolyphaseState* second, PolyphaseState* first) {
+[[gnu::always_inline]] inline void downsample4x(float* left, float* right, float* in,
+                                                std::ptrdiff_t frames, PolyphaseState* second,
+                                                PolyphaseState* first) {
   decimatorChain<kAligned>(in, 2 * frames, first);
   // Vector i of the 2x signal is built from vectors 2i and 2i + 1, so writing it over vector i
   // never overwrites a vector still to be read.
@@ -137,45 +174,76 @@ void downsample4x(float* left, float* right, float* in, std::ptrdiff_t frames,
   splitFrames<kAligned>(left, right, in, frames, 0.25f);
 }
 
-// Runs work(std::true_type) on an aligned buffer, work(std::false_type) on a misaligned one.
+// Each entry's loops compiled twice: for the baseline, and with AVX's three-operand forms of
+// the same instructions (fewer register copies; no fused multiply-add, so the same bits). The
+// work is a generic lambda taking the alignment; it runs inlined into either copy.
 template <class Work>
-void withAlignmentOf(const float* buffer, Work work) {
-  if (checkAlignment(buffer))
+void plainRun(Work work, bool aligned) {
+  if (aligned)
     work(std::true_type{});
   else
     work(std::false_type{});
+}
+#if defined(__x86_64__)
+template <class Work>
+[[gnu::target("avx")]] void wideRun(Work work, bool aligned) {
+  if (aligned)
+    work(std::true_type{});
+  else
+    work(std::false_type{});
+}
+#endif
+
+// Runs work on `buffer`'s alignment, in the wide copy when asked and compiled.
+template <class Work>
+void run(const float* buffer, bool wide, Work work) {
+  const bool aligned = checkAlignment(buffer);
+#if defined(__x86_64__)
+  if (wide) {
+    wideRun(work, aligned);
+    return;
+  }
+#else
+  (void)wide;
+#endif
+  plainRun(work, aligned);
 }
 
 }  // namespace
 
 void polyphaseUpsample2x(float* out, const float* left, const float* right, int frames,
-                         PolyphaseState* state) {
+                         PolyphaseState* state, bool wide) {
   if (frames <= 0) return;
-  withAlignmentOf(out, [&](auto aligned) {
-    upsample<decltype(aligned)::value>(out, left, right, frames, state);
-  });
+  run(
+      out, wide, [&](auto aligned) __attribute__((always_inline)) {
+        upsample<decltype(aligned)::value>(out, left, right, frames, state);
+      });
 }
 
-void polyphaseDownsample2x(float* left, float* right, float* in, int frames,
-                           PolyphaseState* state) {
+void polyphaseDownsample2x(float* left, float* right, float* in, int frames, PolyphaseState* state,
+                           bool wide) {
   if (frames <= 0) return;
-  withAlignmentOf(in, [&](auto aligned) {
-    downsample2x<decltype(aligned)::value>(left, right, in, frames, state);
-  });
+  run(
+      in, wide, [&](auto aligned) __attribute__((always_inline)) {
+        downsample2x<decltype(aligned)::value>(left, right, in, frames, state);
+      });
 }
 
 void polyphaseDownsample4x(float* left, float* right, float* in, int frames, PolyphaseState* second,
-                           PolyphaseState* first) {
+                           PolyphaseState* first, bool wide) {
   if (frames <= 0) return;
-  withAlignmentOf(in, [&](auto aligned) {
-    downsample4x<decltype(aligned)::value>(left, right, in, frames, second, first);
-  });
+  run(
+      in, wide, [&](auto aligned) __attribute__((always_inline)) {
+        downsample4x<decltype(aligned)::value>(left, right, in, frames, second, first);
+      });
 }
 
 void halfbandAllpassChain(float* data, int count, PolyphaseState* state) {
   if (count <= 0) return;
-  withAlignmentOf(
-      data, [&](auto aligned) { decimatorChain<decltype(aligned)::value>(data, count, state); });
+  run(
+      data, false, [&](auto aligned) __attribute__((always_inline)) {
+        decimatorChain<decltype(aligned)::value>(data, count, state);
+      });
 }
 
 void resetPolyphaseAlignmentReportForTesting() {

@@ -29,18 +29,22 @@ struct PolyphaseState {
   AM_Vec4 stageOutput[6];  // each all-pass stage's last output (the upsampler uses two)
 };
 
+// wide: run the copy of the loops built for x86-64-v3 processors (only where
+// AM_Platform::vectorLevel() answered kAvx2, taken at set-up); the same samples either way.
+
 // Writes `frames` vectors (2 * frames frames at twice the rate) to `out`.
 void polyphaseUpsample2x(float* out, const float* left, const float* right, int frames,
-                         PolyphaseState* state);
+                         PolyphaseState* state, bool wide = false);
 
 // `in` holds `frames` vectors at twice the rate and is overwritten; writes `frames` frames to
 // each output.
-void polyphaseDownsample2x(float* left, float* right, float* in, int frames, PolyphaseState* state);
+void polyphaseDownsample2x(float* left, float* right, float* in, int frames, PolyphaseState* state,
+                           bool wide = false);
 
 // `in` holds 2 * frames vectors at four times the rate and is overwritten; `first` is the state
 // of the 4x-to-2x stage, `second` that of the 2x-to-1x stage.
 void polyphaseDownsample4x(float* left, float* right, float* in, int frames, PolyphaseState* second,
-                           PolyphaseState* first);
+                           PolyphaseState* first, bool wide = false);
 
 // The decimators' common core, in place over `count` vectors: the six-stage all-pass chain per
 // path, then each vector's path-A lanes summed with the previous vector's path-B lanes. The

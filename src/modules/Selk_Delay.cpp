@@ -20,6 +20,7 @@
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
 #include "AM_Vec4.h"
+#include "AM_VectorLevel.h"
 
 namespace PA = AM_ParameterAccess;
 
@@ -226,6 +227,7 @@ Selk_Delay::Selk_Delay(AM_AudioMan* engine, const char* name) : AM_AudioObject(e
   mParameterCount = kParameterCount;
   mChannelCount = 2;
   setMessageMask(messageMask() | k_typeAudioModule | k_typeBypassable);
+  mWide = AM_Platform::vectorLevel() == AM_Platform::VectorLevel::kAvx2;
   (void)delayTable();
 }
 
@@ -435,7 +437,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     return;
   }
   s->silenced = 0;
-  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up);
+  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up, mWide);
 
   // Low-pass: one pole, fading fully open above 75 %.
   constexpr float kTwoPi = 6.2831855f;
@@ -518,14 +520,20 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
       in[i] = (l + r) * 0.7071f + taps[1][i] * feedback;
     }
     frame += 2 * length;
-    for (std::int32_t i = 0; i < length; ++i) {
-      const float x = in[i];
-      lp = x + j * (lp - x);
-      const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
-      hpIn = lp;
-      hpOut = h;
-      ring[w] = h;
-      w = (w + 1) & mask;
+    // In runs up to the ring's end, so that the write position steps without its mask.
+    for (std::int32_t i = 0; i < length;) {
+      const std::int32_t run = std::min(length - i, mask + 1 - w);
+      float* to = ring + w;
+      for (std::int32_t k = 0; k < run; ++k) {
+        const float x = in[i + k];
+        lp = x + j * (lp - x);
+        const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
+        hpIn = lp;
+        hpOut = h;
+        to[k] = h;
+      }
+      i += run;
+      w = (w + run) & mask;
     }
   }
   s->clean = std::min(s->clean + frames2, mask + 1);
@@ -547,5 +555,5 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   s->highPassIn = hpIn;
   s->highPassOut = hpOut;
   s->writePosition = w;
-  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down);
+  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down, mWide);
 }

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "AM_Polyphase.h"
+#include "AM_VectorLevel.h"
 #include "LogCapture.h"
 
 namespace polyphase_test_cpp {
@@ -82,13 +84,15 @@ double amplitudeAt(const std::vector<float>& x, std::size_t start, std::size_t l
 double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 // The resamplers on whole signals, in chunks of `chunk` frames (the state carries over).
-std::vector<float> upsample(const Stereo& in, std::size_t chunk = 64) {
+// wide: the x86-64-v3 copy of the loops.
+std::vector<float> upsample(const Stereo& in, std::size_t chunk = 64, bool wide = false) {
   const std::size_t frames = in.left.size();
   Buffer out(4 * frames);
   PolyphaseState state{};
   for (std::size_t at = 0; at < frames; at += chunk) {
     const int n = int(std::min(chunk, frames - at));
-    polyphaseUpsample2x(out.data() + 4 * at, in.left.data() + at, in.right.data() + at, n, &state);
+    polyphaseUpsample2x(out.data() + 4 * at, in.left.data() + at, in.right.data() + at, n, &state,
+                        wide);
   }
   return std::vector<float>(out.data(), out.data() + 4 * frames);
 }
@@ -112,7 +116,8 @@ std::vector<float> interleave(const Stereo& s) {
   return out;
 }
 
-Stereo downsample(const std::vector<float>& interleaved, int factor, std::size_t chunk = 64) {
+Stereo downsample(const std::vector<float>& interleaved, int factor, std::size_t chunk = 64,
+                  bool wide = false) {
   const std::size_t frames = interleaved.size() / (2 * std::size_t(factor));
   Buffer in(interleaved.size());
   for (std::size_t i = 0; i < interleaved.size(); ++i) in[i] = interleaved[i];
@@ -122,10 +127,10 @@ Stereo downsample(const std::vector<float>& interleaved, int factor, std::size_t
     const int n = int(std::min(chunk, frames - at));
     if (factor == 2)
       polyphaseDownsample2x(out.left.data() + at, out.right.data() + at, in.data() + 4 * at, n,
-                            &second);
+                            &second, wide);
     else
       polyphaseDownsample4x(out.left.data() + at, out.right.data() + at, in.data() + 8 * at, n,
-                            &second, &first);
+                            &second, &first, wide);
   }
   return out;
 }
@@ -322,6 +327,37 @@ TEST(Polyphase, MisalignedBuffersGiveTheAlignedResultsAndAreReported) {
   }
   // Once per process, not once per chunk.
   EXPECT_EQ(log.text(), "ALERT: bad memory alignment\n");
+}
+
+// The copy of the loops for x86-64-v3 processors gives the baseline's bits (signs of zero too),
+// for loud noise, a square at the highest frequency and silence, in whole and odd chunks.
+TEST(Polyphase, TheWideCopyGivesTheBaselineBits) {
+  if (AM_Platform::vectorLevel() != AM_Platform::VectorLevel::kAvx2)
+    GTEST_SKIP() << "no x86-64-v3 processor (or TROMMELUX_SIMD=sse2)";
+  const std::size_t frames = 1000;
+  Stereo square(frames), silence(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    square.left[i] = i % 2 ? -1.f : 1.f;
+    square.right[i] = -0.f;
+  }
+  const auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+  };
+  for (const Stereo& in : {noise(frames, 5, 4.f), square, silence}) {
+    for (std::size_t chunk : {std::size_t(64), std::size_t(37)}) {
+      const std::vector<float> up = upsample(in, chunk);
+      EXPECT_TRUE(sameBits(upsample(in, chunk, true), up)) << chunk;
+      const std::vector<float> high = upsample(deinterleave(up), chunk);
+      for (int factor : {2, 4}) {
+        const std::vector<float> signal =
+            factor == 2 ? up : std::vector<float>(high.begin(), high.begin() + 8 * frames);
+        const Stereo plain = downsample(signal, factor, chunk);
+        const Stereo wide = downsample(signal, factor, chunk, true);
+        EXPECT_TRUE(sameBits(wide.left, plain.left)) << factor << "x, chunk " << chunk;
+        EXPECT_TRUE(sameBits(wide.right, plain.right)) << factor << "x, chunk " << chunk;
+      }
+    }
+  }
 }
 
 // Megabytes of full-scale input of the worst kinds (noise, a square at the highest frequency)

@@ -70,10 +70,13 @@ struct Vendrak_OscChunkSetup {
     // ratio, windows), no controls or stepped sources, no lags, sample-and-hold, quantiser,
     // inverters, rectifiers or multiples: the per-sample loops have variants compiled for such a
     // plan, without the tests of those terms on every sample.
-    bool plain() const {
-      return !(controls || stepped || lags || sampleHold || quantiser || multiples || inverter1 ||
-               inverter2 || rectifier1 || rectifier2 || pm || fm || pd || volumeMod ||
-               fractalRatio || fractalWindow || shapeWindow);
+    bool plain() const { return !(controls || stepped) && plainButControls(); }
+    // All that but the controls and stepped sources (the per-voice loop has variants for such
+    // plans too: most sounds have an envelope or an LFO on the bus).
+    bool plainButControls() const {
+      return !(lags || sampleHold || quantiser || multiples || inverter1 || inverter2 ||
+               rectifier1 || rectifier2 || pm || fm || pd || volumeMod || fractalRatio ||
+               fractalWindow || shapeWindow);
     }
     // The plan with those terms off, as such a variant sees it (the same plan when plain()).
     Plan asPlain() const {

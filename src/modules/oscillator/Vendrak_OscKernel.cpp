@@ -20,28 +20,30 @@ using Variant = void (Vendrak_OscRenderer::*)(std::int32_t);
 std::size_t Vendrak_OscRenderer::plannedParts() const {
   const bool others = mPlan.lags || mPlan.multiples || mPlan.sampleHold || mPlan.quantiser ||
                       mPlan.inverter1 || mPlan.inverter2 || mPlan.rectifier1 || mPlan.rectifier2;
-  const bool plain = mPlan.oscillators && mPlan.plain();
-  return (mPlan.oscillators ? 1 : 0) | (mPlan.filter ? 2 : 0) | (others ? 4 : 0) | (plain ? 8 : 0);
+  const bool plain = mPlan.oscillators && mPlan.plainButControls();
+  const bool controls = plain && (mPlan.controls || mPlan.stepped);
+  return (mPlan.oscillators ? 1 : 0) | (mPlan.filter ? 2 : 0) | (others ? 4 : 0) | (plain ? 8 : 0) |
+         (controls ? 16 : 0);
 }
 
 void Vendrak_OscRenderer::renderUnitSse2(std::int32_t unit) {
   // By oversampling (2x, 4x) and parts.
   static constexpr auto kVariants = []<std::size_t... kParts>(std::index_sequence<kParts...>) {
-    return std::array<std::array<Variant, 16>, 2>{
+    return std::array<std::array<Variant, kPartSets>, 2>{
         {{&Vendrak_OscRenderer::renderUnitSse2Part<2, compiledParts(kParts)>...},
          {&Vendrak_OscRenderer::renderUnitSse2Part<4, compiledParts(kParts)>...}}};
   }
-  (std::make_index_sequence<16>());
+  (std::make_index_sequence<kPartSets>());
   (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(unit);
 }
 
 void Vendrak_OscRenderer::renderUnitAvx2(std::int32_t unit) {
   static constexpr auto kVariants = []<std::size_t... kParts>(std::index_sequence<kParts...>) {
-    return std::array<std::array<Variant, 16>, 2>{
+    return std::array<std::array<Variant, kPartSets>, 2>{
         {{&Vendrak_OscRenderer::renderUnitAvx2Part<2, compiledParts(kParts)>...},
          {&Vendrak_OscRenderer::renderUnitAvx2Part<4, compiledParts(kParts)>...}}};
   }
-  (std::make_index_sequence<16>());
+  (std::make_index_sequence<kPartSets>());
   (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(unit);
 }
 

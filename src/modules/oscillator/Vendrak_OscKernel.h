@@ -13,6 +13,7 @@
 // compile. Both instruction sets perform the same operations in the same order (those files
 // are compiled without floating-point contraction), so both give the same samples.
 // Thread: [audio].
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,14 +50,23 @@ using LaneVector = AM_Vec4;
 
 }  // namespace VendrakOsc::kernel
 
-template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers, bool kPlain>
+template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers,
+          std::int32_t kPlain>
 [[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamples(std::int32_t unit) {
   using R = Vendrak_OscVoice;
   using namespace VendrakOsc;
   using namespace VendrakOsc::kernel;
   Vendrak_OscVoice& v = mVoice;
   float* const bus = v.bus;
-  const Plan plan = kPlain ? mPlan.asPlain() : mPlan;
+  const Plan plan = [&] {
+    if (!kPlain) return mPlan;
+    Plan p = mPlan.asPlain();
+    if (kPlain == 2) {
+      p.controls = mPlan.controls;
+      p.stepped = mPlan.stepped;
+    }
+    return p;
+  }();
   const AM_Vec4 zero, one(1.f), two(2.f), half(0.5f), allLanes = one == one;
   float* out = v.oversampled + std::size_t(unit) * std::size_t(16 * kOs) * 2;
 
@@ -197,6 +207,14 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   // Output.
   float dcIn0 = v.dcIn[0], dcIn1 = v.dcIn[1], dcOut0 = v.dcOut[0], dcOut1 = v.dcOut[1];
   const float dcPole = mDcPole;
+  // Both outputs take the same sources and their DC blockers hold the same bits (as most
+  // sounds are patched): the right channel is the left one, computed once. Bits, not values:
+  // +0 and -0 would part ways.
+  auto sameBits = [](float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  };
+  const bool mirrored = outSource2 == outSource1 && outSource2B == outSource1B &&
+                        sameBits(dcIn0, dcIn1) && sameBits(dcOut0, dcOut1);
 
   for (std::int32_t f = 0; f < 16; ++f) {
     const std::int32_t frame = 16 * unit + f;  // of the span
@@ -353,10 +371,15 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
         if (plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
         if (resonanceMoves) ramp[R::kResonance] += step[R::kResonance];
         const bool lastOfUnit = f == 15 && k == kOs - 1;
-        if (cutoffMoves) {
+        if (cutoffMoves && !resonanceMoves) {
+          // The standing resonance takes each sample's loop gain in place (no one else reads
+          // its gain on this path): a copy of its five vectors per sample saved.
           const LadderCoefficient coefficient = cutoffStep();
-          LadderResonance resonanceTerms = standingResonance;
-          if (resonanceMoves) resonanceTerms = resonanceStep();
+          ladderLoopGain(standingResonance, coefficient, highPass);
+          filterSample(coefficient, standingResonance, lastOfUnit);
+        } else if (cutoffMoves) {
+          const LadderCoefficient coefficient = cutoffStep();
+          LadderResonance resonanceTerms = resonanceStep();
           ladderLoopGain(resonanceTerms, coefficient, highPass);
           filterSample(coefficient, resonanceTerms, lastOfUnit);
         } else if (resonanceMoves) {
@@ -370,15 +393,19 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
 
       // Output through the DC blockers.
       if (plan.output) {
-        const float left = bus[outSource1] + bus[outSource1B];
-        const float right = bus[outSource2] + bus[outSource2B];
-        dcOut0 = dcPole * dcOut0 + left - dcIn0;
-        dcOut1 = dcPole * dcOut1 + right - dcIn1;
-        dcIn0 = left;
-        dcIn1 = right;
         const std::int32_t s = f * kOs + k;
+        const float left = bus[outSource1] + bus[outSource1B];
+        dcOut0 = dcPole * dcOut0 + left - dcIn0;
+        dcIn0 = left;
         out[2 * s] = dcOut0;
-        out[2 * s + 1] = dcOut1;
+        if (mirrored) {
+          out[2 * s + 1] = dcOut0;
+        } else {
+          const float right = bus[outSource2] + bus[outSource2B];
+          dcOut1 = dcPole * dcOut1 + right - dcIn1;
+          dcIn1 = right;
+          out[2 * s + 1] = dcOut1;
+        }
       }
     }
   }
@@ -390,6 +417,10 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   v.pmInput = pmInput;
   v.lastTrigger = lastTrigger;
   v.ladder = ladder;
+  if (mirrored) {
+    dcIn1 = dcIn0;
+    dcOut1 = dcOut0;
+  }
   v.dcIn[0] = dcIn0;
   v.dcIn[1] = dcIn1;
   v.dcOut[0] = dcOut0;
@@ -401,11 +432,11 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
 template <std::int32_t kOversampling, std::size_t kParts>
 void Vendrak_OscRenderer::renderUnitSse2Part(std::int32_t unit) {
   unitSamples<false, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
-              (kParts & 8) != 0>(unit);
+              (kParts & 8) ? ((kParts & 16) ? 2 : 1) : 0>(unit);
 }
 
 template <std::int32_t kOversampling, std::size_t kParts>
 void Vendrak_OscRenderer::renderUnitAvx2Part(std::int32_t unit) {
   unitSamples<true, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
-              (kParts & 8) != 0>(unit);
+              (kParts & 8) ? ((kParts & 16) ? 2 : 1) : 0>(unit);
 }

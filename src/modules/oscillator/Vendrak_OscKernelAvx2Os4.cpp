@@ -9,3 +9,5 @@ template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 2>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 3>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 9>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 11>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 25>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 27>(std::int32_t);

@@ -9,3 +9,5 @@ template void Vendrak_OscRenderer::renderUnitSse2Part<2, 2>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitSse2Part<2, 3>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitSse2Part<2, 9>(std::int32_t);
 template void Vendrak_OscRenderer::renderUnitSse2Part<2, 11>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<2, 25>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitSse2Part<2, 27>(std::int32_t);

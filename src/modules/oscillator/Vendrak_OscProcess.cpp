@@ -208,11 +208,12 @@ void Vendrak_OscRenderer::finishSamples(bool decimated) {
     if (!left) left = spare[0];
     if (!right) right = spare[1];
     if (mToVoiceBuffer) v.decimatedUnits |= unitMask();
+    const bool wide = mBlock.kernel() == Vendrak_Osc::Kernel::kAvx2;
     if (mOversampling == 4)
       polyphaseDownsample4x(left, right, v.oversampled, mFrames, &v.decimateSecond,
-                            &v.decimateFirst);
+                            &v.decimateFirst, wide);
     else
-      polyphaseDownsample2x(left, right, v.oversampled, mFrames, &v.decimateFirst);
+      polyphaseDownsample2x(left, right, v.oversampled, mFrames, &v.decimateFirst, wide);
   }
 }
 

@@ -211,13 +211,17 @@ class Vendrak_OscRenderer {
   // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);
   void renderUnit(std::int32_t unit);
+  // kPlain: 0 any plan; 1 a plain one (Plan::plain); 2 one that is plain but for its controls or
+  // stepped sources (most sounds: an envelope or an LFO on the bus), whose loop leaves out the
+  // tests of every other term a plain plan has off.
   template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers,
-            bool kPlain>
+            std::int32_t kPlain>
   void unitSamples(std::int32_t unit);
   // The loop's variant for an oversampling and a set of parts (bit 0 the oscillators, 1 the
-  // filter, 2 the others, 3 a plain plan: Plan::plain), compiled in the Vendrak_OscKernel*.cpp
-  // files: for the SSE2 baseline, and for x86-64-v3 (AVX2 and FMA through the target attribute).
-  // Of the plain variants only those with the oscillators are compiled (compiledParts).
+  // filter, 2 the others, 3 a plain plan but for the controls and stepped sources, 4 with those
+  // running: kPlain 2), compiled in the Vendrak_OscKernel*.cpp files: for the SSE2 baseline, and
+  // for x86-64-v3 (AVX2 and FMA through the target attribute). Of the plain variants only those
+  // with the oscillators are compiled (compiledParts).
   template <std::int32_t kOversampling, std::size_t kParts>
   void renderUnitSse2Part(std::int32_t unit);
   template <std::int32_t kOversampling, std::size_t kParts>
@@ -229,8 +233,9 @@ class Vendrak_OscRenderer {
   // The parts the plan names, as the variants number them.
   std::size_t plannedParts() const;
   // The compiled variant that renders `parts`.
+  static constexpr std::size_t kPartSets = 32;
   static constexpr std::size_t compiledParts(std::size_t parts) {
-    return parts == 9 || parts == 11 ? parts : parts & 7;
+    return parts == 9 || parts == 11 || parts == 25 || parts == 27 ? parts : parts & 7;
   }
   void renderUnitSse2(std::int32_t unit);
   void renderUnitAvx2(std::int32_t unit);
