@@ -135,6 +135,59 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
   }
 }
 
+// The golden pictures' name of a run, lower case: "<name>-<context>", then "-<theme>" where the
+// run had a theme's palette.
+inline std::string goldenName(const std::string& name, const std::string& context,
+                              const std::string& theme = "") {
+  std::string golden = name + "-" + context + (theme.empty() ? "" : "-" + theme);
+  for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return golden;
+}
+
+// Runs run(context) with the memory context (pixel-exact) and AGG (within agg's tolerances); each
+// run must succeed, then check(the case) judges what it wrote.
+template <class Run, class Check>
+void forEachGoldenContext(const GoldenCase& agg, Run&& run, Check&& check) {
+  for (const GoldenCase& c : {GoldenCase{"memory", 0, 0}, agg}) {
+    SCOPED_TRACE(c.context);
+    const trx_test::CommandResult result = run(c.context);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    check(c);
+  }
+}
+
+// The same in the palettes of both themes ("Dark", "Light"): run(context, theme), then
+// check(the case, theme).
+template <class Run, class Check>
+void forEachThemedContext(const GoldenCase& agg, Run&& run, Check&& check) {
+  for (const char* theme : {"Dark", "Light"}) {
+    SCOPED_TRACE(theme);
+    forEachGoldenContext(
+        agg, [&](const char* context) { return run(context, theme); },
+        [&](const GoldenCase& c) { check(c, theme); });
+  }
+}
+
+// A picture a run writes ("<picture>-1.png" and "-2.png") and the name its goldens begin with.
+struct ThemedPicture {
+  std::string picture, golden;
+};
+
+// Runs run(context, theme) in the palettes of both themes with the memory context and AGG (within
+// agg's tolerances); each run must succeed, check(its debug log "log" of the folder) judges what
+// else it wrote, and each picture must equal its goldens "<golden>-<context>-<theme>-1.png" and
+// "-2.png" (lower case).
+template <class Run, class Check>
+void expectThemedRunGoldens(const std::filesystem::path& folder,
+                            const std::vector<ThemedPicture>& pictures, const GoldenCase& agg,
+                            Run&& run, Check&& check) {
+  forEachThemedContext(agg, run, [&](const GoldenCase& c, const char* theme) {
+    check(trx_test::readFileText(folder / "log"));
+    for (const ThemedPicture& p : pictures)
+      expectGoldenAtBothScales(folder, p.picture, goldenName(p.golden, c.context, theme), c);
+  });
+}
+
 // Runs the script over the fixture "<name>" in the palettes of both themes ("Dark", "Light"),
 // with the memory context (pixel-exact) and AGG (60 and 240 pixels may differ at scale 1 and 2),
 // and expects the pictures "<name>-1.png" and "<name>-2.png" the script writes to equal the
@@ -143,17 +196,12 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
 template <class CheckLog>
 void expectThemedGoldens(const std::filesystem::path& folder, const std::string& name,
                          const std::string& size, const std::string& script, CheckLog&& check) {
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const GoldenCase& c : {GoldenCase{"memory", 0, 0}, GoldenCase{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = runThemedFixture(folder, name, c.context, size, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      check(trx_test::readFileText(folder / "log"));
-      std::string golden = name + "-" + c.context + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      expectGoldenAtBothScales(folder, name, golden, c);
-    }
-  }
+  expectThemedRunGoldens(
+      folder, {{name, name}}, GoldenCase{"agg", 60, 240},
+      [&](const char* context, const char* theme) {
+        return runThemedFixture(folder, name, context, size, script, theme);
+      },
+      check);
 }
 
 // The lines of a host-call trace (--trace) without the window's own ("window ...").

@@ -89,17 +89,10 @@ TEST_F(MultipointDriver, CurvesSamplesAndStripsEqualTheirGoldenPictures) {
       "scale 2\n"
       "tick\n"
       "png multipoint-2.png\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      std::string golden = "multipoint-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "multipoint", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, {{"multipoint", "multipoint"}}, {"agg", 60, 240},
+      [&](const char* context, const char* theme) { return run(context, script, theme); },
+      [](const std::string&) {});
 }
 
 }  // namespace

@@ -83,14 +83,12 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       "png step-editor-2.png\n";
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
   // rounding.
-  using Case = trx_gui_test::GoldenCase;
-  for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-    SCOPED_TRACE(c.context);
-    const auto result = run(c.context, script);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    trx_gui_test::expectGoldenAtBothScales(mFolder, "step-editor",
-                                           "step-editor-" + std::string(c.context), c);
-  }
+  trx_gui_test::forEachGoldenContext(
+      {"agg", 60, 240}, [&](const char* context) { return run(context, script); },
+      [&](const trx_gui_test::GoldenCase& c) {
+        trx_gui_test::expectGoldenAtBothScales(
+            mFolder, "step-editor", trx_gui_test::goldenName("step-editor", c.context), c);
+      });
 }
 
 TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
