@@ -75,6 +75,68 @@ class DriverFolderTest : public testing::Test {
   std::filesystem::path mFolder;
 };
 
+// The arguments of a run on the engine (LibraryDriverTest::runOnEngine): the data folder and the
+// library's root or not, the files (in the test's folder) the trace and the debug log go to, if
+// any, and further arguments.
+struct EngineRun {
+  bool data = true, root = true;
+  std::string trace, log;
+  std::vector<std::string> more;
+};
+
+// A test of the driver on the product's engine and its preset library: the folder's
+// "data/Scripts/main.txt" is the setup (the host's pane unless the test gives another), "data"
+// the data folder and "root" the root the library's folders are found below.
+class LibraryDriverTest : public DriverFolderTest {
+ protected:
+  explicit LibraryDriverTest(
+      const std::string& name,
+      const std::string& setup = "CONTROL type='Pane' name='Host' parent='root'\n")
+      : DriverFolderTest(name) {
+    std::filesystem::create_directories(data() / "Scripts");
+    std::ofstream(this->setup()) << setup;
+  }
+  std::filesystem::path data() const { return mFolder / "data"; }
+  std::filesystem::path setup() const { return data() / "Scripts" / "main.txt"; }
+  std::filesystem::path root() const { return mFolder / "root"; }
+  // The product's library folder and user folder below the root.
+  std::filesystem::path local() const {
+    return root() / "plugins/Trommelux.data/Presets/Trommelux";
+  }
+  std::filesystem::path user() const {
+    return root() / "plugins/Trommelux.data/UserPresets/Trommelux";
+  }
+
+  // Writes a preset file below the library folder (file: its path there), its folders made.
+  void writePreset(const std::string& file, const std::string& text) const {
+    std::filesystem::create_directories((local() / file).parent_path());
+    std::ofstream(local() / file, std::ios::binary) << text;
+  }
+
+  // Runs the driver in the memory context on the engine with the setup and the script (written to
+  // the folder as scriptName), and the run's further arguments.
+  trx_test::CommandResult runOnEngine(const std::string& scriptName, const std::string& script,
+                                      const EngineRun& run = {}) const {
+    std::ofstream(mFolder / scriptName) << script;
+    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
+                                          "--context",
+                                          "memory",
+                                          "--engine",
+                                          "--setup",
+                                          setup().string(),
+                                          "--script",
+                                          (mFolder / scriptName).string()};
+    if (run.data) arguments.insert(arguments.end(), {"--data", data().string()});
+    if (run.root) arguments.insert(arguments.end(), {"--root", root().string()});
+    if (!run.trace.empty())
+      arguments.insert(arguments.end(), {"--trace", (mFolder / run.trace).string()});
+    if (!run.log.empty())
+      arguments.insert(arguments.end(), {"--log", (mFolder / run.log).string()});
+    arguments.insert(arguments.end(), run.more.begin(), run.more.end());
+    return trx_test::runCommand(arguments);
+  }
+};
+
 // Writes a fixture under a theme's palette to out: the COLOUR and COL_ELEMENT lines of the
 // theme's file ("Trommelux<theme>.txt" in the data folder's Scripts), then the fixture.
 inline void writeThemedSetup(const std::filesystem::path& out, const std::string& theme,
