@@ -137,6 +137,37 @@ class LibraryDriverTest : public DriverFolderTest {
   }
 };
 
+// Installs the shipped data folder ("Trommelux.data") into a folder, as scripts/install-data does.
+inline void installDataFolder(const std::filesystem::path& at) {
+  const auto installed =
+      trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), at.string()});
+  EXPECT_EQ(installed.exitCode, 0) << installed.output;
+}
+
+// A test of the driver on the shipped panel over the engine: the data folder is installed into
+// the test's folder.
+class PanelDriverTest : public DriverFolderTest {
+ protected:
+  explicit PanelDriverTest(const std::string& name) : DriverFolderTest(name) {
+    installDataFolder(mFolder);
+  }
+  // Runs the panel with the script (written to the folder as "steps.script"); the trace and the
+  // debug log go to the files of the folder so named (none where empty), then the further
+  // arguments.
+  trx_test::CommandResult runPanel(const std::string& script, const std::string& trace,
+                                   const std::string& log,
+                                   const std::vector<std::string>& more = {}) const {
+    std::ofstream(mFolder / "steps.script") << script;
+    std::vector<std::string> arguments = {"--engine", "--data",
+                                          (mFolder / "Trommelux.data").string(), "--script",
+                                          (mFolder / "steps.script").string()};
+    if (!trace.empty()) arguments.insert(arguments.end(), {"--trace", (mFolder / trace).string()});
+    if (!log.empty()) arguments.insert(arguments.end(), {"--log", (mFolder / log).string()});
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return runDriver(arguments);
+  }
+};
+
 // Writes a fixture under a theme's palette to out: the COLOUR and COL_ELEMENT lines of the
 // theme's file ("Trommelux<theme>.txt" in the data folder's Scripts), then the fixture.
 inline void writeThemedSetup(const std::filesystem::path& out, const std::string& theme,
