@@ -33,6 +33,12 @@ inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
   return out;
 }
 
+// Writes the floats to a file as they lie in memory, a block a chunk command reads ("@file").
+inline void writeFloats(const std::filesystem::path& path, const std::vector<float>& values) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
+}
+
 // The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
 inline std::string pixelAt(const std::filesystem::path& png, int x, int y) {
   const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";

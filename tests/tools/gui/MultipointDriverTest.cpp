@@ -23,11 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-
-void writeFloats(const fs::path& path, const std::vector<float>& values) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
-}
+using trx_gui_test::writeFloats;
 
 // 16 waves of 6 points: X, Y, S and T rows of 16 x 32 floats, then the count.
 std::vector<float> curveSet() {

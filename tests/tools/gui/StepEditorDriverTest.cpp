@@ -21,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-
-void writeFloats(const fs::path& path, const std::vector<float>& values) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
-}
+using trx_gui_test::writeFloats;
 
 // The step editors of the fixture: editor k at x = 8 + 142 k, y = 10, 132 x 68; 16 steps of 7
 // pixels from x + 5; value v at y = 44 - 29 v.
