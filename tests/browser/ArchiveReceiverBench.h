@@ -20,6 +20,7 @@
 #include "AM_RootView.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "LibraryList.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "TempDataFolder.h"
@@ -59,13 +60,10 @@ class ArchiveReceiverBench : public LibraryTest {
     mLibrary->addRoot("\\User", user);
     library().setUp(tagList(), nksMap(), false, false, false);
     waitForScan();
-    auto made =
-        std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = made->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user));
-    made->setLibrary(mLibrary);
-    mLibrary->addListener(made.get(), *bench.viewMan);
+    auto made = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user));
+    });
     list = std::move(made);
     bench.viewInterface.list = list.get();
     heard.setMessageMask(2048);  // as the module views that follow installed modules

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "AM_PresetFolders.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "ShownListInterface.h"
 #include "ViewTestSupport.h"
@@ -26,13 +27,11 @@ using ListInterface = ShownListInterface<>;
 inline std::unique_ptr<ModulePresetList> makeMainList(
     AM_ViewMan& viewMan, const std::filesystem::path& local, const std::filesystem::path& user,
     const std::shared_ptr<AM_Presets::Database>& library) {
-  auto list = std::make_unique<ModulePresetList>(viewMan, "Trommelux", "Presets", "main", 0);
+  auto list = makeLibraryList(viewMan, library, [&](PresetFolder& root) {
+    root.addChild(std::make_unique<PresetDBFolder>("Local", local));
+    root.addChild(std::make_unique<PresetDBFolder>("User", user));
+  });
   list->setMaxNameLength(64);
-  PresetFolder& root = list->createRootFolder();
-  root.addChild(std::make_unique<PresetDBFolder>("Local", local));
-  root.addChild(std::make_unique<PresetDBFolder>("User", user));
-  list->setLibrary(library);
-  library->addListener(list.get(), viewMan);
   return list;
 }
 

@@ -22,6 +22,7 @@
 #include "EditorBench.h"
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "OtherLibraryWriter.h"
 #include "ParameterInfo.h"
@@ -71,15 +72,14 @@ class ConvertTest : public trx_test::LibraryTest {
     writePreset(user() / "Hat.qvp", "Bank:\n'Perc'\n");
     setUpLibrary(true);
     AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    localFolder = root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    userFolder = root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    root.addChild(std::make_unique<PresetBankParentFolder>());
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      localFolder = root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      userFolder = root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      root.addChild(std::make_unique<PresetBankParentFolder>());
+    });
     // The library's bank values: "Drums", "Perc" and "[no Bank]".
-    drumsFolder = root.findFolderByTreePath(AM_Presets::widePath("\\Bank\\Drums"), false);
+    drumsFolder =
+        list->rootFolder()->findFolderByTreePath(AM_Presets::widePath("\\Bank\\Drums"), false);
     list->showFolder(localFolder, 0);
   }
   ~ConvertTest() override {

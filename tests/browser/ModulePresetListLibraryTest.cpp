@@ -21,6 +21,7 @@
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "OtherLibraryLock.h"
@@ -96,13 +97,10 @@ class LibraryListTest : public trx_test::LibraryTest {
   // A main list with the two domain folders, listening to the library (which tells it the
   // status at once).
   ModulePresetList& attachList() {
-    auto list =
-        std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    auto list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    });
     lists.push_back(std::move(list));
     return *lists.back();
   }

@@ -15,6 +15,7 @@
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "PresetFolderTransfer.h"
@@ -44,14 +45,12 @@ class MetaFoldersTest : public trx_test::LibraryTest {
     writePreset(user() / "U.qvp", "Author:\n'Mike'\n");
     setUpLibrary(true);
     AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    root.addChild(std::make_unique<PresetBankParentFolder>());
-    root.addChild(std::make_unique<PresetAuthorParentFolder>());
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      root.addChild(std::make_unique<PresetBankParentFolder>());
+      root.addChild(std::make_unique<PresetAuthorParentFolder>());
+    });
   }
   ~MetaFoldersTest() override {
     if (list) mLibrary->removeListener(list.get());

@@ -19,6 +19,7 @@
 #include "EchoStateInterface.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 
 namespace module_preset_list_navigation_test_cpp {
@@ -62,25 +63,23 @@ class NavigationTest : public trx_test::LibraryTest {
     writePreset(user() / "Hat.qvp", "");
     setUpLibrary(true);
     library().addTag(*library().presetIDForFile(local() / "Bass/B.qvp"), kWarm);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    localFolder = root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    saved = root.addChild(std::make_unique<PresetVirtualFolder>("Saved"));
-    auto search = std::make_shared<AM_Presets::SearchItem>();
-    search->ID = 1;
-    search->name = "Soft ones";
-    search->query.searchString = "Soft";
-    searchFolder = saved->addChild(std::make_unique<PresetSearchItemFolder>(search));
-    junk = root.addChild(std::make_unique<PresetFavouriteFolder>("Junk", 0));
-    tags = root.addChild(std::make_unique<PresetVirtualFolder>("Tags"));
-    warm = tags->addChild(std::make_unique<PresetTagFolder>("Warm", kWarm));
-    cold = warm->addChild(std::make_unique<PresetTagFolder>("Cold", kCold));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      localFolder = root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      saved = root.addChild(std::make_unique<PresetVirtualFolder>("Saved"));
+      auto search = std::make_shared<AM_Presets::SearchItem>();
+      search->ID = 1;
+      search->name = "Soft ones";
+      search->query.searchString = "Soft";
+      searchFolder = saved->addChild(std::make_unique<PresetSearchItemFolder>(search));
+      junk = root.addChild(std::make_unique<PresetFavouriteFolder>("Junk", 0));
+      tags = root.addChild(std::make_unique<PresetVirtualFolder>("Tags"));
+      warm = tags->addChild(std::make_unique<PresetTagFolder>("Warm", kWarm));
+      cold = warm->addChild(std::make_unique<PresetTagFolder>("Cold", kCold));
+    });
     // The library's folder tree makes the folders below the domains.
     list->rebuildFolderTree();
-    bass = root.findFolderByTreePath(AM_Presets::widePath("\\Local\\Bass"), false);
+    bass = list->rootFolder()->findFolderByTreePath(AM_Presets::widePath("\\Local\\Bass"), false);
     EXPECT_NE(bass, nullptr);
     EXPECT_EQ(childNames(*localFolder), (Texts{"Bass", "Empty", "Pads"}));
     heard.setHost(bench.rootView()->host());

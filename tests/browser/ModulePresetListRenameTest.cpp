@@ -21,6 +21,7 @@
 #include "EditorBench.h"
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "OtherLibraryLock.h"
 #include "OtherLibraryWriter.h"
@@ -49,13 +50,11 @@ class RenameTest : public trx_test::LibraryTest {
     for (const char* file : {"Bass/Bass.qvp", "Bass/Bass 09.qvp", "Bass/Lead.qvp", "Keys/Keys.qvp"})
       writePreset(local() / file, "Author:\n'Someone'\n");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    });
     list->setMaxNameLength(64);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
     list->showFolder(folder("\\Local\\Bass"), 1);
   }
   ~RenameTest() override {

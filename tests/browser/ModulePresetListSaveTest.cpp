@@ -19,6 +19,7 @@
 #include "EditorBench.h"
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "OtherLibraryWriter.h"
@@ -269,12 +270,10 @@ class LibrarySaveTest : public trx_test::LibraryTest {
     writePreset(user() / "Pad.qvp", "Author:\n'Someone'\n");
     setUpLibrary(true);
     AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    userFolder = root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      userFolder = root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    });
     list->showFolder(userFolder, 0);
     setCoreText(bench, "PFile", "Before.qvp");
     setCoreText(bench, "PFold", "\\Local");

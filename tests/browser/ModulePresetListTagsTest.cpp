@@ -19,6 +19,7 @@
 #include "EchoStateInterface.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "RunCommand.h"
@@ -61,21 +62,19 @@ class TagsTest : public trx_test::LibraryTest {
     for (const char* name : {"One", "Two", "Three"})
       writePreset(local() / (std::string(name) + ".qvp"), "");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    PresetFolder* tags = root.addChild(std::make_unique<PresetVirtualFolder>("Tags"));
-    warm = static_cast<PresetTagFolder*>(
-        tags->addChild(std::make_unique<PresetTagFolder>("Warm", kWarm)));
-    saw = static_cast<PresetTagFolder*>(
-        tags->addChild(std::make_unique<PresetTagFolder>("Saw", kSaw)));
-    untagged = static_cast<PresetUntaggedFolder*>(
-        tags->addChild(std::make_unique<PresetUntaggedFolder>()));
-    doubles = static_cast<PresetDoubleNameFolder*>(
-        root.addChild(std::make_unique<PresetDoubleNameFolder>()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      PresetFolder* tags = root.addChild(std::make_unique<PresetVirtualFolder>("Tags"));
+      warm = static_cast<PresetTagFolder*>(
+          tags->addChild(std::make_unique<PresetTagFolder>("Warm", kWarm)));
+      saw = static_cast<PresetTagFolder*>(
+          tags->addChild(std::make_unique<PresetTagFolder>("Saw", kSaw)));
+      untagged = static_cast<PresetUntaggedFolder*>(
+          tags->addChild(std::make_unique<PresetUntaggedFolder>()));
+      doubles = static_cast<PresetDoubleNameFolder*>(
+          root.addChild(std::make_unique<PresetDoubleNameFolder>()));
+    });
     for (const char* name : {"One", "Two", "Three"}) ids.push_back(idOf(name));
   }
   ~TagsTest() override {

@@ -17,6 +17,7 @@
 #include "BoxRecordingViewMan.h"
 #include "EchoStateInterface.h"
 #include "EditorBench.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 
@@ -55,12 +56,10 @@ class PresetBarTest : public trx_test::LibraryTest {
       std::ofstream(writePreset(leads() / (std::string(name) + ".qvp"), ""), std::ios::app)
           << "PCore:Name=" << name << "\n";
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
-    list->showFolder(root.findFolderByTreePath(L"\\Local\\Leads", false), 1);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+    });
+    list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\Leads", false), 1);
     bench.viewInterface.presets = list.get();
     bench.parse(
         "CONTROL type='PresetBar' name='Bar' bounds='0 0 400 24' parent='root'\n"

@@ -26,6 +26,7 @@
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "ShownListInterface.h"
@@ -129,15 +130,13 @@ class PresetDetailsPaneTest : public trx_test::LibraryTest {
     writePreset(local() / "Bass" / "Sync.qvp", "Categories:\n'Lead:Sync'\n");
     std::ofstream(local() / "Bass" / "Three.fxp") << "plain";
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    root.addChild(makeSearchFolder(library().searchLists()->history(), true));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      root.addChild(makeSearchFolder(library().searchLists()->history(), true));
+    });
     bench.viewInterface.shown = list.get();
-    list->showFolder(root.findFolderByTreePath(L"\\Local\\Bass", false), 1);
+    list->showFolder(list->rootFolder()->findFolderByTreePath(L"\\Local\\Bass", false), 1);
     inspector = place();
   }
   ~PresetDetailsPaneTest() override {

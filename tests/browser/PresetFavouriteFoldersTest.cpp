@@ -17,6 +17,7 @@
 #include "AM_PresetVocabulary.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "LibraryList.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "PresetFolderTransfer.h"
@@ -93,14 +94,11 @@ class FavouriteFoldersTest : public trx_test::LibraryTest {
 
   // A main list with the domain folders and the library's virtual folders.
   ModulePresetList* makeList() {
-    auto made =
-        std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = made->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    appendLibraryFolders(root, *mLibrary, false);
-    made->setLibrary(mLibrary);
-    mLibrary->addListener(made.get(), *bench.viewMan);
+    auto made = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      appendLibraryFolders(root, *mLibrary, false);
+    });
     lists.push_back(std::move(made));
     return lists.back().get();
   }

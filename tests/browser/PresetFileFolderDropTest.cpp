@@ -18,6 +18,7 @@
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "PresetZipUnpack.h"
 #include "RunCommand.h"
@@ -328,14 +329,12 @@ class LibraryDropTest : public trx_test::LibraryTest {
     writePreset(local() / "Bass/Deep.qvp", "");
     setUpLibrary(true);
     AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    localFolder = static_cast<PresetFileFolder*>(
-        root.addChild(std::make_unique<PresetDBFolder>("Local", local())));
-    userFolder = static_cast<PresetFileFolder*>(
-        root.addChild(std::make_unique<PresetDBFolder>("User", user())));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      localFolder = static_cast<PresetFileFolder*>(
+          root.addChild(std::make_unique<PresetDBFolder>("Local", local())));
+      userFolder = static_cast<PresetFileFolder*>(
+          root.addChild(std::make_unique<PresetDBFolder>("User", user())));
+    });
     list->rescanLibrary();
     waitForScan();
   }

@@ -11,6 +11,7 @@
 #include "AM_SearchList.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "LibraryList.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 
@@ -25,13 +26,11 @@ class SearchFoldersTest : public trx_test::LibraryTest {
     for (const char* file : {"Bass/Deep.qvp", "Bass/Sub.qvp", "Pads/Soft.qvp"})
       writePreset(local() / file, "");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(makeSearchFolder(history(), true));
-    root.addChild(makeSearchFolder(saved(), false));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(makeSearchFolder(history(), true));
+      root.addChild(makeSearchFolder(saved(), false));
+    });
   }
   ~SearchFoldersTest() override {
     mLibrary->removeListener(list.get());

@@ -18,6 +18,7 @@
 #include "EchoStateInterface.h"
 #include "EditorBench.h"
 #include "FileText.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
 #include "ShownListInterface.h"
@@ -62,11 +63,9 @@ class TaggerTest : public trx_test::LibraryTest {
     write(tagList().filename(), tags);
     for (const char* name : {"One", "Two"}) writePreset(local() / (std::string(name) + ".qvp"), "");
     setUpLibrary(true);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+    });
     bench.viewInterface.shown = list.get();
     one = library().presetIDForFile(local() / "One.qvp").value_or(-1);
     list->setCurrentPreset("One", "qvp", one);

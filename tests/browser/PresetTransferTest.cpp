@@ -24,6 +24,7 @@
 #include "FileSizeLimit.h"
 #include "FileText.h"
 #include "InChildProcess.h"
+#include "LibraryList.h"
 #include "ModulePresetList.h"
 #include "OtherLibraryLock.h"
 #include "OtherLibraryWriter.h"
@@ -56,12 +57,10 @@ class TransferTest : public trx_test::LibraryTest {
 
   // The main list on the library, its scan settled (ready).
   ModulePresetList& attachList() {
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+    });
     list->rescanLibrary();
     waitForScan();
     return *list;

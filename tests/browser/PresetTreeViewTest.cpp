@@ -21,6 +21,7 @@
 #include "AM_View_PresetManager.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
+#include "LibraryList.h"
 #include "LogCapture.h"
 #include "ModulePresetList.h"
 #include "ParameterInfo.h"
@@ -505,13 +506,11 @@ class TreeViewDrops : public trx_test::LibraryTest {
       writePreset(local() / name, "Bank:\n'Drums'\n");
     setUpLibrary(true);
     AM_Platform::installDialogProvider(&dialogs);
-    list = std::make_unique<ModulePresetList>(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-    PresetFolder& root = list->createRootFolder();
-    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-    root.addChild(std::make_unique<PresetDBFolder>("User", user()));
-    root.addChild(std::make_unique<PresetBankParentFolder>());
-    list->setLibrary(mLibrary);
-    mLibrary->addListener(list.get(), *bench.viewMan);
+    list = trx_test::makeLibraryList(*bench.viewMan, mLibrary, [&](PresetFolder& root) {
+      root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+      root.addChild(std::make_unique<PresetDBFolder>("User", user()));
+      root.addChild(std::make_unique<PresetBankParentFolder>());
+    });
     list->onDatabaseReady(mLibrary.get(), false);
     bench.viewInterface.list = list.get();
     bench.parse("CONTROL type='PresetManager' name='Tree' bounds='0 0 200 48' parent='root'\n");

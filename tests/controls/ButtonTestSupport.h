@@ -10,34 +10,15 @@
 
 #include "AM_MemoryContext.h"
 #include "AM_StandardControls.h"
-#include "AM_ViewOpener.h"
 #include "AM_View_Button.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "InputTestSupport.h"
+#include "RecordingOpener.h"
 
 namespace button_test {
 
 // Records what the desktop was asked to open.
-class RecordingOpener : public AM_ViewOpener {
- public:
-  RecordingOpener() { AM_ViewOpener::install(this); }
-  ~RecordingOpener() override { AM_ViewOpener::install(nullptr); }
-  std::vector<std::string> opened;
-
- protected:
-  bool launchAddress(const std::string& address) override {
-    opened.push_back(address);
-    return true;
-  }
-  bool launchFolder(const std::filesystem::path& folder) override {
-    opened.push_back("folder " + folder.string());
-    return true;
-  }
-  bool launchDocument(const std::filesystem::path& file) override {
-    opened.push_back("document " + file.string());
-    return true;
-  }
-};
+using RecordingOpener = trx_test::RecordingOpener;
 
 class ButtonDesk : public trx_test::EditorBench<input_test::RecordingViewMan> {
  public:

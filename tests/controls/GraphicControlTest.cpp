@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +19,8 @@
 #include "AM_View_StackElement.h"
 #include "AM_View_StackGraphic.h"
 #include "EditMenusTestSupport.h"
+#include "GuiSetupCorpus.h"
 #include "LogCapture.h"
-#include "TestPaths.h"
 
 namespace graphic_control_test_cpp {
 namespace {
@@ -399,17 +397,12 @@ TEST(GraphicControl, ALayerHiddenInTheNodeViewRedrawsTheEditor) {
 // stack showing itself, names far over 31 bytes), then a megabyte client name and layer name:
 // read, drawn with the stack edited, written and read again.
 TEST(GraphicControl, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(
-      std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/layered_editor_hostile.txt",
-      std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  const auto corpus = trx_test::guiSetupCorpusLines("layered_editor_hostile.txt");
+  ASSERT_TRUE(corpus);
   const std::string huge(1 << 20, 'n');
-  const std::string text = buffer.str().substr(1) +  // the first byte picks editable
-                           "PROPERTY control='Editor' name='clientNodeView' id='1' value='" + huge +
-                           "'\nGR_PROPERTY graphic='Layered' name='Name' id='3' value='" + huge +
-                           "'\n";
+  const std::string text =
+      *corpus + "PROPERTY control='Editor' name='clientNodeView' id='1' value='" + huge +
+      "'\nGR_PROPERTY graphic='Layered' name='Name' id='3' value='" + huge + "'\n";
   std::string written;
   {
     trx_test::EditorBench<> e({.width = 400,

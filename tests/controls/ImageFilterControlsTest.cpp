@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,7 @@
 #include "AM_View_Shadow.h"
 #include "AM_View_StandardFilter.h"
 #include "EditorBench.h"
-#include "TestPaths.h"
+#include "GuiSetupCorpus.h"
 
 namespace image_filter_controls_test_cpp {
 namespace {
@@ -374,13 +372,9 @@ namespace {
 // The corpus's hostile filter lines (with a composite view and shape labs, one too small for its
 // strip) read, drawn in both modes, written and read again.
 TEST(ImageFilterControls, HostileCorpusLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(
-      std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/image_filters_hostile.txt",
-      std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str().substr(1);  // the first byte picks editable
+  const auto corpus = trx_test::guiSetupCorpusLines("image_filters_hostile.txt");
+  ASSERT_TRUE(corpus);
+  const std::string& text = *corpus;
   std::string written;
   {
     trx_test::EditorBench<> e({.width = 400,

@@ -2,12 +2,9 @@
 // clicks pass through it outside design mode.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "AM_LayoutSpacer.h"
 #include "DisplayControlsTestSupport.h"
-#include "TestPaths.h"
+#include "GuiSetupCorpus.h"
 
 namespace layout_spacer_test_cpp {
 namespace {
@@ -98,12 +95,9 @@ TEST(LayoutSpacer, ClicksReachTheControlBehindOutsideDesignMode) {
 TEST(DisplayControls, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
   for (const char* file :
        {"text_field_header.txt", "value_display_state_button_spacer.txt", "info_display.txt"}) {
-    std::ifstream in(std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/" + file,
-                     std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str().substr(1);  // the first byte picks editable
+    const auto corpus = trx_test::guiSetupCorpusLines(file);
+    ASSERT_TRUE(corpus) << file;
+    const std::string& text = *corpus;
     std::string written;
     {
       display_test::Editor e;

@@ -3,15 +3,14 @@
 // written and read back, and show/hide cycles.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "AM_View_Pane.h"
 #include "AM_View_PreferencesMenu.h"
+#include "GuiSetupCorpus.h"
 #include "LogCapture.h"
 #include "PreferencesMenuTestSupport.h"
-#include "TestPaths.h"
 
 namespace preferences_menu_test_cpp {
 namespace {
@@ -355,13 +354,9 @@ TEST(PreferencesMenu, ShowHideCyclesRestoreTheOverlayPanes) {
 // The fuzz corpus's hostile lines (no "->", 2,000-byte texts, repeated ':', non-finite numbers)
 // are read, shown, drawn, written and read again.
 TEST(PreferencesMenu, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(
-      std::string(trx_test::testPath("TRX_GUI_SETUP_CORPUS")) + "/preferences_menu_gswitch.txt",
-      std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str().substr(1);  // the first byte picks editable
+  const auto corpus = trx_test::guiSetupCorpusLines("preferences_menu_gswitch.txt");
+  ASSERT_TRUE(corpus);
+  const std::string& text = *corpus;
   std::string written;
   {
     Desk desk(1200, 600);

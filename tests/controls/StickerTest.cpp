@@ -7,11 +7,11 @@
 
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PngGraphic.h"
-#include "AM_ViewOpener.h"
 #include "AM_View_Pane.h"
 #include "AM_View_Sticker.h"
 #include "LogCapture.h"
 #include "PreferencesMenuTestSupport.h"
+#include "RecordingOpener.h"
 
 namespace sticker_test_cpp {
 namespace {
@@ -75,17 +75,6 @@ struct Board {
   Desk desk;
   AM_ViewControl* pane = nullptr;
   AM_View_Sticker* sticker = nullptr;
-};
-
-class FolderRecorder : public AM_ViewOpener {
- public:
-  std::vector<std::string> folders;
-
- protected:
-  bool launchFolder(const std::filesystem::path& folder) override {
-    folders.push_back(folder.string());
-    return true;
-  }
 };
 
 }  // namespace
@@ -198,8 +187,7 @@ TEST(Sticker, MenuNamesDropTheNumberAndTheExtension) {
 }
 
 TEST(Sticker, CustomFolderStaysInsideTheImagesFolder) {
-  FolderRecorder recorder;
-  AM_ViewOpener::install(&recorder);
+  trx_test::RecordingOpener recorder;
   struct Case {
     const char* graphic;
     bool opens;
@@ -213,18 +201,17 @@ TEST(Sticker, CustomFolderStaysInsideTheImagesFolder) {
     all->setPathIndex(b.desk.viewMan->getPathNameIndex("Stickers"));
     std::filesystem::create_directories(images / "Stickers" / "Stickers");
     b.sticker->setImageCustomizable(true);
-    recorder.folders.clear();
+    recorder.opened.clear();
     trx_test::LogCapture log;
     ASSERT_TRUE(b.desk.choose({120, 35}, "Open custom folder.. ", 2)) << c.graphic;
     if (c.opens) {
-      ASSERT_EQ(recorder.folders.size(), 1u);
-      EXPECT_EQ(recorder.folders[0], (images / "Stickers" / "Stickers").string());
+      ASSERT_EQ(recorder.opened.size(), 1u);
+      EXPECT_EQ(recorder.opened[0], "folder " + (images / "Stickers" / "Stickers").string());
     } else {
-      EXPECT_TRUE(recorder.folders.empty()) << c.graphic;
+      EXPECT_TRUE(recorder.opened.empty()) << c.graphic;
       EXPECT_NE(log.text().find("leads outside the images folder"), std::string::npos);
     }
   }
-  AM_ViewOpener::install(nullptr);
 }
 
 TEST(Sticker, AMovableStickerShowsOnlyOnceTheTimerPlacedIt) {

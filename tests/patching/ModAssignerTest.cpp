@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "AM_PatchingControls.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Knob.h"
 #include "AM_View_ModAssigner.h"
+#include "GuiSetupCorpus.h"
 #include "KnobTestSupport.h"
 #include "LogCapture.h"
-#include "TestPaths.h"
 
 namespace mod_assigner_test_cpp {
 namespace {
@@ -456,14 +454,11 @@ TEST(ModAssigner, EitherSideMayGoFirst) {
 // settings of nan and 1e39) are read; the assigners then announce onto a knob whose spot
 // settings are stray, everything is drawn, the spot is hit-tested and the tree written back.
 TEST(ModAssigner, HostileDescriptionLinesAreReadDrawnAndWrittenBack) {
-  std::ifstream in(trx_test::testPath("TRX_GUI_SETUP_CORPUS") + "/mod_assigner.txt",
-                   std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  const auto corpus = trx_test::guiSetupCorpusLines("mod_assigner.txt");
+  ASSERT_TRUE(corpus);
   MatrixDesk d;
   d.set(d.mm1, {1, 0, 1, 0, 0.5f, 0});
-  d.desk.parse(buffer.str().substr(1));  // the first byte picks editable
+  d.desk.parse(*corpus);
   auto* a1 = dynamic_cast<AM_View_ModAssigner*>(d.desk.find("A1"));
   auto* k1 = dynamic_cast<AM_View_Knob*>(d.desk.find("K1"));
   ASSERT_NE(a1, nullptr);

@@ -18,23 +18,14 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
 // A list that records what its folders ask of it.
-class RecordingList final : public trx_test::NullPresetList {
+class RecordingList final : public trx_test::FolderEditsList {
  public:
   RecordingList(AM_Presets::EditorServices& editor, int kind)
-      : NullPresetList(editor, "Presets", kind) {}
-  Texts calls;
+      : FolderEditsList(editor, "Presets", kind) {}
   bool checkFileExists(const fs::path& path, bool report) override {
     const bool there = PresetListController::checkFileExists(path, report);
     if (!there && report) calls.push_back("missing " + path.filename().string());
     return there;
-  }
-  bool renameFolder(PresetFolder& folder, const std::string& newName) override {
-    calls.push_back("rename " + folder.name() + " " + newName);
-    return true;
-  }
-  bool deleteFolder(PresetFolder& folder, bool alreadyGone) override {
-    calls.push_back("delete " + folder.name() + (alreadyGone ? " gone" : ""));
-    return true;
   }
 };
 

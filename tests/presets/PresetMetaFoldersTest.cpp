@@ -21,20 +21,11 @@ using AM_Presets::widePath;
 using Texts = std::vector<std::string>;
 
 // A list whose folders are queried with a query the test sets, recording what they ask of it.
-class QueryList final : public trx_test::NullPresetList {
+class QueryList final : public trx_test::FolderEditsList {
  public:
-  QueryList(AM_Presets::EditorServices& editor) : NullPresetList(editor, "Presets", 0) {}
+  QueryList(AM_Presets::EditorServices& editor) : FolderEditsList(editor, "Presets", 0) {}
   PresetFolderQuery folderQuery() const override { return query; }
-  bool renameFolder(PresetFolder& folder, const std::string& newName) override {
-    calls.push_back("rename " + folder.name() + " " + newName);
-    return true;
-  }
-  bool deleteFolder(PresetFolder& folder, bool alreadyGone) override {
-    calls.push_back("delete " + folder.name() + (alreadyGone ? " gone" : ""));
-    return true;
-  }
   PresetFolderQuery query;
-  Texts calls;
 };
 
 // The children as "name:count", counted with the list's query.

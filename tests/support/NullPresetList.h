@@ -11,7 +11,9 @@
 //
 // Thread: [editor], as every list controller: the library calls its listeners on the editor's
 // timer.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "AM_PresetDatabase.h"
 #include "AM_PresetManager.h"
@@ -44,6 +46,22 @@ class NullPresetList : public PresetListController {
     if (library()) library()->removeListener(this);
     setLibrary(nullptr);
   }
+};
+
+// A NullPresetList that lets its folders' renames and deletes succeed and records them in calls:
+// "rename <name> <new name>", "delete <name>" (then " gone" where the folder was gone already).
+class FolderEditsList : public NullPresetList {
+ public:
+  using NullPresetList::NullPresetList;
+  bool renameFolder(PresetFolder& folder, const std::string& newName) override {
+    calls.push_back("rename " + folder.name() + " " + newName);
+    return true;
+  }
+  bool deleteFolder(PresetFolder& folder, bool alreadyGone) override {
+    calls.push_back("delete " + folder.name() + (alreadyGone ? " gone" : ""));
+    return true;
+  }
+  std::vector<std::string> calls;
 };
 
 }  // namespace trx_test

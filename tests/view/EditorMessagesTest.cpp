@@ -7,10 +7,10 @@
 
 #include "AM_PreferencesView.h"
 #include "AM_ViewMessages.h"
-#include "AM_ViewOpener.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
 #include "MidiAssignMap.h"
+#include "RecordingOpener.h"
 #include "TempFolder.h"
 
 namespace editor_messages_test_cpp {
@@ -26,24 +26,6 @@ constexpr std::uint32_t code(const char (&text)[5]) {
          (std::uint32_t(std::uint8_t(text[1])) << 16) |
          (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
 }
-
-// Records what would have been opened.
-class OpenRecorder : public AM_ViewOpener {
- public:
-  OpenRecorder() { install(this); }
-  ~OpenRecorder() override { install(nullptr); }
-  std::vector<std::string> opened;
-
- protected:
-  bool launchAddress(const std::string& address) override {
-    opened.push_back(address);
-    return true;
-  }
-  bool launchFolder(const std::filesystem::path& folder) override {
-    opened.push_back(folder.string());
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -196,7 +178,7 @@ TEST(EditorMessages, NextPresetWithAltStepsAHundredMore) {
 
 TEST(EditorMessages, OnlyWebAddressesAndExistingFoldersAreOpened) {
   trx_test::TempFolder folder("opener");
-  OpenRecorder opener;
+  trx_test::RecordingOpener opener;
   Desk d;
   struct Case {
     const char* command;

@@ -13,6 +13,7 @@
 #include "RestoredMarkCases.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
+#include "ValueTextCases.h"
 #include "ViewTestSupport.h"
 #include "VstTestHost.h"
 
@@ -133,26 +134,7 @@ TEST_F(VstViewInterfaceTest, ValueTextsOfWholeNumbersUseTheirNamesAsInTheOtherFo
   // its number: the same panel reads alike in every format.
   const std::int32_t wave = product->indexOf(product->osc, osc::kWave);
   const std::int32_t mode = product->indexOf(product->osc, osc::kMode);  // named values
-  product->setParameterValue(mode, 3.0f, false);
-  const std::string third = product->getValueString(mode, false);
-  ASSERT_NE(third, "n/a");
-  struct Case {
-    std::int32_t index;
-    bool current;  // the engine's value instead of a given one
-    float value;
-    std::string text;
-  };
-  const Case cases[] = {
-      {mode, true, 0.0f, third},
-      {mode, false, 2.6f, third},  // rounded to the nearest name
-      {mode, false, 99.0f, "99"},  // outside the names
-      {wave, false, 2.4f, "2"},    // no names: the number
-  };
-  for (const Case& c : cases) {
-    char text[32] = {};
-    view->getParameterValueText(c.index, c.current ? nullptr : &c.value, text);
-    EXPECT_EQ(std::string(text), c.text) << c.index << " " << c.value;
-  }
+  trx_test::expectWholeNumberValueTexts(*view, *product, wave, mode);
 }
 
 TEST_F(VstViewInterfaceTest, HostAutomationFromAnotherThreadWaitsForTheDrain) {

@@ -14,6 +14,7 @@
 #include "AM_VST3_ViewInterface.h"
 #include "RestoredMarkCases.h"
 #include "TempFolder.h"
+#include "ValueTextCases.h"
 #include "Vst3TestHost.h"
 #include "Vst3ViewTestHost.h"
 
@@ -337,26 +338,7 @@ TEST(Vst3View, ValueTextsOfWholeNumbersUseTheirNames) {
   trx_test::TestProduct& engine = plugin.engine();
   const std::int32_t wave = engine.indexOf(engine.osc, trx_test::osc::kWave);
   const std::int32_t mode = engine.indexOf(engine.osc, trx_test::osc::kMode);  // named 1..24
-  engine.setParameterValue(mode, 3.0f, false);
-  const std::string third = engine.getValueString(mode, false);
-  ASSERT_NE(third, "n/a");
-  struct Case {
-    std::int32_t index;
-    bool current;  // the engine's value instead of a given one
-    float value;
-    std::string text;
-  };
-  const Case cases[] = {
-      {mode, true, 0.0f, third},
-      {mode, false, 2.6f, third},  // rounded to the nearest name
-      {mode, false, 99.0f, "99"},  // outside the names
-      {wave, false, 2.4f, "2"},    // no names: the number
-  };
-  for (const Case& c : cases) {
-    char text[32] = {};
-    view->getParameterValueText(c.index, c.current ? nullptr : &c.value, text);
-    EXPECT_EQ(std::string(text), c.text) << c.index << " " << c.value;
-  }
+  trx_test::expectWholeNumberValueTexts(*view, engine, wave, mode);
   // Whole numbers come rounded from the value getter.
   engine.setParameterValue(wave, 3.0f, false);
   EXPECT_EQ(*static_cast<float*>(view->getParameterValuePointer(wave)), 3.0f);

@@ -59,23 +59,14 @@ TEST_F(EQViewsDriver, TheViewsDrawAsTheirGoldenPicturesAtDefaultsAndWithABandRai
       "png eq-raised-2.png\n";
   // The memory context draws pixel for pixel the same in every build (without text); AGG's
   // shapes and text may differ by rounding.
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      const std::string log = trx_test::readFileText(mFolder / "log");
-      EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-      EXPECT_EQ(log.find("SETPOINT OUT OF BOUNDS"), std::string::npos) << log;
-      for (const char* state : {"defaults", "raised"}) {
-        std::string golden =
-            "eq-views-" + std::string(state) + "-" + std::string(c.context) + "-" + theme;
-        for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        trx_gui_test::expectGoldenAtBothScales(mFolder, "eq-" + std::string(state), golden, c);
-      }
-    }
-  }
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, {{"eq-defaults", "eq-views-defaults"}, {"eq-raised", "eq-views-raised"}},
+      {"agg", 60, 240},
+      [&](const char* context, const char* theme) { return run(context, script, theme); },
+      [](const std::string& log) {
+        EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+        EXPECT_EQ(log.find("SETPOINT OUT OF BOUNDS"), std::string::npos) << log;
+      });
 }
 
 TEST_F(EQViewsDriver, UndoAndRedoOfABandDragSendOnlyWhatTheDragChanged) {

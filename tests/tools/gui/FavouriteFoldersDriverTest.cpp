@@ -17,26 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FavouriteFoldersDriver : public trx_gui_test::DriverFolderTest {
+class FavouriteFoldersDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  FavouriteFoldersDriver() : DriverFolderTest("favourites-driver") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
-    for (const char* file : {"Bass/Deep.qvp", "Bass/Sub.qvp", "Pads/Soft.qvp"}) {
-      fs::create_directories((local() / file).parent_path());
-      std::ofstream(local() / file) << "/*@Meta\n\n*/\n#AM=Trommelux\n#cm=main\n";
-    }
+  FavouriteFoldersDriver() : LibraryDriverTest("favourites-driver") {
+    for (const char* file : {"Bass/Deep.qvp", "Bass/Sub.qvp", "Pads/Soft.qvp"})
+      writePreset(file, "/*@Meta\n\n*/\n#AM=Trommelux\n#cm=main\n");
   }
-  fs::path root() const { return mFolder / "root"; }
-  fs::path local() const { return root() / "plugins/Trommelux.data/Presets/Trommelux"; }
   trx_test::CommandResult run(const std::string& script) {
-    std::ofstream(mFolder / "marks.script") << script;
-    return trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
-         (mFolder / "data/Scripts/main.txt").string(), "--script",
-         (mFolder / "marks.script").string(), "--data", (mFolder / "data").string(), "--root",
-         root().string(), "--trace", (mFolder / "marks.trace").string()});
+    return runOnEngine("marks.script", script, {.trace = "marks.trace"});
   }
   // The library's marks, "name mark" lines by name, read with the SQLite shell.
   std::string marks() {

@@ -3,7 +3,6 @@
 // gesture (the release, a lost pointer, a closed editor, the wheel's capture running out), a
 // double click, undo and redo included; and a gesture that changes nothing sends nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,11 +25,9 @@ namespace fs = std::filesystem;
 using trx_gui_test::bracketFaults;
 using trx_gui_test::hostLines;
 
-class GestureTrace : public testing::Test {
+class GestureTrace : public trx_gui_test::DriverFolderTest {
  protected:
-  GestureTrace()
-      : mFolder(fs::temp_directory_path() / ("trx-gesture-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
+  GestureTrace() : DriverFolderTest("gesture") {
     // Every parameter is automatable (flag 0x4): the host hears all of them.
     std::ofstream(mFolder / "panel.params") << "module Mod 'Module'\n"
                                                "param Mod Cut 'Cutoff' 1 0 100 50 0.5 0x4\n"
@@ -49,22 +46,16 @@ class GestureTrace : public testing::Test {
            "CONTROL type='ValueDisplay' name='Show' bounds='10 80 64 12' parent='root'\n"
            "PARAMETER control='Show' port='meter / parameter' module='Mod' parameter='Lvl'\n";
   }
-  ~GestureTrace() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
   std::vector<std::string> run(const std::string& script) {
     std::ofstream(mFolder / "panel.script") << script;
     const fs::path trace = mFolder / "panel.trace";
-    const auto result =
-        trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory",
-                              "--size", "300x200", "--params", (mFolder / "panel.params").string(),
-                              "--setup", (mFolder / "panel.txt").string(), "--script",
-                              (mFolder / "panel.script").string(), "--trace", trace.string()});
+    const auto result = trx_gui_test::runDriver(
+        {"--context", "memory", "--size", "300x200", "--params",
+         (mFolder / "panel.params").string(), "--setup", (mFolder / "panel.txt").string(),
+         "--script", (mFolder / "panel.script").string(), "--trace", trace.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return hostLines(trace);
   }
-  fs::path mFolder;
 };
 
 }  // namespace

@@ -33,6 +33,12 @@ inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
   return out;
 }
 
+// Writes the floats to a file as they lie in memory, a block a chunk command reads ("@file").
+inline void writeFloats(const std::filesystem::path& path, const std::vector<float>& values) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
+}
+
 // The colour of one pixel as ImageMagick names it in hexadecimal, e.g. "FF0000FF".
 inline std::string pixelAt(const std::filesystem::path& png, int x, int y) {
   const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
@@ -73,6 +79,99 @@ class DriverFolderTest : public testing::Test {
     std::filesystem::remove_all(mFolder, ignored);
   }
   std::filesystem::path mFolder;
+};
+
+// The arguments of a run on the engine (LibraryDriverTest::runOnEngine): the data folder and the
+// library's root or not, the files (in the test's folder) the trace and the debug log go to, if
+// any, and further arguments.
+struct EngineRun {
+  bool data = true, root = true;
+  std::string trace, log;
+  std::vector<std::string> more;
+};
+
+// A test of the driver on the product's engine and its preset library: the folder's
+// "data/Scripts/main.txt" is the setup (the host's pane unless the test gives another), "data"
+// the data folder and "root" the root the library's folders are found below.
+class LibraryDriverTest : public DriverFolderTest {
+ protected:
+  explicit LibraryDriverTest(
+      const std::string& name,
+      const std::string& setup = "CONTROL type='Pane' name='Host' parent='root'\n")
+      : DriverFolderTest(name) {
+    std::filesystem::create_directories(data() / "Scripts");
+    std::ofstream(this->setup()) << setup;
+  }
+  std::filesystem::path data() const { return mFolder / "data"; }
+  std::filesystem::path setup() const { return data() / "Scripts" / "main.txt"; }
+  std::filesystem::path root() const { return mFolder / "root"; }
+  // The product's library folder and user folder below the root.
+  std::filesystem::path local() const {
+    return root() / "plugins/Trommelux.data/Presets/Trommelux";
+  }
+  std::filesystem::path user() const {
+    return root() / "plugins/Trommelux.data/UserPresets/Trommelux";
+  }
+
+  // Writes a preset file below the library folder (file: its path there), its folders made.
+  void writePreset(const std::string& file, const std::string& text) const {
+    std::filesystem::create_directories((local() / file).parent_path());
+    std::ofstream(local() / file, std::ios::binary) << text;
+  }
+
+  // Runs the driver in the memory context on the engine with the setup and the script (written to
+  // the folder as scriptName), and the run's further arguments.
+  trx_test::CommandResult runOnEngine(const std::string& scriptName, const std::string& script,
+                                      const EngineRun& run = {}) const {
+    std::ofstream(mFolder / scriptName) << script;
+    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
+                                          "--context",
+                                          "memory",
+                                          "--engine",
+                                          "--setup",
+                                          setup().string(),
+                                          "--script",
+                                          (mFolder / scriptName).string()};
+    if (run.data) arguments.insert(arguments.end(), {"--data", data().string()});
+    if (run.root) arguments.insert(arguments.end(), {"--root", root().string()});
+    if (!run.trace.empty())
+      arguments.insert(arguments.end(), {"--trace", (mFolder / run.trace).string()});
+    if (!run.log.empty())
+      arguments.insert(arguments.end(), {"--log", (mFolder / run.log).string()});
+    arguments.insert(arguments.end(), run.more.begin(), run.more.end());
+    return trx_test::runCommand(arguments);
+  }
+};
+
+// Installs the shipped data folder ("Trommelux.data") into a folder, as scripts/install-data does.
+inline void installDataFolder(const std::filesystem::path& at) {
+  const auto installed =
+      trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), at.string()});
+  EXPECT_EQ(installed.exitCode, 0) << installed.output;
+}
+
+// A test of the driver on the shipped panel over the engine: the data folder is installed into
+// the test's folder.
+class PanelDriverTest : public DriverFolderTest {
+ protected:
+  explicit PanelDriverTest(const std::string& name) : DriverFolderTest(name) {
+    installDataFolder(mFolder);
+  }
+  // Runs the panel with the script (written to the folder as "steps.script"); the trace and the
+  // debug log go to the files of the folder so named (none where empty), then the further
+  // arguments.
+  trx_test::CommandResult runPanel(const std::string& script, const std::string& trace,
+                                   const std::string& log,
+                                   const std::vector<std::string>& more = {}) const {
+    std::ofstream(mFolder / "steps.script") << script;
+    std::vector<std::string> arguments = {"--engine", "--data",
+                                          (mFolder / "Trommelux.data").string(), "--script",
+                                          (mFolder / "steps.script").string()};
+    if (!trace.empty()) arguments.insert(arguments.end(), {"--trace", (mFolder / trace).string()});
+    if (!log.empty()) arguments.insert(arguments.end(), {"--log", (mFolder / log).string()});
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return runDriver(arguments);
+  }
 };
 
 // Writes a fixture under a theme's palette to out: the COLOUR and COL_ELEMENT lines of the
@@ -135,6 +234,59 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
   }
 }
 
+// The golden pictures' name of a run, lower case: "<name>-<context>", then "-<theme>" where the
+// run had a theme's palette.
+inline std::string goldenName(const std::string& name, const std::string& context,
+                              const std::string& theme = "") {
+  std::string golden = name + "-" + context + (theme.empty() ? "" : "-" + theme);
+  for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return golden;
+}
+
+// Runs run(context) with the memory context (pixel-exact) and AGG (within agg's tolerances); each
+// run must succeed, then check(the case) judges what it wrote.
+template <class Run, class Check>
+void forEachGoldenContext(const GoldenCase& agg, Run&& run, Check&& check) {
+  for (const GoldenCase& c : {GoldenCase{"memory", 0, 0}, agg}) {
+    SCOPED_TRACE(c.context);
+    const trx_test::CommandResult result = run(c.context);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    check(c);
+  }
+}
+
+// The same in the palettes of both themes ("Dark", "Light"): run(context, theme), then
+// check(the case, theme).
+template <class Run, class Check>
+void forEachThemedContext(const GoldenCase& agg, Run&& run, Check&& check) {
+  for (const char* theme : {"Dark", "Light"}) {
+    SCOPED_TRACE(theme);
+    forEachGoldenContext(
+        agg, [&](const char* context) { return run(context, theme); },
+        [&](const GoldenCase& c) { check(c, theme); });
+  }
+}
+
+// A picture a run writes ("<picture>-1.png" and "-2.png") and the name its goldens begin with.
+struct ThemedPicture {
+  std::string picture, golden;
+};
+
+// Runs run(context, theme) in the palettes of both themes with the memory context and AGG (within
+// agg's tolerances); each run must succeed, check(its debug log "log" of the folder) judges what
+// else it wrote, and each picture must equal its goldens "<golden>-<context>-<theme>-1.png" and
+// "-2.png" (lower case).
+template <class Run, class Check>
+void expectThemedRunGoldens(const std::filesystem::path& folder,
+                            const std::vector<ThemedPicture>& pictures, const GoldenCase& agg,
+                            Run&& run, Check&& check) {
+  forEachThemedContext(agg, run, [&](const GoldenCase& c, const char* theme) {
+    check(trx_test::readFileText(folder / "log"));
+    for (const ThemedPicture& p : pictures)
+      expectGoldenAtBothScales(folder, p.picture, goldenName(p.golden, c.context, theme), c);
+  });
+}
+
 // Runs the script over the fixture "<name>" in the palettes of both themes ("Dark", "Light"),
 // with the memory context (pixel-exact) and AGG (60 and 240 pixels may differ at scale 1 and 2),
 // and expects the pictures "<name>-1.png" and "<name>-2.png" the script writes to equal the
@@ -143,17 +295,12 @@ inline void expectGoldenAtBothScales(const std::filesystem::path& folder,
 template <class CheckLog>
 void expectThemedGoldens(const std::filesystem::path& folder, const std::string& name,
                          const std::string& size, const std::string& script, CheckLog&& check) {
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const GoldenCase& c : {GoldenCase{"memory", 0, 0}, GoldenCase{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = runThemedFixture(folder, name, c.context, size, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      check(trx_test::readFileText(folder / "log"));
-      std::string golden = name + "-" + c.context + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      expectGoldenAtBothScales(folder, name, golden, c);
-    }
-  }
+  expectThemedRunGoldens(
+      folder, {{name, name}}, GoldenCase{"agg", 60, 240},
+      [&](const char* context, const char* theme) {
+        return runThemedFixture(folder, name, context, size, script, theme);
+      },
+      check);
 }
 
 // The lines of a host-call trace (--trace) without the window's own ("window ...").

@@ -16,13 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class GuiFolderCommands : public trx_gui_test::DriverFolderTest {
+class GuiFolderCommands : public trx_gui_test::LibraryDriverTest {
  protected:
-  GuiFolderCommands() : DriverFolderTest("folder-commands") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
-    const fs::path local = mFolder / "root/plugins/Trommelux.data/Presets/Trommelux";
+  GuiFolderCommands() : LibraryDriverTest("folder-commands") {
     const struct {
       const char* file;
       const char* author;
@@ -31,31 +27,12 @@ class GuiFolderCommands : public trx_gui_test::DriverFolderTest {
                    {"Bass/Pad 1.qvp", "bob"},
                    {"Bass/Soft/Deep.qvp", "Mike"},
                    {"Bass 2/Other.qvp", "Mike"}};
-    for (const auto& preset : presets) {
-      fs::create_directories((local / preset.file).parent_path());
-      std::ofstream(local / preset.file, std::ios::binary)
-          << "/*@Meta\n\nAuthor:\n'" << preset.author << "'\n*/\n#AM=Trommelux\n#cm=main\n";
-    }
+    for (const auto& preset : presets)
+      writePreset(preset.file, std::string("/*@Meta\n\nAuthor:\n'") + preset.author +
+                                   "'\n*/\n#AM=Trommelux\n#cm=main\n");
   }
   trx_test::CommandResult run(const std::string& script, bool data) {
-    std::ofstream(mFolder / "folders.script") << script;
-    std::vector<std::string> arguments{trx_test::testPath("TRX_GUI_PROGRAM"),
-                                       "--context",
-                                       "memory",
-                                       "--engine",
-                                       "--setup",
-                                       (mFolder / "data/Scripts/main.txt").string(),
-                                       "--script",
-                                       (mFolder / "folders.script").string(),
-                                       "--root",
-                                       (mFolder / "root").string(),
-                                       "--trace",
-                                       (mFolder / "trace.txt").string()};
-    if (data) {
-      arguments.push_back("--data");
-      arguments.push_back((mFolder / "data").string());
-    }
-    return trx_test::runCommand(arguments);
+    return runOnEngine("folders.script", script, {.data = data, .trace = "trace.txt"});
   }
   // The trace's lines of the two commands.
   Lines folderLines() {

@@ -36,20 +36,12 @@ std::vector<Pushed> pushedLines(const std::vector<std::string>& trace) {
   return out;
 }
 
-class IdleEditorDriver : public trx_gui_test::DriverFolderTest {
+class IdleEditorDriver : public trx_gui_test::PanelDriverTest {
  protected:
-  IdleEditorDriver() : DriverFolderTest("idle-editor") {
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
-    EXPECT_EQ(installed.exitCode, 0) << installed.output;
-  }
+  IdleEditorDriver() : PanelDriverTest("idle-editor") {}
   // Opens the shipped panel over the engine and runs the script; answers the trace.
   std::vector<std::string> run(const std::string& script) {
-    std::ofstream(mFolder / "steps.script") << script;
-    const auto result = trx_gui_test::runDriver(
-        {"--engine", "--data", (mFolder / "Trommelux.data").string(), "--script",
-         (mFolder / "steps.script").string(), "--trace", (mFolder / "steps.trace").string(),
-         "--log", (mFolder / "steps.log").string()});
+    const auto result = runPanel(script, "steps.trace", "steps.log");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return trx_gui_test::fileLines(mFolder / "steps.trace");
   }

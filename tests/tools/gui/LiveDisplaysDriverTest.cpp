@@ -110,20 +110,13 @@ TEST_F(LiveDisplaysDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) 
                              "scale 2\n"
                              "tick 6\n"
                              "png live-displays-2.png\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 80, 320}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      const std::string log = trx_test::readFileText(mFolder / "log");
-      EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-      EXPECT_EQ(log.find("out of bounds"), std::string::npos) << log;
-      std::string golden = "live-displays-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "live-displays", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, {{"live-displays", "live-displays"}}, {"agg", 80, 320},
+      [&](const char* context, const char* theme) { return run(context, script, theme); },
+      [](const std::string& log) {
+        EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+        EXPECT_EQ(log.find("out of bounds"), std::string::npos) << log;
+      });
 }
 
 TEST_F(LiveDisplaysDriver, TheScenesChangedByteIsClearedOnTheNextTick) {

@@ -102,30 +102,17 @@ double repeatPeriod(const std::vector<double>& curve) {
   return 0.0;
 }
 
-class MainPanelPlaying : public trx_gui_test::DriverFolderTest {
+class MainPanelPlaying : public trx_gui_test::PanelDriverTest {
  protected:
-  MainPanelPlaying() : DriverFolderTest("panel-playing") {
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
-    EXPECT_EQ(installed.exitCode, 0) << installed.output;
-  }
+  MainPanelPlaying() : PanelDriverTest("panel-playing") {}
   // Opens the shipped panel over the engine, runs the script and ends with a tree dump; answers
   // the trace's lines (the window's own left out).
   // A script that closes the editor ends without the dump.
   std::vector<std::string> run(const std::string& script) {
-    std::ofstream(mFolder / "steps.script") << script;
-    std::vector<std::string> arguments = {"--engine",
-                                          "--data",
-                                          (mFolder / "Trommelux.data").string(),
-                                          "--script",
-                                          (mFolder / "steps.script").string(),
-                                          "--trace",
-                                          (mFolder / "steps.trace").string(),
-                                          "--log",
-                                          (mFolder / "steps.log").string()};
     const bool closes = script.find("close\n") != std::string::npos;
-    if (!closes) arguments.insert(arguments.end(), {"--tree", (mFolder / "steps.tree").string()});
-    const auto result = trx_gui_test::runDriver(arguments);
+    std::vector<std::string> tree;
+    if (!closes) tree = {"--tree", (mFolder / "steps.tree").string()};
+    const auto result = runPanel(script, "steps.trace", "steps.log", tree);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     if (closes) return trx_gui_test::traceLinesOutsideWindow(mFolder / "steps.trace");
     mControls.clear();

@@ -90,16 +90,9 @@ std::vector<BoundControl> boundControls(const std::string& tree) {
   return out;
 }
 
-class MainSetup : public testing::Test {
+class MainSetup : public trx_gui_test::DriverFolderTest {
  protected:
-  MainSetup() : mFolder(fs::temp_directory_path() / ("trx-main-" + std::to_string(::getpid()))) {
-    fs::create_directories(mFolder);
-    install(mFolder);
-  }
-  ~MainSetup() override {
-    std::error_code ignored;
-    fs::remove_all(mFolder, ignored);
-  }
+  MainSetup() : DriverFolderTest("main") { install(mFolder); }
   // The data folder as users get it: installed, with the editor's fonts. The install script runs
   // once per suite; each case gets a copy of what it installed (a case changes its folder).
   static void SetUpTestSuite() {
@@ -232,7 +225,6 @@ class MainSetup : public testing::Test {
       }
     }
   }
-  fs::path mFolder;
   std::string mOutput;
   static inline fs::path sInstalled;
   static inline std::string sInstallOutput;

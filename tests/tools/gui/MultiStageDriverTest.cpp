@@ -83,19 +83,9 @@ TEST_F(MultiStageDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "png multi-stage-2.png\n";
   // The memory context draws pixel for pixel the same in every build (without text); AGG's
   // shapes and text may differ by rounding.
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      const std::string log = trx_test::readFileText(mFolder / "log");
-      EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-      std::string golden = "multi-stage-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "multi-stage", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedGoldens(
+      mFolder, "multi-stage", "460x150", script,
+      [](const std::string& log) { EXPECT_EQ(log.find("WARNING"), std::string::npos) << log; });
 }
 
 TEST_F(MultiStageDriver, APointDragItsUndoAndAMenuCommandSendTheBlocksTheyShould) {

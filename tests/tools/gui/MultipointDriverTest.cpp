@@ -23,11 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-
-void writeFloats(const fs::path& path, const std::vector<float>& values) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
-}
+using trx_gui_test::writeFloats;
 
 // 16 waves of 6 points: X, Y, S and T rows of 16 x 32 floats, then the count.
 std::vector<float> curveSet() {
@@ -89,17 +85,10 @@ TEST_F(MultipointDriver, CurvesSamplesAndStripsEqualTheirGoldenPictures) {
       "scale 2\n"
       "tick\n"
       "png multipoint-2.png\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      std::string golden = "multipoint-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "multipoint", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, {{"multipoint", "multipoint"}}, {"agg", 60, 240},
+      [&](const char* context, const char* theme) { return run(context, script, theme); },
+      [](const std::string&) {});
 }
 
 }  // namespace

@@ -65,21 +65,15 @@ double riseTime(const std::vector<float>& out) {
   return 1e9;
 }
 
-class PanelCurves : public trx_gui_test::DriverFolderTest {
+class PanelCurves : public trx_gui_test::PanelDriverTest {
  protected:
-  PanelCurves() : DriverFolderTest("panel-curves") {
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
-    EXPECT_EQ(installed.exitCode, 0) << installed.output;
+  PanelCurves() : PanelDriverTest("panel-curves") {
     // Where the panel put the controls: the tree of a first start.
     run("tree " + (mFolder / "main.tree").string() + "\n");
     mTree = trx_test::readFileText(mFolder / "main.tree");
   }
   void run(const std::string& script) {
-    std::ofstream(mFolder / "steps.script") << script;
-    const auto result = trx_gui_test::runDriver(
-        {"--engine", "--data", (mFolder / "Trommelux.data").string(), "--script",
-         (mFolder / "steps.script").string(), "--log", (mFolder / "log").string()});
+    const auto result = runPanel(script, "", "log");
     ASSERT_EQ(result.exitCode, 0) << result.output;
   }
   // A press at one point, a drag in two moves and the release at another.

@@ -58,27 +58,12 @@ std::string centre(const Box& b) {
   return std::to_string(int(b.x + b.w / 2)) + " " + std::to_string(int(b.y + b.h / 2));
 }
 
-class PatchCables : public trx_gui_test::DriverFolderTest {
+class PatchCables : public trx_gui_test::PanelDriverTest {
  protected:
-  PatchCables() : DriverFolderTest("patch-cables") {
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), mFolder.string()});
-    EXPECT_EQ(installed.exitCode, 0) << installed.output;
-  }
+  PatchCables() : PanelDriverTest("patch-cables") {}
   // Runs the editor over the engine with the script; the trace goes to trace.txt.
   void run(const std::string& script, const std::vector<std::string>& more = {}) {
-    std::ofstream(mFolder / "steps.script") << script;
-    std::vector<std::string> arguments = {"--engine",
-                                          "--data",
-                                          (mFolder / "Trommelux.data").string(),
-                                          "--script",
-                                          (mFolder / "steps.script").string(),
-                                          "--trace",
-                                          (mFolder / "trace.txt").string(),
-                                          "--log",
-                                          (mFolder / "editor.log").string()};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    const auto result = trx_gui_test::runDriver(arguments);
+    const auto result = runPanel(script, "trace.txt", "editor.log", more);
     ASSERT_EQ(result.exitCode, 0) << result.output;
   }
   // The Patch page's controls.

@@ -39,11 +39,7 @@ std::string listRow(int row) { return "300 " + std::to_string(40 + 16 * row); }
 class PresetBarDriver : public trx_gui_test::DriverFolderTest {
  protected:
   PresetBarDriver() : DriverFolderTest("bar-driver") { install(root()); }
-  void install(const fs::path& at) {
-    const auto installed =
-        trx_test::runCommand({trx_test::testPath("TRX_INSTALL_DATA"), (at / "plugins").string()});
-    EXPECT_EQ(installed.exitCode, 0) << installed.output;
-  }
+  void install(const fs::path& at) { trx_gui_test::installDataFolder(at / "plugins"); }
   fs::path root() const { return mFolder / "root"; }
   static fs::path data(const fs::path& at) { return at / "plugins" / "Trommelux.data"; }
   fs::path factory() const { return data(root()) / "Presets" / "Trommelux"; }

@@ -19,29 +19,16 @@ namespace fs = std::filesystem;
 
 using trx_test::readFileText;
 
-class PresetEditsDriver : public trx_gui_test::DriverFolderTest {
+class PresetEditsDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  PresetEditsDriver() : DriverFolderTest("edits-driver") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
-    fs::create_directories(local() / "Pads");
-    fs::create_directories(local() / "Pads 2");
-    for (const char* file : {"Bass.qvp", "Bass 09.qvp", "Pads/Soft.qvp", "Pads 2/Warm.qvp"})
-      std::ofstream(local() / file, std::ios::binary) << "#AM=Trommelux\n" << file << "\n";
+  PresetEditsDriver() : LibraryDriverTest("edits-driver") {
+    for (const std::string file : {"Bass.qvp", "Bass 09.qvp", "Pads/Soft.qvp", "Pads 2/Warm.qvp"})
+      writePreset(file, "#AM=Trommelux\n" + file + "\n");
   }
-  fs::path root() const { return mFolder / "root"; }
-  fs::path local() const { return root() / "plugins/Trommelux.data/Presets/Trommelux"; }
-  fs::path user() const { return root() / "plugins/Trommelux.data/UserPresets/Trommelux"; }
   // Runs the script; the trace's lines and the log's text come back in the members.
   void run(const std::string& script) {
-    std::ofstream(mFolder / "edits.script") << script;
-    const auto result = trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
-         (mFolder / "data/Scripts/main.txt").string(), "--script",
-         (mFolder / "edits.script").string(), "--data", (mFolder / "data").string(), "--root",
-         root().string(), "--trace", (mFolder / "edits.trace").string(), "--log",
-         (mFolder / "edits.log").string()});
+    const auto result =
+        runOnEngine("edits.script", script, {.trace = "edits.trace", .log = "edits.log"});
     trace = trx_gui_test::fileLines(mFolder / "edits.trace");
     log = readFileText(mFolder / "edits.log");
     ASSERT_EQ(result.exitCode, 0) << result.output << libraryLines();
@@ -120,12 +107,7 @@ TEST_F(PresetEditsDriver, DuplicatesGoIntoUserOrBesideTheSource) {
 }
 
 TEST_F(PresetEditsDriver, ANameOfNoPresetEndsTheScript) {
-  std::ofstream(mFolder / "edits.script") << "tick 4\nrename Nothing Else\n";
-  const auto result =
-      trx_test::runCommand({trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory",
-                            "--engine", "--setup", (mFolder / "data/Scripts/main.txt").string(),
-                            "--script", (mFolder / "edits.script").string(), "--data",
-                            (mFolder / "data").string(), "--root", root().string()});
+  const auto result = runOnEngine("edits.script", "tick 4\nrename Nothing Else\n");
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_NE(result.output.find("no preset 'Nothing' in the folder on show"), std::string::npos)
       << result.output;

@@ -18,30 +18,12 @@ namespace fs = std::filesystem;
 
 using trx_test::readFileText;
 
-class PresetListDriver : public trx_gui_test::DriverFolderTest {
+class PresetListDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  PresetListDriver() : DriverFolderTest("list-driver") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
-  }
+  PresetListDriver() : LibraryDriverTest("list-driver") {}
   trx_test::CommandResult run(const std::string& script, bool data,
                               const std::vector<std::string>& more = {}) {
-    std::ofstream(mFolder / "list.script") << script;
-    std::vector<std::string> arguments{trx_test::testPath("TRX_GUI_PROGRAM"),
-                                       "--context",
-                                       "memory",
-                                       "--engine",
-                                       "--setup",
-                                       (mFolder / "data/Scripts/main.txt").string(),
-                                       "--script",
-                                       (mFolder / "list.script").string()};
-    if (data) {
-      arguments.push_back("--data");
-      arguments.push_back((mFolder / "data").string());
-    }
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    return trx_test::runCommand(arguments);
+    return runOnEngine("list.script", script, {.data = data, .root = false, .more = more});
   }
 };
 

@@ -43,22 +43,15 @@ bank = b'CcnK' + struct.pack('>I', 152 + len(state)) + b'FBCh' + bytes(144) + \
 put('Wrapped.vstpreset', vstpreset(b'VstW' + struct.pack('>III', 8, 1, 0) + bank + state))
 )";
 
-class PresetLoadDriver : public trx_gui_test::DriverFolderTest {
+class PresetLoadDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  PresetLoadDriver() : DriverFolderTest("preset-load-driver") {
-    fs::create_directories(mFolder / "data" / "Scripts");
+  PresetLoadDriver() : LibraryDriverTest("preset-load-driver") {
     fs::create_directories(mFolder / "files");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
     std::ofstream(mFolder / "write.py") << kWriter;
   }
   std::vector<std::string> run(const std::string& script) {
-    std::ofstream(mFolder / "load.script") << script;
-    const auto result = trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--data",
-         (mFolder / "data").string(), "--setup", (mFolder / "data/Scripts/main.txt").string(),
-         "--script", (mFolder / "load.script").string(), "--trace",
-         (mFolder / "load.trace").string(), "--log", (mFolder / "load.log").string()});
+    const auto result = runOnEngine("load.script", script,
+                                    {.root = false, .trace = "load.trace", .log = "load.log"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return trx_gui_test::fileLines(mFolder / "load.trace");
   }

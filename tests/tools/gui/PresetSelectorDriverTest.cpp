@@ -18,28 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PresetSelectorDriver : public trx_gui_test::DriverFolderTest {
+class PresetSelectorDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  PresetSelectorDriver() : DriverFolderTest("selector-driver") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n"
-           "CONTROL type='PresetSelector' name='Sel' bounds='0 0 300 160' parent='root'\n"
-           "CONTROL type='PresetSaver' name='Save' bounds='0 170 100 16' parent='root'\n";
-    fs::create_directories(local() / "Bass");
-    for (const char* file : {"Bass/Acid.qvp", "Bass/Deep.qvp", "Bass/Sub.qvp"})
-      std::ofstream(local() / file, std::ios::binary) << "#AM=Trommelux\n" << file << "\n";
+  PresetSelectorDriver()
+      : LibraryDriverTest(
+            "selector-driver",
+            "CONTROL type='Pane' name='Host' parent='root'\n"
+            "CONTROL type='PresetSelector' name='Sel' bounds='0 0 300 160' parent='root'\n"
+            "CONTROL type='PresetSaver' name='Save' bounds='0 170 100 16' parent='root'\n") {
+    for (const std::string file : {"Bass/Acid.qvp", "Bass/Deep.qvp", "Bass/Sub.qvp"})
+      writePreset(file, "#AM=Trommelux\n" + file + "\n");
     fs::create_directories(mFolder / "drop");
   }
-  fs::path local() const { return mFolder / "root/plugins/Trommelux.data/Presets/Trommelux"; }
   void run(const std::string& script) {
-    std::ofstream(mFolder / "sel.script") << script;
-    const auto result = trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
-         (mFolder / "data/Scripts/main.txt").string(), "--script",
-         (mFolder / "sel.script").string(), "--data", (mFolder / "data").string(), "--root",
-         (mFolder / "root").string(), "--trace", (mFolder / "sel.trace").string(), "--log",
-         (mFolder / "sel.log").string()});
+    const auto result = runOnEngine("sel.script", script, {.trace = "sel.trace", .log = "sel.log"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (const std::string& line : trx_gui_test::fileLines(mFolder / "sel.trace"))
       if (line.rfind("dragout", 0) == 0) trace.push_back(line);

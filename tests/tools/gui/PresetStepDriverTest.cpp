@@ -17,41 +17,21 @@ namespace fs = std::filesystem;
 
 using trx_test::readFileText;
 
-class PresetStepDriver : public trx_gui_test::DriverFolderTest {
+class PresetStepDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  PresetStepDriver() : DriverFolderTest("step-driver") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
+  PresetStepDriver() : LibraryDriverTest("step-driver") {
     // The product's tag list and NKS map: the tree gets its "Tags" folders, "[no Tags]" too.
     const fs::path scripts = fs::path(trx_test::testPath("TRX_DATA_FOLDER")) / "Scripts";
     for (const char* name : {"Trommelux_Presets.tags", "Trommelux.nksmap"})
       fs::copy_file(scripts / name, mFolder / "data" / "Scripts" / name);
     fs::create_directories(local() / "Empty");
-    for (const char* file : {"Bass/A.qvp", "Bass/B.qvp", "Pads/Soft.qvp"}) {
-      fs::create_directories((local() / file).parent_path());
-      std::ofstream(local() / file, std::ios::binary) << "#AM=Trommelux\n" << file << "\n";
-    }
+    for (const std::string file : {"Bass/A.qvp", "Bass/B.qvp", "Pads/Soft.qvp"})
+      writePreset(file, "#AM=Trommelux\n" + file + "\n");
   }
-  fs::path root() const { return mFolder / "root"; }
-  fs::path local() const { return root() / "plugins/Trommelux.data/Presets/Trommelux"; }
   // Runs the script; the exit code and output come back, the trace's lines in the member.
   trx_test::CommandResult run(const std::string& script, bool withData = true) {
-    std::ofstream(mFolder / "step.script") << script;
-    std::vector<std::string> arguments = {trx_test::testPath("TRX_GUI_PROGRAM"),
-                                          "--context",
-                                          "memory",
-                                          "--engine",
-                                          "--setup",
-                                          (mFolder / "data/Scripts/main.txt").string(),
-                                          "--script",
-                                          (mFolder / "step.script").string(),
-                                          "--trace",
-                                          (mFolder / "step.trace").string()};
-    if (withData)
-      arguments.insert(arguments.end(),
-                       {"--data", (mFolder / "data").string(), "--root", root().string()});
-    const trx_test::CommandResult result = trx_test::runCommand(arguments);
+    const trx_test::CommandResult result = runOnEngine(
+        "step.script", script, {.data = withData, .root = withData, .trace = "step.trace"});
     trace.clear();
     for (const std::string& line : trx_gui_test::fileLines(mFolder / "step.trace"))
       if (line.starts_with("next ") || line.starts_with("previous ")) trace.push_back(line);

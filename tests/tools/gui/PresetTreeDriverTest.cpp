@@ -55,19 +55,12 @@ TEST_F(PresetTreeDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "tick\n"
       "png " +
       (mFolder / "tree-2.png").string() + "\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, theme, script);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      const std::string log = trx_test::readFileText(mFolder / "log");
-      EXPECT_EQ(log.find("Installation Issue"), std::string::npos) << log;
-      std::string golden = "preset-tree-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "tree", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, {{"tree", "preset-tree"}}, {"agg", 60, 240},
+      [&](const char* context, const char* theme) { return run(context, theme, script); },
+      [](const std::string& log) {
+        EXPECT_EQ(log.find("Installation Issue"), std::string::npos) << log;
+      });
 }
 
 }  // namespace

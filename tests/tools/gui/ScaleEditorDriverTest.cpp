@@ -49,14 +49,12 @@ TEST_F(ScaleEditorDriver, BothCurvesEqualTheirGoldenPictures) {
                              "scale 2\n"
                              "tick\n"
                              "png scale-editor-2.png\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 40, 160}}) {
-    SCOPED_TRACE(c.context);
-    const auto result = run(c.context, script);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    trx_gui_test::expectGoldenAtBothScales(mFolder, "scale-editor",
-                                           "scale-editor-" + std::string(c.context), c);
-  }
+  trx_gui_test::forEachGoldenContext(
+      {"agg", 40, 160}, [&](const char* context) { return run(context, script); },
+      [&](const trx_gui_test::GoldenCase& c) {
+        trx_gui_test::expectGoldenAtBothScales(
+            mFolder, "scale-editor", trx_gui_test::goldenName("scale-editor", c.context), c);
+      });
 }
 
 TEST_F(ScaleEditorDriver, APointDraggedToTheRightEdgeEndsLastAndTheWordsStaySorted) {

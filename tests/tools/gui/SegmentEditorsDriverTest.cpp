@@ -103,14 +103,12 @@ TEST_F(SegmentEditorsDriver, TheShapesTheMagnifierAndTheGridEqualTheirGoldenPict
       "scale 2\n"
       "tick\n"
       "png segments-2.png\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-    SCOPED_TRACE(c.context);
-    const auto result = run(c.context, script);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    trx_gui_test::expectGoldenAtBothScales(mFolder, "segments",
-                                           "segment-editors-" + std::string(c.context), c);
-  }
+  trx_gui_test::forEachGoldenContext(
+      {"agg", 60, 240}, [&](const char* context) { return run(context, script); },
+      [&](const trx_gui_test::GoldenCase& c) {
+        trx_gui_test::expectGoldenAtBothScales(
+            mFolder, "segments", trx_gui_test::goldenName("segment-editors", c.context), c);
+      });
 }
 
 TEST_F(SegmentEditorsDriver, TheWheelADoubleClickAndARightDragSendTheBlocksTheyShould) {

@@ -15,14 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SoundSetDropDriver : public trx_gui_test::DriverFolderTest {
+class SoundSetDropDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  SoundSetDropDriver() : DriverFolderTest("soundset-drop") {
-    fs::create_directories(mFolder / "data" / "Scripts");
-    std::ofstream(mFolder / "data" / "Scripts" / "main.txt")
-        << "CONTROL type='Pane' name='Host' parent='root'\n";
-  }
-  fs::path data() const { return mFolder / "root/plugins/Trommelux.data"; }
+  SoundSetDropDriver() : LibraryDriverTest("soundset-drop") {}
+  // The product's data folder below the root, where a sound set is installed.
+  fs::path installed() const { return root() / "plugins/Trommelux.data"; }
   // A sound set of the product ("Trommelux") or another, with a preset and a module preset.
   fs::path soundSet(const std::string& title, const std::string& product) {
     const fs::path archive = mFolder / (title + ".qorv-soundset");
@@ -40,17 +37,12 @@ class SoundSetDropDriver : public trx_gui_test::DriverFolderTest {
     return archive;
   }
   trx_test::CommandResult run(const std::string& script) {
-    std::ofstream(mFolder / "drop.script") << script;
-    return trx_test::runCommand(
-        {trx_test::testPath("TRX_GUI_PROGRAM"), "--context", "memory", "--engine", "--setup",
-         (mFolder / "data/Scripts/main.txt").string(), "--script",
-         (mFolder / "drop.script").string(), "--data", (mFolder / "data").string(), "--root",
-         (mFolder / "root").string(), "--trace", (mFolder / "drop.trace").string()});
+    return runOnEngine("drop.script", script, {.trace = "drop.trace"});
   }
   std::string sql(const std::string& statement) {
-    return trx_test::runCommand({"sqlite3",
-                                 (data() / "PresetDatabase/Trommelux_Presets.presetsdb").string(),
-                                 statement})
+    return trx_test::runCommand(
+               {"sqlite3", (installed() / "PresetDatabase/Trommelux_Presets.presetsdb").string(),
+                statement})
         .output;
   }
   std::vector<std::string> dropLines() {
@@ -73,9 +65,9 @@ TEST_F(SoundSetDropDriver, ADroppedSoundSetIsInstalledIntoTheLibrary) {
   EXPECT_EQ(dropLines(), (std::vector<std::string>{
                              "jobs done", "dragfeedback 0 'Alien' not compatible", "drop refused",
                              "dragfeedback 2 install 'Strings'", "drop taken", "jobs done"}));
-  EXPECT_TRUE(fs::exists(data() / "UserPresets/Trommelux/Strings/Pad.qvp"));
-  EXPECT_TRUE(fs::exists(data() / "Modules/Filters/Ladder.qvp"));
-  EXPECT_FALSE(fs::exists(data() / "UserPresets/Other"));
+  EXPECT_TRUE(fs::exists(installed() / "UserPresets/Trommelux/Strings/Pad.qvp"));
+  EXPECT_TRUE(fs::exists(installed() / "Modules/Filters/Ladder.qvp"));
+  EXPECT_FALSE(fs::exists(installed() / "UserPresets/Other"));
   EXPECT_EQ(sql("SELECT scan FROM globals;"), "0\n");
   EXPECT_EQ(sql("SELECT name FROM presets WHERE name='Pad';"), "Pad\n");
 }

@@ -54,17 +54,10 @@ TEST_F(SplineEQDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "png spline-eq-2.png\n";
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ
   // by rounding.
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      std::string golden = "spline-eq-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "spline-eq", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, {{"spline-eq", "spline-eq"}}, {"agg", 60, 240},
+      [&](const char* context, const char* theme) { return run(context, script, theme); },
+      [](const std::string&) {});
 }
 
 TEST_F(SplineEQDriver, AHandleDragCutOffByTheClosingEditorSentEveryMoveInsideItsEdits) {

@@ -22,18 +22,8 @@ TEST_F(SplineEditorsDriver, SelectedPointsAndKnotsDrawAsTheirGoldenPictures) {
   const std::string script =
       "tick\nclick 316 18\ntick\nclick 65 101\ntick\npng spline-editors-1.png\nscale 2\ntick\n"
       "png spline-editors-2.png\n";
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = trx_gui_test::runThemedFixture(mFolder, "spline-editors", c.context,
-                                                         "470x150", script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      std::string golden = "spline-editors-" + std::string(c.context) + "-" + theme;
-      for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-      trx_gui_test::expectGoldenAtBothScales(mFolder, "spline-editors", golden, c);
-    }
-  }
+  trx_gui_test::expectThemedGoldens(mFolder, "spline-editors", "470x150", script,
+                                    [](const std::string&) {});
 }
 
 }  // namespace

@@ -21,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
-
-void writeFloats(const fs::path& path, const std::vector<float>& values) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
-}
+using trx_gui_test::writeFloats;
 
 // The step editors of the fixture: editor k at x = 8 + 142 k, y = 10, 132 x 68; 16 steps of 7
 // pixels from x + 5; value v at y = 44 - 29 v.
@@ -83,14 +79,12 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       "png step-editor-2.png\n";
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
   // rounding.
-  using Case = trx_gui_test::GoldenCase;
-  for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-    SCOPED_TRACE(c.context);
-    const auto result = run(c.context, script);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    trx_gui_test::expectGoldenAtBothScales(mFolder, "step-editor",
-                                           "step-editor-" + std::string(c.context), c);
-  }
+  trx_gui_test::forEachGoldenContext(
+      {"agg", 60, 240}, [&](const char* context) { return run(context, script); },
+      [&](const trx_gui_test::GoldenCase& c) {
+        trx_gui_test::expectGoldenAtBothScales(
+            mFolder, "step-editor", trx_gui_test::goldenName("step-editor", c.context), c);
+      });
 }
 
 TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {

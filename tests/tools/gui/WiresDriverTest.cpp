@@ -59,24 +59,17 @@ TEST_F(WiresDriver, EveryWeightAndEveryTransparencyDrawsAsItsGoldenPicture) {
   for (const Look& l : all) script += looks(l.weight, l.transparency);
   // The cables are drawn by the memory context's rasteriser in both contexts; AGG's part is the
   // jack faces, which match exactly too, so the same tolerance holds.
-  using Case = trx_gui_test::GoldenCase;
-  for (const char* theme : {"Dark", "Light"}) {
-    for (const Case& c : {Case{"memory", 0, 0}, Case{"agg", 60, 240}}) {
-      SCOPED_TRACE(std::string(theme) + " " + c.context);
-      const auto result = run(c.context, script, theme);
-      ASSERT_EQ(result.exitCode, 0) << result.output;
-      const std::string trace = trx_test::readFileText(mFolder / "trace");
-      EXPECT_EQ(trace.find("cables still waiting"), std::string::npos) << trace;
-      for (const Look& l : all) {
-        const std::string picture =
-            "wires-" + std::string(l.weight) + "-" + fileName(l.transparency);
-        std::string golden = "wires-" + fileName(std::string(l.weight) + "-" + l.transparency) +
-                             "-" + c.context + "-" + theme;
-        for (char& ch : golden) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        trx_gui_test::expectGoldenAtBothScales(mFolder, picture, golden, c);
-      }
-    }
-  }
+  std::vector<trx_gui_test::ThemedPicture> pictures;
+  for (const Look& l : all)
+    pictures.push_back({"wires-" + std::string(l.weight) + "-" + fileName(l.transparency),
+                        "wires-" + fileName(std::string(l.weight) + "-" + l.transparency)});
+  trx_gui_test::expectThemedRunGoldens(
+      mFolder, pictures, {"agg", 60, 240},
+      [&](const char* context, const char* theme) { return run(context, script, theme); },
+      [&](const std::string&) {
+        const std::string trace = trx_test::readFileText(mFolder / "trace");
+        EXPECT_EQ(trace.find("cables still waiting"), std::string::npos) << trace;
+      });
 }
 
 TEST_F(WiresDriver, TheBossWritesEveryCablesColourIntoTheEnginesText) {
