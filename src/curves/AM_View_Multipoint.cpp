@@ -53,7 +53,7 @@ const AM_ControlTraits AM_View_Multipoint::kTraits{.typeName = "MultiPoint",
                                                    .graphicSlots = AM_CurveParts::kGraphicNames};
 
 AM_View_Multipoint::AM_View_Multipoint(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
   MW::initialise(mCurves);
   std::memset(&mTables, 0, sizeof mTables);
@@ -292,15 +292,6 @@ bool AM_View_Multipoint::showTableMenu(const AM_Point& point) {
   addMultipointSeparator(v);
   addWavesetItems(v);
   return v.menus().showMenu();
-}
-
-bool AM_View_Multipoint::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
-    performCommand(own);
-    return true;
-  }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_Multipoint::performCommand(std::int32_t command) {
