@@ -187,36 +187,29 @@ void AM_View_Multipoint::attachClient(AM_View_MultiOrder* client) {
   if (mClient) mClient->setSelectedWave(mCurrentWave);
 }
 
-void AM_View_Multipoint::moveWave(std::int32_t from, std::int32_t to) {
+template <class Edit>
+void AM_View_Multipoint::editWaves(Edit&& edit) {
   if (curveMode()) {
-    MW::moveWave(mCurves, from, to);
+    edit(mCurves);
     sendCurves();
   } else {
-    MW::moveWave(mTables, from, to);
+    edit(mTables);
     sendTables();
   }
+}
+
+void AM_View_Multipoint::moveWave(std::int32_t from, std::int32_t to) {
+  editWaves([&](auto& waves) { MW::moveWave(waves, from, to); });
 }
 
 void AM_View_Multipoint::copyWave(std::int32_t from, std::int32_t to) {
   if (from == to) return;
-  if (curveMode()) {
-    MW::copyWave(mCurves, from, to);
-    sendCurves();
-  } else {
-    MW::copyWave(mTables, from, to);
-    sendTables();
-  }
+  editWaves([&](auto& waves) { MW::copyWave(waves, from, to); });
 }
 
 void AM_View_Multipoint::morphWaves(std::int32_t a, std::int32_t b) {
   if (std::abs(a - b) <= 1) return;
-  if (curveMode()) {
-    MW::morphWaves(mCurves, a, b);
-    sendCurves();
-  } else {
-    MW::morphWaves(mTables, a, b);
-    sendTables();
-  }
+  editWaves([&](auto& waves) { MW::morphWaves(waves, a, b); });
 }
 
 float* AM_View_Multipoint::renderWave(std::int32_t w) {

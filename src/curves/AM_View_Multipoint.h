@@ -117,6 +117,9 @@ class AM_View_Multipoint : public AM_CommandEditor {
   void sendBlock(std::int32_t port, const void* layout, std::size_t bytes);
   void sendCurves();
   void sendTables();
+  // edit(waves) on the curves in a curve mode, else on the tables; then the edited block sent.
+  template <class Edit>
+  void editWaves(Edit&& edit);
   void tellClientAll();
   void tellClientWave(std::int32_t w);
   std::int32_t pointCount() const { return mCurves.count; }
