@@ -69,17 +69,29 @@ std::string failedTransferText(const char* verb, const std::vector<fs::path>& fa
   return fmt::format("Can not {} {} to '{}'.", verb, names, narrowPath(directory));
 }
 
+// The batch moved (or copied) once the user answered its conflicts; nothing for a folder into
+// itself or a cancelled question. What it could not place is told in a message box.
+std::optional<PresetTransferBatch::Applied> transfer(PresetTransferBatch& batch, bool move,
+                                                     AM_IViewSession& session) {
+  if (refusesFolderIntoItself(batch)) return std::nullopt;
+  const std::optional<PresetTransferBatch::Answer> answer = askAboutConflicts(batch);
+  if (!answer) return std::nullopt;
+  PresetTransferBatch::Applied applied = move ? batch.applyMove(*answer) : batch.applyCopy(*answer);
+  if (!applied.failed.empty())
+    session.queueMessageBox(
+        move ? "Move Error" : "Copy Error",
+        failedTransferText(move ? "move" : "copy", applied.failed, batch.directory()));
+  return applied;
+}
+
 }  // namespace
 
 bool ModulePresetList::moveItems(const std::vector<fs::path>& paths, PresetFileFolder& target) {
   PresetTransferBatch batch(*this, paths, target.fileSystemPath());
-  if (refusesFolderIntoItself(batch)) return false;
-  const std::optional<PresetTransferBatch::Answer> answer = askAboutConflicts(batch);
-  if (!answer) return false;
-  const PresetTransferBatch::Applied applied = batch.applyMove(*answer);
-  if (!applied.failed.empty())
-    mViewMan.session().queueMessageBox(
-        "Move Error", failedTransferText("move", applied.failed, batch.directory()));
+  const std::optional<PresetTransferBatch::Applied> moved =
+      transfer(batch, true, mViewMan.session());
+  if (!moved) return false;
+  const PresetTransferBatch::Applied& applied = *moved;
   if (!applied.refused.empty())
     mViewMan.session().queueMessageBox("Move Error", "Can not move '" +
                                                          narrowPath(applied.refused.filename()) +
@@ -104,13 +116,10 @@ bool ModulePresetList::moveItems(const std::vector<fs::path>& paths, PresetFileF
 bool ModulePresetList::copyItems(const std::vector<fs::path>& paths, PresetFileFolder& target,
                                  std::vector<fs::path>* written) {
   PresetTransferBatch batch(*this, paths, target.fileSystemPath());
-  if (refusesFolderIntoItself(batch)) return false;
-  const std::optional<PresetTransferBatch::Answer> answer = askAboutConflicts(batch);
-  if (!answer) return false;
-  const PresetTransferBatch::Applied applied = batch.applyCopy(*answer);
-  if (!applied.failed.empty())
-    mViewMan.session().queueMessageBox(
-        "Copy Error", failedTransferText("copy", applied.failed, batch.directory()));
+  const std::optional<PresetTransferBatch::Applied> copied =
+      transfer(batch, false, mViewMan.session());
+  if (!copied) return false;
+  const PresetTransferBatch::Applied& applied = *copied;
   if (written) {
     written->clear();
     for (const PresetTransferBatch::Entry& entry : batch.entries())

@@ -9,6 +9,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_ViewControl.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_View_Interface.h"
@@ -261,4 +262,23 @@ void AM_GlowImage::drawDeferred() {
     strokeBorder(kept.border, kept.width, kept.height);
     if (kept.target.buffer) mImage->compositeOnto(kept.target, kept.rect);
   }
+}
+
+bool AM_GlowFrameJob::beginGlowDraw(AM_ViewControl& display, AM_Context* context, bool deferrable) {
+  AM_IViewParts* parts = display.viewParts();
+  const bool later = parts && glowImage().image() && deferrable &&
+                     parts->drawing().frameBatch().canDefer(this, context) &&
+                     display.drawsNoOverlay();
+  if (!later && isQueued() && parts) parts->drawing().frameBatch().paintNow(this);
+  context->pushClip();
+  context->intersectClip(display.bounds());
+  return later;
+}
+
+void AM_GlowFrameJob::deferGlowDraw(AM_ViewControl& display, AM_Context* context,
+                                    AM_Colour* border) {
+  AM_FrameBatch& batch = display.viewParts()->drawing().frameBatch();
+  const AM_Rect& b = display.bounds();
+  batch.prepareDefer(this);
+  batch.deferDraw(this, &display, glowImage().deferDraw(context, b, border, b.width, b.height));
 }

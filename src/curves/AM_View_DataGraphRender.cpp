@@ -283,14 +283,8 @@ void AM_View_DataGraph::drawScaleAndLabels(AM_Context* context) {
 
 void AM_View_DataGraph::draw(AM_Context* context) {
   if (!context) return;
-  // The border into the image and the composite may wait for the frame on a draw worker when
-  // nothing is drawn over the display after it (the hexagon outline of the design mode is).
-  const bool later = mViewMan && mImage.image() && !(mEditFlags & kFlagEditable) &&
-                     viewParts()->drawing().frameBatch().canDefer(this, context) &&
-                     drawsNoOverlay();
-  if (!later && isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
-  context->pushClip();
-  context->intersectClip(mBounds);
+  // The hexagon outline of the design mode is drawn over the display after the composite.
+  const bool later = beginGlowDraw(*this, context, !(mEditFlags & kFlagEditable));
   selectFont(context);
   if (AM_Colour* background = getColour(kBackground)) {
     context->setPaintColour(background);
@@ -308,10 +302,7 @@ void AM_View_DataGraph::draw(AM_Context* context) {
   }
   drawScaleAndLabels(context);
   if (later) {
-    AM_FrameBatch& batch = viewParts()->drawing().frameBatch();
-    batch.prepareDefer(this);
-    batch.deferDraw(this, static_cast<const AM_ViewControl*>(this),
-                    mImage.deferDraw(context, mBounds, border, width(), height()));
+    deferGlowDraw(*this, context, border);
   } else {
     mImage.compositeInto(context, mBounds);
   }

@@ -52,7 +52,7 @@ const AM_ControlTraits AM_View_GenericStep::kTraits{.typeName = "GenericStep",
                                                     .inTimerChain = true};
 
 AM_View_GenericStep::AM_View_GenericStep(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
   for (float& s : mSteps) s = 2.0f * AM_StepEdits::nextRandom() - 1.0f;
   mProperties[0] = AM_View_Property::makeFloat("line width", &mLineWidth, 1, 10, 1, 0.1f);
@@ -339,15 +339,6 @@ bool AM_View_GenericStep::showContextMenu(const AM_Point& point) {
   separator();
   buildParameterMenu(0);
   return v.menus().showMenu();
-}
-
-bool AM_View_GenericStep::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
-    performCommand(own);
-    return true;
-  }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_GenericStep::commitCommand(bool restoreUnselected, bool commit) {

@@ -32,12 +32,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_CommandEditor.h"
 #include "AM_CurveParts.h"
 #include "AM_StepEdits.h"
-#include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
 
-class AM_View_GenericStep : public AM_ViewControl {
+class AM_View_GenericStep : public AM_CommandEditor {
  public:
   static constexpr std::int32_t kMaxSteps = AM_StepEdits::kMaxSteps;
   static constexpr std::int32_t kBlockBytes = kMaxSteps * 4;
@@ -86,8 +86,6 @@ class AM_View_GenericStep : public AM_ViewControl {
   void mouseHover(const AM_Point& point) override;
   void mouseExited() override;
   void timer() override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   // "line width", "dot size", "dot shape".
   std::int32_t propertyCount() const override { return 3; }
@@ -107,7 +105,7 @@ class AM_View_GenericStep : public AM_ViewControl {
   virtual void restoreUnselectedSteps();
 
   // Runs a context-menu command as the menu would.
-  void performCommand(std::int32_t command);
+  void performCommand(std::int32_t command) override;
 
   const float* steps() const { return mSteps; }
   float step(std::int32_t i) const { return mSteps[i]; }

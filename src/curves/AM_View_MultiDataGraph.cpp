@@ -479,14 +479,7 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
 
 void AM_View_MultiDataGraph::draw(AM_Context* context) {
   if (!context) return;
-  // The border into the image and the composite may wait for the frame on a draw worker when
-  // nothing is drawn over the plot after it.
-  const bool later = mViewMan && mImage.image() &&
-                     viewParts()->drawing().frameBatch().canDefer(this, context) &&
-                     drawsNoOverlay();
-  if (!later && isQueued() && mViewMan) viewParts()->drawing().frameBatch().paintNow(this);
-  context->pushClip();
-  context->intersectClip(mBounds);
+  const bool later = beginGlowDraw(*this, context, true);
   selectFont(context);
   AM_Colour* border = getColour(kBorder);
   if (!mImage.image()) {
@@ -512,10 +505,7 @@ void AM_View_MultiDataGraph::draw(AM_Context* context) {
     }
   }
   if (later) {
-    AM_FrameBatch& batch = viewParts()->drawing().frameBatch();
-    batch.prepareDefer(this);
-    batch.deferDraw(this, static_cast<const AM_ViewControl*>(this),
-                    mImage.deferDraw(context, mBounds, border, mBounds.width, mBounds.height));
+    deferGlowDraw(*this, context, border);
     context->popClip();
     return;
   }

@@ -57,7 +57,7 @@ const AM_ControlTraits AM_View_MultiOrder::kTraits{.typeName = "MultiOrder",
                                                    .inTimerChain = true};
 
 AM_View_MultiOrder::AM_View_MultiOrder(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
   for (std::int32_t i = 0; i < kSlots; ++i) {
     mCurrent[i] = kOrderStartPosition;
@@ -327,10 +327,6 @@ bool AM_View_MultiOrder::buildEditMenu(const AM_Point& point, bool open) {
 
 bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
-    performCommand(own);
-    return true;
-  }
   if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
       std::uint32_t(item->value) == kOrderAttachCommand) {
     // The item names a control by address: take it only while it is still an editor of the tree.
@@ -339,7 +335,7 @@ bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int3
       if (control == chosenControl) attachEditor(control);
     return true;
   }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  return AM_CommandEditor::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 // --- description lines ------------------------------------------------------------------------

@@ -15,11 +15,11 @@
 // Thread: [editor].
 #include <cstdint>
 
-#include "AM_ViewControl.h"
+#include "AM_CommandEditor.h"
 
 class AM_View_Multipoint;
 
-class AM_View_MultiOrder : public AM_ViewControl {
+class AM_View_MultiOrder : public AM_CommandEditor {
  public:
   static constexpr std::int32_t kSlots = 16;
   static constexpr std::int32_t kThumbPoints = 20;
@@ -79,7 +79,7 @@ class AM_View_MultiOrder : public AM_ViewControl {
 
  private:
   void markAllDirty();
-  void performCommand(std::int32_t command);
+  void performCommand(std::int32_t command) override;
   std::int32_t slotInColumn(float x) const;
   void finishMove();
 

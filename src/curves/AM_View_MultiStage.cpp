@@ -77,7 +77,7 @@ const AM_ControlTraits AM_View_MultiStage::kTraits{.typeName = "MultiStage",
                                                    .inTimerChain = true};
 
 AM_View_MultiStage::AM_View_MultiStage(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
   for (MultiStageEnvelope& e : mEnvelopes) e = newMultiStageEnvelope();
   mProperties[0] = AM_View_Property::makeInt("layerOffset", &mLayerOffset, 0, 28, 0);
@@ -375,15 +375,6 @@ bool AM_View_MultiStage::showPointMenu(const AM_Point& point, std::int32_t index
   if (index > e.loopStart)
     v.menus().addMenuItem(0, multiStageCommand(kSetLoopEnd), "loop end", 0, 0, 0);
   return v.menus().showMenu();
-}
-
-bool AM_View_MultiStage::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
-    performCommand(own);
-    return true;
-  }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_MultiStage::performCommand(std::int32_t id) {

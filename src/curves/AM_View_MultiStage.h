@@ -30,12 +30,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_CommandEditor.h"
 #include "AM_MultiStageEnvelope.h"
 #include "AM_PaintedPixels.h"
-#include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
 
-class AM_View_MultiStage : public AM_ViewControl {
+class AM_View_MultiStage : public AM_CommandEditor {
  public:
   static constexpr std::int32_t kEnvelopes = 8;
   static constexpr std::int32_t kBlockBytes = sizeof(MultiStageEnvelope);
@@ -99,8 +99,6 @@ class AM_View_MultiStage : public AM_ViewControl {
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
   void timer() override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   // Shown: the lowest layer of the mask less "layerOffset" picks the current envelope (when it
   // exists); hidden: layer 0 does.
@@ -126,7 +124,7 @@ class AM_View_MultiStage : public AM_ViewControl {
   void insertPoint(float x, float level);
   void removePoint(std::int32_t point);
   // Runs a context-menu command as the menu would (the point commands on the menu's point).
-  void performCommand(std::int32_t command);
+  void performCommand(std::int32_t command) override;
 
   // Envelope i's ports, and the envelope of a port (-1 for a phase port or none).
   static std::int32_t envelopePort(std::int32_t envelope);

@@ -53,7 +53,7 @@ const AM_ControlTraits AM_View_Multipoint::kTraits{.typeName = "MultiPoint",
                                                    .graphicSlots = AM_CurveParts::kGraphicNames};
 
 AM_View_Multipoint::AM_View_Multipoint(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
   MW::initialise(mCurves);
   std::memset(&mTables, 0, sizeof mTables);
@@ -187,36 +187,29 @@ void AM_View_Multipoint::attachClient(AM_View_MultiOrder* client) {
   if (mClient) mClient->setSelectedWave(mCurrentWave);
 }
 
-void AM_View_Multipoint::moveWave(std::int32_t from, std::int32_t to) {
+template <class Edit>
+void AM_View_Multipoint::editWaves(Edit&& edit) {
   if (curveMode()) {
-    MW::moveWave(mCurves, from, to);
+    edit(mCurves);
     sendCurves();
   } else {
-    MW::moveWave(mTables, from, to);
+    edit(mTables);
     sendTables();
   }
+}
+
+void AM_View_Multipoint::moveWave(std::int32_t from, std::int32_t to) {
+  editWaves([&](auto& waves) { MW::moveWave(waves, from, to); });
 }
 
 void AM_View_Multipoint::copyWave(std::int32_t from, std::int32_t to) {
   if (from == to) return;
-  if (curveMode()) {
-    MW::copyWave(mCurves, from, to);
-    sendCurves();
-  } else {
-    MW::copyWave(mTables, from, to);
-    sendTables();
-  }
+  editWaves([&](auto& waves) { MW::copyWave(waves, from, to); });
 }
 
 void AM_View_Multipoint::morphWaves(std::int32_t a, std::int32_t b) {
   if (std::abs(a - b) <= 1) return;
-  if (curveMode()) {
-    MW::morphWaves(mCurves, a, b);
-    sendCurves();
-  } else {
-    MW::morphWaves(mTables, a, b);
-    sendTables();
-  }
+  editWaves([&](auto& waves) { MW::morphWaves(waves, a, b); });
 }
 
 float* AM_View_Multipoint::renderWave(std::int32_t w) {
@@ -292,15 +285,6 @@ bool AM_View_Multipoint::showTableMenu(const AM_Point& point) {
   addMultipointSeparator(v);
   addWavesetItems(v);
   return v.menus().showMenu();
-}
-
-bool AM_View_Multipoint::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (const std::int32_t own = AM_CurveParts::ownCommand(ownerTag, item); own >= 0) {
-    performCommand(own);
-    return true;
-  }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_Multipoint::performCommand(std::int32_t command) {

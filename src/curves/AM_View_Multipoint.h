@@ -23,13 +23,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_CommandEditor.h"
 #include "AM_MultipointWaves.h"
-#include "AM_ViewControl.h"
 #include "iView_PropertyInterface.h"
 
 class AM_View_MultiOrder;
 
-class AM_View_Multipoint : public AM_ViewControl {
+class AM_View_Multipoint : public AM_CommandEditor {
  public:
   enum Port : std::int32_t { kCurve, kWavetables, kSelect, kMode };
   enum Colour : std::int32_t {
@@ -72,8 +72,6 @@ class AM_View_Multipoint : public AM_ViewControl {
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   // "line width", "dot size", "dot shape".
   std::int32_t propertyCount() const override { return 3; }
@@ -95,7 +93,7 @@ class AM_View_Multipoint : public AM_ViewControl {
   virtual void dragTo(const AM_Point& point, bool send);
 
   // Runs a context-menu command as the menu would.
-  void performCommand(std::int32_t command);
+  void performCommand(std::int32_t command) override;
 
   const MultipointCurves& curves() const { return mCurves; }
   const MultipointTables& tables() const { return mTables; }
@@ -119,6 +117,9 @@ class AM_View_Multipoint : public AM_ViewControl {
   void sendBlock(std::int32_t port, const void* layout, std::size_t bytes);
   void sendCurves();
   void sendTables();
+  // edit(waves) on the curves in a curve mode, else on the tables; then the edited block sent.
+  template <class Edit>
+  void editWaves(Edit&& edit);
   void tellClientAll();
   void tellClientWave(std::int32_t w);
   std::int32_t pointCount() const { return mCurves.count; }

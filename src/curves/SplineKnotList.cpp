@@ -30,28 +30,30 @@ bool SplineKnotList::addKnot(const SplineKnot& knot) {
   return true;
 }
 
-std::int32_t SplineKnotList::predecessor(std::int32_t k) const {
+// The inner knot next to k in the order of x, equal x in the order of index: the nearest one
+// before it or after it; -1 for none.
+std::int32_t SplineKnotList::innerNeighbour(std::int32_t k, bool after) const {
+  const auto before = [this](std::int32_t a, std::int32_t b) {
+    return knots[a].x < knots[b].x || (knots[a].x == knots[b].x && a < b);
+  };
   std::int32_t best = -1;
-  const SplineKnot& self = knots[k];
   for (std::int32_t i = 1; i < count - 1; ++i) {
     if (i == k) continue;
-    const float x = knots[i].x;
-    const bool below = x < self.x || (x == self.x && i < k);
-    if (below && (best < 0 || x >= knots[best].x)) best = i;
+    if (after ? before(k, i) && (best < 0 || before(i, best))
+              : before(i, k) && (best < 0 || before(best, i)))
+      best = i;
   }
-  return best < 0 ? 0 : best;
+  return best;
+}
+
+std::int32_t SplineKnotList::predecessor(std::int32_t k) const {
+  const std::int32_t inner = innerNeighbour(k, false);
+  return inner < 0 ? 0 : inner;
 }
 
 std::int32_t SplineKnotList::successor(std::int32_t k) const {
-  std::int32_t best = -1;
-  const SplineKnot& self = knots[k];
-  for (std::int32_t i = 1; i < count - 1; ++i) {
-    if (i == k) continue;
-    const float x = knots[i].x;
-    const bool above = x > self.x || (x == self.x && i > k);
-    if (above && (best < 0 || x < knots[best].x)) best = i;
-  }
-  return best < 0 ? count - 1 : best;
+  const std::int32_t inner = innerNeighbour(k, true);
+  return inner < 0 ? count - 1 : inner;
 }
 
 void SplineKnotList::sortedByX(std::vector<SplineKnot>& out) const {

@@ -38,4 +38,7 @@ struct SplineKnotList {
   // The largest knot x less knot 0's x.
   float length() const;
   std::int32_t lastIndex() const { return count - 1; }
+
+ private:
+  std::int32_t innerNeighbour(std::int32_t k, bool after) const;
 };

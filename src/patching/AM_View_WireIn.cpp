@@ -97,7 +97,7 @@ const AM_ControlTraits AM_View_WireIn::kTraits{.typeName = "Wire In",
                                                .graphicSlots = kWireInGraphicNames};
 
 AM_View_WireIn::AM_View_WireIn(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds), mPaintBounds(bounds) {
+    : AM_WireJack(viewMan, bounds, {kRing, kInner, kWire}), mPaintBounds(bounds) {
   setup(kTraits);
   mColourIndex = provisionalWireColour();
   for (std::int32_t i = 0; i < WireLook::kPropertyCount; ++i)
@@ -568,15 +568,6 @@ void AM_View_WireIn::boundsChanged() {
   updatePath(true);
   if (mPathCount <= 0) mPaintBounds = mBounds;
 }
-
-void AM_View_WireIn::writeSetupLines(std::string* out) {
-  AM_Colour* cable = mColourSlots ? mColourSlots[kWire] : nullptr;
-  if (mColourSlots) mColourSlots[kWire] = nullptr;
-  AM_ViewControl::writeSetupLines(out);
-  if (mColourSlots) mColourSlots[kWire] = cable;
-}
-
-void AM_View_WireIn::draw(AM_Context* context) { drawJackFace(*this, context, kRing, kInner); }
 
 void AM_View_WireIn::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {
   if (!context || mPathCount <= 0) return;

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_ViewControl.h"
+#include "AM_WireJack.h"
 #include "WireDrawing.h"
 #include "WirePaintWorker.h"
 #include "WirePath.h"
@@ -39,7 +39,7 @@ class AM_KeyValueMap;
 class AM_View_WireOut;
 struct ProductMenu;
 
-class AM_View_WireIn : public AM_ViewControl {
+class AM_View_WireIn : public AM_WireJack {
  public:
   static const AM_ControlTraits kTraits;
   static constexpr std::int32_t kMaxPathPoints = 256;
@@ -97,9 +97,6 @@ class AM_View_WireIn : public AM_ViewControl {
   // current source's item (the menu's initial item), 0 when none is listed.
   std::int32_t buildSourceMenu(std::int32_t submenu);
   void timer() override;
-  // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
-  void writeSetupLines(std::string* out) override;
-  void draw(AM_Context* context) override;
   void drawAsOverlay(AM_Context* context, const AM_Rect& dirty) override;
   const AM_Rect& getDrawBounds() const override { return mPaintBounds; }
   void boundsChanged() override;

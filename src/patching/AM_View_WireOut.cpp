@@ -39,28 +39,13 @@ const AM_ControlTraits AM_View_WireOut::kTraits{.typeName = "Wire Out",
                                                 .colourSlots = kWireOutColourNames,
                                                 .graphicSlots = kWireGraphicNames};
 
-void drawJackFace(AM_ViewControl& jack, AM_Context* context, std::int32_t ringSlot,
-                  std::int32_t innerSlot) {
-  if (!context) return;
-  const AM_Rect& r = jack.bounds();
-  if (AM_Graphic* plug = jack.getGraphic(0)) plug->paint(context, r, 1.0f);
-  if (AM_Colour* ring = jack.getColour(ringSlot)) {
-    context->setPaintColour(ring);
-    context->fillRect(r);
-  }
-  if (AM_Colour* inner = jack.getColour(innerSlot)) {
-    context->setPaintColour(inner);
-    context->strokeRect({r.x + 0.5f, r.y + 0.5f, r.width - 1.0f, r.height - 1.0f}, 1.0f);
-  }
-}
-
 WireRGBA wireRGBA(const AM_Colour* colour, const WireRGBA& fallback) {
   if (!colour) return fallback;
   return {colour->red(), colour->green(), colour->blue(), colour->alpha()};
 }
 
 AM_View_WireOut::AM_View_WireOut(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds), mPaintBounds(bounds) {
+    : AM_WireJack(viewMan, bounds, {kRing, kInner, kWire}), mPaintBounds(bounds) {
   setup(kTraits);
 }
 
@@ -188,15 +173,6 @@ bool AM_View_WireOut::performEditMenuCommand(const AM_Point& point, std::int32_t
   }
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
-
-void AM_View_WireOut::writeSetupLines(std::string* out) {
-  AM_Colour* cable = mColourSlots ? mColourSlots[kWire] : nullptr;
-  if (mColourSlots) mColourSlots[kWire] = nullptr;
-  AM_ViewControl::writeSetupLines(out);
-  if (mColourSlots) mColourSlots[kWire] = cable;
-}
-
-void AM_View_WireOut::draw(AM_Context* context) { drawJackFace(*this, context, kRing, kInner); }
 
 void AM_View_WireOut::drawAsOverlay(AM_Context* context, const AM_Rect& dirty) {
   if (!context) return;

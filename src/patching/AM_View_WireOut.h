@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <string>
 
-#include "AM_ViewControl.h"
+#include "AM_WireJack.h"
 #include "WireDrawing.h"
 #include "WirePath.h"
 
-class AM_View_WireOut : public AM_ViewControl {
+class AM_View_WireOut : public AM_WireJack {
  public:
   static const AM_ControlTraits kTraits;
   static constexpr std::int32_t kMaxDragPoints = 128;
@@ -43,9 +43,6 @@ class AM_View_WireOut : public AM_ViewControl {
   bool buildEditMenu(const AM_Point& point, bool open) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  // The "Wire" slot is written as none: a cable's colour is the patch's, not the setup's.
-  void writeSetupLines(std::string* out) override;
-  void draw(AM_Context* context) override;
   // The dragged cable (the overlay drawing).
   void drawAsOverlay(AM_Context* context, const AM_Rect& dirty) override;
   // The drag path's bounds, or the jack's own while there is no path.
@@ -85,8 +82,5 @@ class AM_View_WireOut : public AM_ViewControl {
   AM_Rect mPaintBounds;
 };
 
-// The jacks' shared face: the "WirePlug" graphic, the "Ring" fill and the "Inner" frame.
-void drawJackFace(AM_ViewControl& jack, AM_Context* context, std::int32_t ringSlot,
-                  std::int32_t innerSlot);
 // r, g, b, a of a colour; the fallback when there is none.
 WireRGBA wireRGBA(const AM_Colour* colour, const WireRGBA& fallback);

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "AM_ServiceSlot.h"
+
 namespace AM_Platform {
 
 std::uint64_t MonotonicClock::ticks() {
@@ -15,14 +17,11 @@ MonotonicClock& monotonicClock() {
   static auto* clock = new MonotonicClock;  // never destroyed, usable during teardown
   return *clock;
 }
-std::atomic<Clock*> gClock{nullptr};
+ServiceSlot<Clock, &monotonicClock> gClock;
 }  // namespace
 
-Clock& systemClock() {
-  Clock* c = gClock.load(std::memory_order_acquire);
-  return c ? *c : monotonicClock();
-}
+Clock& systemClock() { return gClock.get(); }
 
-void installClock(Clock* c) { gClock.store(c, std::memory_order_release); }
+void installClock(Clock* c) { gClock.install(c); }
 
 }  // namespace AM_Platform

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AM_ServiceSlot.h"
+
 namespace AM_Platform {
 
 void StdErrDebugOutput::write(std::string_view text) {
@@ -48,7 +50,6 @@ SilentDebugOutput& silentOutput() {
   static auto* output = new SilentDebugOutput;
   return *output;
 }
-std::atomic<DebugOutput*> gOutput{nullptr};
 std::atomic<int> gStandardErrorForced{-1};  // -1: the environment decides
 }  // namespace
 
@@ -68,12 +69,16 @@ void setLogOnStandardErrorForTesting(std::optional<bool> on) {
 
 DebugOutput& standardErrorOutput() { return stdErrOutput(); }
 
-DebugOutput& debugOutput() {
-  if (DebugOutput* out = gOutput.load(std::memory_order_acquire)) return *out;
+namespace {
+DebugOutput& defaultOutput() {
   if (logOnStandardError()) return stdErrOutput();
   return silentOutput();
 }
+ServiceSlot<DebugOutput, &defaultOutput> gOutput;
+}  // namespace
 
-void installDebugOutput(DebugOutput* output) { gOutput.store(output, std::memory_order_release); }
+DebugOutput& debugOutput() { return gOutput.get(); }
+
+void installDebugOutput(DebugOutput* output) { gOutput.install(output); }
 
 }  // namespace AM_Platform

@@ -1,10 +1,10 @@
 #include "AM_DialogProvider.h"
 
-#include <atomic>
 #include <cstdlib>
 
 #include "AM_ChildProcess.h"
 #include "AM_DetachedProcess.h"
+#include "AM_ServiceSlot.h"
 
 namespace AM_Platform {
 
@@ -220,16 +220,11 @@ std::size_t ScriptedDialogProvider::unexpectedRequests() const {
 
 namespace {
 ZenityDialogProvider gZenity;
-std::atomic<DialogProvider*> gDialogProvider{nullptr};
+ServiceSlot<DialogProvider, &gZenity> gDialogProvider;
 }  // namespace
 
-DialogProvider& dialogProvider() {
-  DialogProvider* p = gDialogProvider.load(std::memory_order_acquire);
-  return p ? *p : gZenity;
-}
+DialogProvider& dialogProvider() { return gDialogProvider.get(); }
 
-void installDialogProvider(DialogProvider* provider) {
-  gDialogProvider.store(provider, std::memory_order_release);
-}
+void installDialogProvider(DialogProvider* provider) { gDialogProvider.install(provider); }
 
 }  // namespace AM_Platform

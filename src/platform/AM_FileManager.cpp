@@ -1,10 +1,10 @@
 #include "AM_FileManager.h"
 
-#include <atomic>
 #include <cstdlib>
 
 #include "AM_ChildProcess.h"
 #include "AM_DetachedProcess.h"
+#include "AM_ServiceSlot.h"
 #include "AM_UriList.h"
 
 namespace AM_Platform {
@@ -84,16 +84,11 @@ void FakeFileManager::failWith(std::error_code error) {
 
 namespace {
 XdgOpenFileManager gXdgOpen;
-std::atomic<FileManager*> gManager{nullptr};
+ServiceSlot<FileManager, &gXdgOpen> gManager;
 }  // namespace
 
-FileManager& fileManager() {
-  FileManager* m = gManager.load(std::memory_order_acquire);
-  return m ? *m : gXdgOpen;
-}
+FileManager& fileManager() { return gManager.get(); }
 
-void installFileManager(FileManager* manager) {
-  gManager.store(manager, std::memory_order_release);
-}
+void installFileManager(FileManager* manager) { gManager.install(manager); }
 
 }  // namespace AM_Platform

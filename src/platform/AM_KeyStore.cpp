@@ -1,12 +1,12 @@
 #include "AM_KeyStore.h"
 
-#include <atomic>
 #include <cstdint>
 #include <system_error>
 #include <vector>
 
 #include "AM_FileLock.h"
 #include "AM_FileOps.h"
+#include "AM_ServiceSlot.h"
 #include "AM_XdgBaseDirs.h"
 
 namespace AM_Platform {
@@ -286,14 +286,11 @@ bool FileKeyStore::writeString(KeyScope scope, std::string_view keyPath, std::st
 
 namespace {
 FileKeyStore gFileStore;
-std::atomic<KeyStore*> gStore{nullptr};
+ServiceSlot<KeyStore, &gFileStore> gStore;
 }  // namespace
 
-KeyStore& keyStore() {
-  KeyStore* s = gStore.load(std::memory_order_acquire);
-  return s ? *s : gFileStore;
-}
+KeyStore& keyStore() { return gStore.get(); }
 
-void installKeyStore(KeyStore* store) { gStore.store(store, std::memory_order_release); }
+void installKeyStore(KeyStore* store) { gStore.install(store); }
 
 }  // namespace AM_Platform

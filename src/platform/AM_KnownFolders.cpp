@@ -1,9 +1,9 @@
 #include "AM_KnownFolders.h"
 
-#include <atomic>
 #include <fstream>
 #include <string>
 
+#include "AM_ServiceSlot.h"
 #include "AM_XdgBaseDirs.h"
 
 namespace AM_Platform {
@@ -66,16 +66,11 @@ XdgKnownFolders& xdgFolders() {
   static auto* folders = new XdgKnownFolders;
   return *folders;
 }
-std::atomic<KnownFolders*> gKnownFolders{nullptr};
+ServiceSlot<KnownFolders, &xdgFolders> gKnownFolders;
 }  // namespace
 
-KnownFolders& knownFolders() {
-  KnownFolders* p = gKnownFolders.load(std::memory_order_acquire);
-  return p ? *p : xdgFolders();
-}
+KnownFolders& knownFolders() { return gKnownFolders.get(); }
 
-void installKnownFolders(KnownFolders* provider) {
-  gKnownFolders.store(provider, std::memory_order_release);
-}
+void installKnownFolders(KnownFolders* provider) { gKnownFolders.install(provider); }
 
 }  // namespace AM_Platform

@@ -2,8 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <system_error>
+
+#include "AM_ServiceSlot.h"
 
 namespace AM_Platform {
 
@@ -37,17 +38,12 @@ std::optional<fs::path> DlPluginLocation::moduleFile() {
 
 namespace {
 DlPluginLocation gDl;
-std::atomic<PluginLocation*> gPluginLocation{nullptr};
+ServiceSlot<PluginLocation, &gDl> gPluginLocation;
 }  // namespace
 
-PluginLocation& pluginLocation() {
-  PluginLocation* p = gPluginLocation.load(std::memory_order_acquire);
-  return p ? *p : gDl;
-}
+PluginLocation& pluginLocation() { return gPluginLocation.get(); }
 
-void installPluginLocation(PluginLocation* provider) {
-  gPluginLocation.store(provider, std::memory_order_release);
-}
+void installPluginLocation(PluginLocation* provider) { gPluginLocation.install(provider); }
 
 std::optional<fs::path> processExecutableFile() {
   std::error_code ec;

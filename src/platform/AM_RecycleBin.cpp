@@ -5,12 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "AM_FileOps.h"
+#include "AM_ServiceSlot.h"
 #include "AM_UriList.h"
 #include "AM_XdgBaseDirs.h"
 
@@ -242,14 +242,11 @@ void FakeRecycleBin::failWith(std::error_code error) {
 
 namespace {
 FreedesktopTrash gTrash;
-std::atomic<RecycleBin*> gBin{nullptr};
+ServiceSlot<RecycleBin, &gTrash> gBin;
 }  // namespace
 
-RecycleBin& recycleBin() {
-  RecycleBin* b = gBin.load(std::memory_order_acquire);
-  return b ? *b : gTrash;
-}
+RecycleBin& recycleBin() { return gBin.get(); }
 
-void installRecycleBin(RecycleBin* bin) { gBin.store(bin, std::memory_order_release); }
+void installRecycleBin(RecycleBin* bin) { gBin.install(bin); }
 
 }  // namespace AM_Platform

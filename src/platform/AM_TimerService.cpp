@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AM_ServiceSlot.h"
 #include "AM_Thread.h"
 
 namespace AM_Platform {
@@ -9,12 +10,11 @@ namespace AM_Platform {
 namespace {
 
 std::atomic<std::uintptr_t> gLastTimerId{0};
-std::atomic<TimerService*> gTimerService{nullptr};
-
 ThreadTimerService& processService() {
   static auto* service = new ThreadTimerService;  // never destroyed, usable during teardown
   return *service;
 }
+ServiceSlot<TimerService, &processService> gTimerService;
 
 // A procedure that throws must not end the timer thread (and with it the host).
 void runGuarded(TimerProc proc, std::uintptr_t id) {
@@ -32,14 +32,9 @@ std::uintptr_t nextTimerId() {
   return id;
 }
 
-TimerService& timerService() {
-  TimerService* installed = gTimerService.load(std::memory_order_acquire);
-  return installed ? *installed : processService();
-}
+TimerService& timerService() { return gTimerService.get(); }
 
-void installTimerService(TimerService* service) {
-  gTimerService.store(service, std::memory_order_release);
-}
+void installTimerService(TimerService* service) { gTimerService.install(service); }
 
 // --- ThreadTimerService -------------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "AM_ServiceSlot.h"
+
 namespace AM_Platform {
 
 namespace {
@@ -38,7 +40,7 @@ TuningSource& defaultSource() {
   return *source;
 }
 
-std::atomic<TuningSource*> gTuningSource{nullptr};
+ServiceSlot<TuningSource, &defaultSource> gTuningSource;
 
 }  // namespace
 
@@ -150,13 +152,8 @@ void FakeTuningSource::useChannelTable(std::int32_t channel, bool on) {
 
 // --- the service in use ---------------------------------------------------------------------
 
-TuningSource& tuningSource() {
-  TuningSource* installed = gTuningSource.load(std::memory_order_acquire);
-  return installed ? *installed : defaultSource();
-}
+TuningSource& tuningSource() { return gTuningSource.get(); }
 
-void installTuningSource(TuningSource* source) {
-  gTuningSource.store(source, std::memory_order_release);
-}
+void installTuningSource(TuningSource* source) { gTuningSource.install(source); }
 
 }  // namespace AM_Platform

@@ -108,7 +108,7 @@ void Database::Impl::clearFavouritesDumpOn(const AM_Sqlite::Database& connection
       AM_Sqlite::Statement clear(connection, sql.c_str());
       for (std::size_t i = 0; i < keptFolders.size(); ++i)
         bindFolderPath(clear, int(2 * i + 1), keptFolders[i]);
-      if (const int step = clear.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+      clear.run();
       prunePrintsOfDumpOn(connection);
     }
   } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -157,9 +157,7 @@ bool Database::Impl::restoreFavouritesOn(const AM_Sqlite::Database& connection, 
       if (find.next()) {
         insert.bindInt64(1, find.getInt64(0));
         insert.bindInt64(2, tagID);
-        const int inserted = insert.step();
-        insert.reset();
-        if (inserted != SQLITE_DONE) AM_Sqlite::throwError(inserted);
+        insert.run();
       } else if (print) {
         print->bindText(1, dumpedPath);
         print->bindText(2, name);

@@ -180,8 +180,7 @@ FavouritesImportResult Database::Impl::importFavourites(
       AM_Sqlite::Statement remove(mConnection, "DELETE FROM main.tagMap WHERE tagID=?;");
       for (const std::int64_t id : cleared) {
         remove.bindInt64(1, id);
-        if (const int step = remove.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
-        remove.reset();
+        remove.run();
       }
     }
     // Each statement prepared once for the whole file; the preset is found through the index
@@ -230,8 +229,7 @@ FavouritesImportResult Database::Impl::importFavourites(
       write.bindInt64(1, marked ? target : *presetID);
       write.bindInt64(2, marked ? *presetID : target);
       if (marked) write.bindInt64(3, mark);
-      if (const int step = write.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
-      write.reset();
+      write.run();
       ++result.changed;
     }
     transaction.end();
@@ -254,7 +252,7 @@ void Database::Impl::removeTagEverywhere(const std::optional<std::vector<std::in
     try {
       AM_Sqlite::Statement remove(mConnection, "DELETE FROM main.tagMap WHERE tagID=?;");
       remove.bindInt64(1, id);
-      if (const int step = remove.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+      remove.run();
     } catch (const AM_Sqlite::sqlite_exception& e) {
       AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }

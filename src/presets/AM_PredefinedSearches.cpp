@@ -137,9 +137,7 @@ void createPredefinedSearches(const AM_Sqlite::Database& tagsDatabase, const fs:
     insert.bindText(1, id);
     insert.bindText(2, name);
     insert.bindText(3, search);
-    const int step = insert.step();
-    if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
-    insert.reset();
+    insert.run();
   }
 }
 

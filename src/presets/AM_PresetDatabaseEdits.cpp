@@ -26,12 +26,6 @@ constexpr std::uint64_t kBumpBudgetNanoseconds = 100000000ull;
 
 void logSqlite(const std::exception& e) { AM_STD::debugPrintf("sqlite error:%s\n", e.what()); }
 
-// Steps a statement that changes rows; a result other than done throws its exception.
-void stepDone(AM_Sqlite::Statement& statement) {
-  const int result = statement.step();
-  if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
-}
-
 // Runs one change with two integer parameters and answers whether the step completed.
 bool stepWithIDs(const AM_Sqlite::Database& connection, const char* sql, std::int64_t first,
                  std::int64_t second) {
@@ -246,7 +240,7 @@ bool Database::Impl::movePreset(std::int64_t presetID, const fs::path& databaseF
     update.bindText(1, narrowPath(databaseFolder));
     if (newName) update.bindText(2, *newName);
     update.bindInt64(newName ? 3 : 2, presetID);
-    stepDone(update);
+    update.run();
   } catch (const AM_Sqlite::sqlite_exception& e) {
     logSqlite(e);
     return false;
@@ -329,8 +323,7 @@ bool Database::Impl::movePresetFolder(const fs::path& oldFolder, const fs::path&
           continue;
         update.bindText(1, target);
         update.bindText(2, text);
-        stepDone(update);
-        update.reset();
+        update.run();
       }
       transaction.end();
       moved = true;
@@ -375,7 +368,7 @@ bool Database::Impl::removePresetFolder(const fs::path& databaseFolder) {
       if (&sql == &statements[1] && !hasPrints) continue;
       AM_Sqlite::Statement statement(mConnection, sql.c_str());
       bindFolderPath(statement, 1, databaseFolder);
-      stepDone(statement);
+      statement.run();
     }
     bumpChangeCounter();
     transaction.end();

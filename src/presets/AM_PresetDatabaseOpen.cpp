@@ -335,9 +335,7 @@ int Database::Impl::checkSchemaVersion() {
     const char* file = sqlite3_db_filename(mConnection.get(), "main");
     insert.bindText(1, file ? file : "");
     insert.bindInt64(2, std::int64_t(std::time(nullptr)));
-    const int step = insert.step();
-    if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
-    insert.reset();
+    insert.run();
     transaction.end();
     mSchemaVersion = kSchemaVersion;
   } catch (const AM_Sqlite::sqlite_exception& e) {

@@ -356,8 +356,7 @@ void Database::Impl::storeRecoveredMarks() {
       insert.bindText(2, mark.name);
       insert.bindInt64(3, mark.format);
       insert.bindInt64(4, mark.tagID);
-      if (const int step = insert.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
-      insert.reset();
+      insert.run();
     }
     transaction.end();
     mRecovered.marks.clear();
@@ -388,7 +387,7 @@ void Database::Impl::storeRecoveredSearches() {
       bindOptional(insert, 7, search.tagsExcluded);
       bindOptional(insert, 8, search.allInGroup);
       insert.bindText(9, search.userInput);
-      if (const int step = insert.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+      insert.run();
     }
     AM_Sqlite::exec(mConnection,
                     "CREATE TABLE IF NOT EXISTS main.installedSearches(id TEXT NOT NULL);");
@@ -396,8 +395,7 @@ void Database::Impl::storeRecoveredSearches() {
                                    "INSERT INTO main.installedSearches(id) VALUES(?);");
     for (const std::string& id : mRecovered.installedSearches) {
       installed.bindText(1, id);
-      if (const int step = installed.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
-      installed.reset();
+      installed.run();
     }
     transaction.end();
   } catch (const AM_Sqlite::sqlite_exception& e) {

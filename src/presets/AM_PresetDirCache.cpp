@@ -63,9 +63,7 @@ void PresetDirCacheNode::writeRows(AM_Sqlite::Statement& insert, int level) cons
   insert.bindInt64(1, level);
   insert.bindText(2, AM_Presets::narrowPath(fsPath));
   insert.bindText(3, AM_Presets::narrowPath(dbPath));
-  const int result = insert.step();
-  insert.reset();
-  if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
+  insert.run();
   for (const PresetDirCacheNode& child : children) child.writeRows(insert, level + 1);
 }
 

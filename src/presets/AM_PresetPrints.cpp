@@ -122,7 +122,7 @@ void Database::Impl::storePrintOn(const AM_Sqlite::Database& connection, std::in
     insert.bindInt64(1, presetID);
     insert.bindInt64(2, std::int64_t(bytes.size()));
     insert.bindInt64(3, contentHash(bytes));
-    if (const int step = insert.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    insert.run();
   } catch (const AM_Sqlite::sqlite_exception& e) {
     // Without its print the row is found by its place only, until the next scan.
     AM_STD::debugPrintf("the print of preset %lld could not be stored: sqlite error:%s\n",
@@ -244,9 +244,7 @@ void Database::Impl::writePrintsOn(const AM_Sqlite::Database& connection,
     insert.bindInt64(1, entry.presetID);
     insert.bindInt64(2, entry.size);
     insert.bindInt64(3, entry.hash);
-    const int step = insert.step();
-    insert.reset();
-    if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    insert.run();
   }
 }
 
@@ -298,9 +296,7 @@ std::size_t Database::Impl::restoreMarksByContentOn(const AM_Sqlite::Database& c
     }
     insert.bindInt64(1, *chosen);
     insert.bindInt64(2, mark.tagID);
-    const int step = insert.step();
-    insert.reset();
-    if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    insert.run();
     ++restored;
   }
   return restored;
@@ -326,7 +322,7 @@ void Database::Impl::keepMarksAsideWhereOn(const AM_Sqlite::Database& connection
   for (const std::string& sql : statements) {
     AM_Sqlite::Statement statement(connection, sql.c_str());
     bind(statement);
-    if (const int step = statement.step(); step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    statement.run();
   }
   limitKeptMarksOn(connection);
 }
@@ -378,9 +374,7 @@ void Database::Impl::keepUnplacedMarksAsideOn(const AM_Sqlite::Database& connect
     insert.bindInt64(4, mark.hash);
     insert.bindInt64(5, mark.presetID);
     insert.bindInt64(6, mark.tagID);
-    const int step = insert.step();
-    insert.reset();
-    if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
+    insert.run();
   }
   limitKeptMarksOn(connection);
 }
@@ -434,9 +428,7 @@ std::size_t Database::Impl::giveBackKeptMarksOn(const AM_Sqlite::Database& conne
       statement->bindInt64(4, claim.size);
       statement->bindText(5, claim.name);
       statement->bindInt64(6, claim.format);
-      const int step = statement->step();
-      statement->reset();
-      if (step != SQLITE_DONE) AM_Sqlite::throwError(step);
+      statement->run();
       if (statement == &give) given += std::size_t(sqlite3_changes(connection.get()));
     }
   }

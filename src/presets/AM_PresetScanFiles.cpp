@@ -44,12 +44,6 @@ void logStep(bool profile, const char* step, std::uint64_t start) {
                         secondsBetween(start, monotonicNanoseconds()));
 }
 
-void stepInsert(AM_Sqlite::Statement& statement) {
-  const int result = statement.step();
-  statement.reset();
-  if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
-}
-
 }  // namespace
 
 void ScanMeasure::add(double seconds, bool first) {
@@ -243,7 +237,7 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
       insert.bindText(7, entry.desc);
       insert.bindText(8, entry.use);
       insert.bindText(9, entry.bank);
-      stepInsert(insert);
+      insert.run();
     }
     writePrintsOn(connection, entries);
   } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -271,7 +265,7 @@ bool Database::Impl::insertScanEntries(std::vector<PresetScanEntry>& entries, bo
       for (const std::int64_t tagID : entry.tags) {
         insert.bindInt64(1, entry.presetID);
         insert.bindInt64(2, tagID);
-        stepInsert(insert);
+        insert.run();
       }
     }
   } catch (const AM_Sqlite::sqlite_exception& e) {

@@ -78,8 +78,7 @@ void attachDatabase(const Database& database, const std::filesystem::path& path,
   const std::string sql = "ATTACH DATABASE ?1 AS " + quoteIdentifier(alias) + ";";
   Statement attach(database, sql.c_str());
   attach.bindText(1, AM_STD::pathToUtf8(path));
-  const int result = attach.step();
-  if (result != SQLITE_DONE) throwError(result);
+  attach.run();
 }
 
 void exec(const Database& database, const char* sql) {
@@ -136,6 +135,12 @@ bool Statement::next() {
 void Statement::reset() {
   sqlite3_reset(get());
   sqlite3_clear_bindings(get());
+}
+
+void Statement::run() {
+  const int result = step();
+  reset();
+  if (result != SQLITE_DONE) throwError(result);
 }
 
 std::string Statement::getString(int column) const {

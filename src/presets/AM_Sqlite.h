@@ -133,6 +133,9 @@ class Statement {
   bool next();
   // Ready for the next run: sqlite3_reset and sqlite3_clear_bindings.
   void reset();
+  // Runs a statement that answers no rows: steps it once, resets it, and throws the exception of
+  // the step's result when that is not SQLITE_DONE.
+  void run();
 
   // Columns count from 0. A text column's bytes ("" for SQL NULL, embedded zero bytes kept).
   std::string getString(int column) const;

@@ -208,8 +208,7 @@ void createTagDatabase(const AM_Sqlite::Database& connection, std::string_view t
                                 "displaysGroups, NKSKind, NKSVersion) VALUES(1, ?, ?,1,1,0);");
     insert.bindText(1, productOfStem(tagListStem));
     insert.bindInt64(2, std::int64_t(std::time(nullptr)));
-    const int result = insert.step();
-    if (result != SQLITE_DONE) AM_Sqlite::throwError(result);
+    insert.run();
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("sqlite error createing tag database:%s", e.what());
     throw;

@@ -1,0 +1,42 @@
+#pragma once
+// AM_Platform::ServiceSlot: the process-wide slot through which code reaches one platform
+// interface: the implementation installed (a test's fake), else the slot's default (the Linux
+// one), given as the address of an object of static storage or as a function that returns one
+// (which may make it on first use and never destroy it). install(nullptr) goes back to the
+// default.
+//
+//   ServiceSlot<Clock, &monotonicClock> gClock;   // at namespace scope
+//   Clock& systemClock() { return gClock.get(); }
+//   void installClock(Clock* c) { gClock.install(c); }
+//
+// The slot is constant-initialised, so it may be read and set during static initialisation and
+// teardown.
+//
+// Thread: [any]; get and install are single atomic operations (acquire / release). Whoever
+// installs an object keeps it alive until another one (or null) is installed.
+#include <atomic>
+#include <type_traits>
+
+namespace AM_Platform {
+
+template <class Interface, auto Default>
+class ServiceSlot {
+ public:
+  constexpr ServiceSlot() = default;
+  ServiceSlot(const ServiceSlot&) = delete;
+  ServiceSlot& operator=(const ServiceSlot&) = delete;
+
+  Interface& get() const {
+    if (Interface* installed = mInstalled.load(std::memory_order_acquire)) return *installed;
+    if constexpr (std::is_invocable_v<decltype(Default)>)
+      return Default();
+    else
+      return *Default;
+  }
+  void install(Interface* service) { mInstalled.store(service, std::memory_order_release); }
+
+ private:
+  std::atomic<Interface*> mInstalled{nullptr};
+};
+
+}  // namespace AM_Platform
