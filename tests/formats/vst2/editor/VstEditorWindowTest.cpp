@@ -1,16 +1,24 @@
 // The VST2 editor in a real X window, through the effect's dispatcher as a Linux host drives it:
 // open in the host's window, idle, keys forwarded by the host, size requests, and parameter
-// changes of other threads that reach the controls only at the next idle.
+// changes of other threads, and the values of a program change, that reach the controls only at
+// the next idle.
 #include "XTestHost.h"
 // After Xlib (XTestHost.h): the test support's templates.
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "AM_AGG_ViewMan.h"
+#include "AM_FolderService.h"
 #include "AM_PluginEditor.h"
 #include "AM_VST_Editor.h"
 #include "AM_VST_View_Interface.h"
+#include "AM_View_ValueDisplay.h"
+#include "HeldByAnotherThread.h"
 #include "LogCapture.h"
+#include "TempFolder.h"
 #include "ViewTestSupport.h"
 #include "VstTestHost.h"
 
@@ -39,6 +47,13 @@ class VstEditorWindowTest : public VstFixture {
   void idleOverOnePeriod() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     call(vst2::effEditIdle);
+  }
+
+  // Open in the window, past the first idle; the record of ENV1's attack (null: not open).
+  const ParameterInfo* openWithAttack(XTestHost& x) {
+    if (openIn(x.parent()) != 1) return nullptr;
+    idleOverOnePeriod();
+    return editor()->getViewInterface()->findParameter("ENV1", "Atk");
   }
 
   view_test::TestPresetLists lists;
@@ -191,11 +206,8 @@ TEST_F(VstEditorWindowTest, SizeRequestsAskTheHostFirst) {
 TEST_F(VstEditorWindowTest, OtherThreadsParameterReachesTheControlAtTheNextIdle) {
   TRX_REQUIRE_DISPLAY();
   XTestHost x;
-  ASSERT_EQ(openIn(x.parent()), 1);
-  AM_VST_View_Interface* view = editor()->getViewInterface();
-  const ParameterInfo* record = view->findParameter("ENV1", "Atk");
+  const ParameterInfo* record = openWithAttack(x);
   ASSERT_NE(record, nullptr);
-  idleOverOnePeriod();
   {
     view_test::StandInControl knob(editor()->getViewManager(), AM_Rect{0, 0, 40, 40}, "Knob",
                                    view_test::kKnobPorts);
@@ -212,6 +224,95 @@ TEST_F(VstEditorWindowTest, OtherThreadsParameterReachesTheControlAtTheNextIdle)
     effect->setParameter(effect, record->publishedIndex, 0.25f);
     EXPECT_FLOAT_EQ(knob.getValue(0), 25.0f);
     knob.connectParameterPort(0, nullptr);
+  }
+  call(vst2::effEditClose);
+}
+
+TEST_F(VstEditorWindowTest, EveryPathThatChangesTheEnginesValuesReachesKnobAndReadout) {
+  TRX_REQUIRE_DISPLAY();
+  // The engine builds its programs as it is made: the files come first, then the instance.
+  VstTestHost::close(effect);
+  const std::filesystem::path programs = *SFindDirectory(AM_STD::kFolderMidiPrograms, 0, "Qorv",
+                                                         "TestSynth", "", AM_STD::kCreateMissing);
+  writeFile(programs / "A.qvp", stateTextWithAttack(40.0f));
+  writeFile(programs / "B.qvp", stateTextWithAttack(60.0f));
+  effect = host.create();
+  ASSERT_NE(effect, nullptr);
+  product = VstTestHost::productOf(effect);
+  wrapper = VstTestHost::effectOf(effect);
+  product->realPrograms = true;
+  XTestHost x;
+  const ParameterInfo* record = openWithAttack(x);
+  ASSERT_NE(record, nullptr);
+
+  const auto onAnotherThread = [](const std::function<void()>& work) {
+    std::thread other(work);
+    other.join();
+  };
+  const auto programChange = [&](std::uint8_t program) {
+    onAnotherThread([&] {  // the host's audio thread
+      MidiList list({{0xC0, program, 0, 0}});
+      VstTestHost::call(effect, vst2::effProcessEvents, 0, 0, list.get());
+    });
+  };
+  const auto hostChunk = [&](float attack) {
+    std::string state = stateTextWithAttack(attack);
+    call(vst2::effSetChunk, 1, vst2::VstIntPtr(state.size() + 1), state.data());
+  };
+  struct Case {
+    const char* path;
+    float attack;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a MIDI program change", 40.0f, [&] { programChange(0); }},
+      {"a MIDI program change the engine's timer loads", 60.0f,
+       [&] {
+         // A state operation holds the parameters: the engine's timer loads the program.
+         HeldByAnotherThread save([&] { return product->lockState(); });
+         programChange(1);
+         EXPECT_FLOAT_EQ(product->getParameterValue(record->ParamID, false), 40.0f);
+         save.release();
+         env.timers.tick();
+       }},
+      {"the host's chunk on the editor's thread", 25.0f, [&] { hostChunk(25.0f); }},
+      {"the host's chunk on another thread", 35.0f,
+       [&] { onAnotherThread([&] { hostChunk(35.0f); }); }},
+      {"a preset the editor loads", 45.0f,
+       [&] {
+         const std::string state = stateTextWithAttack(45.0f);
+         editor()->getViewInterface()->setStateInfo(state.data(), std::int32_t(state.size() + 1),
+                                                    "Presets");
+       }},
+      {"host automation on another thread", 55.0f,
+       [&] {
+         onAnotherThread([&] { effect->setParameter(effect, record->publishedIndex, 0.55f); });
+       }},
+      {"host automation on the editor's thread", 65.0f,
+       [&] { effect->setParameter(effect, record->publishedIndex, 0.65f); }},
+      {"a MIDI program change once more", 40.0f, [&] { programChange(0); }},
+  };
+  // The controls go before the editor that holds them.
+  {
+    view_test::StandInControl knob(editor()->getViewManager(), AM_Rect{0, 0, 40, 40}, "Knob",
+                                   view_test::kKnobPorts);
+    knob.connectParameterPort(0, record);
+    AM_View_ValueDisplay readout(editor()->getViewManager(), AM_Rect{0, 50, 60, 12});
+    readout.connectParameterPort(0, record);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      const float before = product->getParameterValue(record->ParamID, false);
+      ASSERT_NE(before, c.attack);
+      EXPECT_FLOAT_EQ(knob.getValue(0), before);
+      EXPECT_FLOAT_EQ(readout.shownValue(), before);
+      c.change();
+      EXPECT_FLOAT_EQ(product->getParameterValue(record->ParamID, false), c.attack);
+      idleOverOnePeriod();
+      EXPECT_FLOAT_EQ(knob.getValue(0), c.attack);
+      EXPECT_FLOAT_EQ(readout.shownValue(), c.attack);
+    }
+    knob.connectParameterPort(0, nullptr);
+    readout.connectParameterPort(0, nullptr);
   }
   call(vst2::effEditClose);
 }

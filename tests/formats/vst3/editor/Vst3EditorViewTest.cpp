@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string>
@@ -10,8 +11,12 @@
 #include <vector>
 
 #include "AM_AGG_ViewMan.h"
+#include "AM_FolderService.h"
 #include "AM_RootView.h"
+#include "AM_VST3_Processor.h"
+#include "AM_View_ValueDisplay.h"
 #include "LogCapture.h"
+#include "ViewTestSupport.h"
 #include "Vst3EditorDesk.h"
 
 namespace {
@@ -163,6 +168,58 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
   desk.view->extern_setParameter(-5, &value, true);
   EXPECT_EQ(desk.view->connectionSlot(desk.pitch, 0), nullptr);
   EXPECT_EQ(log.text(), "");
+}
+
+TEST(Vst3EditorView, AProgramChangeReachesTheKnobAndTheReadoutAtTheNextTimerStep) {
+  TRX_REQUIRE_DISPLAY();
+  EditorDesk desk([] {
+    const std::filesystem::path programs = *SFindDirectory(AM_STD::kFolderMidiPrograms, 0, "Qorv",
+                                                           "TestSynth", "", AM_STD::kCreateMissing);
+    trx_test::writeFile(programs / "A.qvp", trx_test::stateTextWithAttack(40.0f));
+    trx_test::writeFile(programs / "B.qvp", trx_test::stateTextWithAttack(60.0f));
+  });
+  ASSERT_TRUE(desk.openAndDrawn());
+  trx_test::TestProduct& engine = desk.plugin->engine();
+  const std::int32_t attack = engine.indexOf(engine.env, 0);
+  const ::ParameterInfo* record = desk.view->getParameterInfo(attack, false);
+  ASSERT_NE(record, nullptr);
+  AM_AGG_ViewMan* viewMan = desk.view->editor().viewMan();
+  view_test::StandInControl knob(viewMan, AM_Rect{300, 20, 40, 40}, "Knob", view_test::kKnobPorts);
+  knob.connectParameterPort(0, record);
+  AM_View_ValueDisplay readout(viewMan, AM_Rect{300, 70, 60, 12});
+  readout.connectParameterPort(0, record);
+  // What the opening asked for (a refresh of every control among it) is done before the cases.
+  for (int turn = 0; turn < 3; ++turn) desk.frame.loop.tick();
+  const vst3::ParamID program = AM_VST3_Processor::kProgramChangeId;
+  struct Case {
+    const char* path;
+    std::int32_t program;
+    bool inBlock;  // the host's program parameter in a block, else the controller's setter
+    float attack;
+  };
+  const Case cases[] = {{"a block's program change", 1, true, 60.0f},
+                        {"the controller's program parameter", 0, false, 40.0f},
+                        {"a block's program change again", 1, true, 60.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const float before = engine.getParameterValue(attack, false);
+    ASSERT_NE(before, c.attack);
+    EXPECT_FLOAT_EQ(knob.getValue(0), before);
+    EXPECT_FLOAT_EQ(readout.shownValue(), before);
+    if (c.inBlock) {
+      ParamChanges in;
+      in.add(program, {{0, c.program / 127.0}});
+      desk.plugin->block(&in);
+    } else {
+      desk.plugin->controller()->setParamNormalized(program, c.program / 127.0);
+    }
+    EXPECT_FLOAT_EQ(engine.getParameterValue(attack, false), c.attack);
+    desk.frame.loop.tick();
+    EXPECT_FLOAT_EQ(knob.getValue(0), c.attack);
+    EXPECT_FLOAT_EQ(readout.shownValue(), c.attack);
+  }
+  knob.connectParameterPort(0, nullptr);
+  readout.connectParameterPort(0, nullptr);
 }
 
 TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
