@@ -667,6 +667,9 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     return 1;
   }
   if (!mEngine->setStateInfo(text, byteSize, inSong ? 1 : 0)) return 1;
+  // The state's chunks (curves, tables) come without a notice each: the editor's controls take
+  // every value at its next timer step.
+  mChangedParameters.markAll();
   std::string name;
   const bool hasProgramLine = programNameFromChunk(text, std::size_t(byteSize), name);
   if (hasProgramLine) {

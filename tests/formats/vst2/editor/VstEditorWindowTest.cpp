@@ -1,10 +1,12 @@
 // The VST2 editor in a real X window, through the effect's dispatcher as a Linux host drives it:
-// open in the host's window, idle, keys forwarded by the host, size requests, and parameter
-// changes of other threads, and the values of a program change, that reach the controls only at
-// the next idle.
+// open in the host's window, idle, keys forwarded by the host, size requests, and the values the
+// engine changes itself (other threads' parameters, program changes, the host's chunk) that
+// reach the controls at the next idle.
 #include "XTestHost.h"
 // After Xlib (XTestHost.h): the test support's templates.
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -313,6 +315,60 @@ TEST_F(VstEditorWindowTest, EveryPathThatChangesTheEnginesValuesReachesKnobAndRe
     }
     knob.connectParameterPort(0, nullptr);
     readout.connectParameterPort(0, nullptr);
+  }
+  call(vst2::effEditClose);
+}
+
+// A control of a 16-byte chunk parameter that keeps the bytes it was last given.
+const std::uint32_t kChunkTypes[] = {k_chunk};
+const ParameterPortDescription kChunkPorts[] = {{0, "Value", 1, kChunkTypes}};
+class ChunkControl : public AM_ViewControl {
+ public:
+  explicit ChunkControl(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, AM_Rect{0, 0, 10, 10}) {
+    setup(0, 1, kChunkPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+  }
+  const char* getTypeName() const override { return "ChunkControl"; }
+  void setParameterValue(std::int32_t port, void* value) override {
+    AM_ViewControl::setParameterValue(port, value);
+    if (port == 0 && value) std::memcpy(bytes.data(), value, bytes.size());
+  }
+  std::array<unsigned char, 16> bytes{};
+};
+
+TEST_F(VstEditorWindowTest, AHostsChunkReachesAChunkParametersControlAtTheNextIdle) {
+  // A state's chunk parameters change without a notice each.
+  TRX_REQUIRE_DISPLAY();
+  XTestHost x;
+  ASSERT_NE(openWithAttack(x), nullptr);
+  const ParameterInfo* keys = editor()->getViewInterface()->findParameter("VCC", "KeyP");
+  ASSERT_NE(keys, nullptr);
+  // The host's saved state with the bytes 1..16 in the chunk.
+  std::array<unsigned char, 16> saved{};
+  for (std::size_t i = 0; i < saved.size(); ++i) saved[i] = static_cast<unsigned char>(i + 1);
+  product->setParameterValueComplex(keys->ParamID, saved.data(), std::int32_t(saved.size()));
+  std::int32_t length = 0;
+  const AM_StateText state = product->getStateInfo(length, 0, nullptr);
+  ASSERT_TRUE(state);
+  std::string text(state->data(), std::size_t(length));
+  for (const bool otherThread : {false, true}) {
+    SCOPED_TRACE(otherThread ? "another thread" : "the editor's thread");
+    const std::array<unsigned char, 16> cleared{};
+    product->setParameterValueComplex(keys->ParamID, cleared.data(), std::int32_t(cleared.size()));
+    ChunkControl control(editor()->getViewManager());
+    control.connectParameterPort(0, keys);
+    idleOverOnePeriod();
+    EXPECT_EQ(control.bytes, cleared);
+    const auto setChunk = [&] {
+      call(vst2::effSetChunk, 1, vst2::VstIntPtr(text.size()), text.data());
+    };
+    if (otherThread)
+      std::thread(setChunk).join();
+    else
+      setChunk();
+    EXPECT_EQ(std::memcmp(product->getParameterValueComplex(keys->ParamID), saved.data(), 16), 0);
+    idleOverOnePeriod();
+    EXPECT_EQ(control.bytes, saved);
+    control.connectParameterPort(0, nullptr);
   }
   call(vst2::effEditClose);
 }
