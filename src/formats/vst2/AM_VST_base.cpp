@@ -453,9 +453,13 @@ void AM_VST_base::decodeMidiEvent(const VstMidiEvent& event) {
       mEngine->handleMidiController(std::uint8_t(channel), d1, d2, frame);
       break;
     case 0xC0: {
-      // The name and the host's refresh wait for the host's thread.
+      // The name and the host's refresh wait for the host's thread; the program's values reach
+      // the editor's controls at its next timer step.
       char name[kProgramNameSize] = {};
-      if (mEngine->setMidiProgram(d1, name, sizeof name)) mPendingProgramName.post(name);
+      if (mEngine->setMidiProgram(d1, name, sizeof name)) {
+        mPendingProgramName.post(name);
+        mChangedParameters.markAll();
+      }
       break;
     }
     case 0xD0:
@@ -663,6 +667,9 @@ VstInt32 AM_VST_base::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     return 1;
   }
   if (!mEngine->setStateInfo(text, byteSize, inSong ? 1 : 0)) return 1;
+  // The state's chunks (curves, tables) come without a notice each: the editor's controls take
+  // every value at its next timer step.
+  mChangedParameters.markAll();
   std::string name;
   const bool hasProgramLine = programNameFromChunk(text, std::size_t(byteSize), name);
   if (hasProgramLine) {
@@ -748,6 +755,8 @@ void AM_VST_base::hostCallback(std::int32_t type, std::uint32_t value) {
       break;
     }
     case AM_AudioMan::kNotifyProgram:
+      // A program replaces the values without a notice each: the controls take them all.
+      mChangedParameters.markAll();
       mPendingPresetNotice.store(true, std::memory_order_release);  // for the host's thread
       break;
     case AM_AudioMan::kNotifyLatency: {

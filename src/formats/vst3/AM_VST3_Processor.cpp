@@ -402,7 +402,9 @@ void AM_VST3_Processor::applyParameterChanges(IParameterChanges* changes) {
       const std::int32_t previous = mCurrentProgram.exchange(program);
       if (program != previous) {
         debugPrintf("Program %d -> %d", previous, program);
-        mEngine->setMidiProgram(program);
+        // A program replaces the values without a notice each: the editor's controls take them
+        // all at its next timer step.
+        if (mEngine->setMidiProgram(program)) mChangedParameters.markAll();
         mPendingRestart.fetch_or(kParamValuesChanged | kParamTitlesChanged);
       }
     } else {

@@ -219,7 +219,8 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
   if (value > 1.0) value = 1.0;
   if (isProgramId(id)) {
     const std::int32_t program = proxyValue(value);
-    if (mCurrentProgram.exchange(program) != program) mEngine->setMidiProgram(program);
+    if (mCurrentProgram.exchange(program) != program && mEngine->setMidiProgram(program))
+      mChangedParameters.markAll();
     return kResultOk;
   }
   if (isProxyId(id)) {

@@ -65,6 +65,7 @@ class VstTestProduct : public TestProduct {
     midi.push_back({"controller", 0, channel, float(controller), float(value), time});
   }
   bool setMidiProgram(std::int32_t program, char* nameOut, std::size_t nameSize) override {
+    if (realPrograms) return TestProduct::setMidiProgram(program, nameOut, nameSize);
     midi.push_back({"program", 0, 0, float(program), 0.f, 0});
     if (nameOut && nameSize) {
       std::snprintf(nameOut, nameSize, "Program %d", program);
@@ -89,6 +90,7 @@ class VstTestProduct : public TestProduct {
   }
 
   TestModule* keys = nullptr;
+  bool realPrograms = false;  // the engine's own programs (files in the MIDI programs folder)
   std::vector<MidiCall> midi;
   std::vector<std::uint8_t> inSongFlags;
   std::string fixedState;

@@ -45,8 +45,11 @@ struct EditorDesk {
   AM_VST3_ViewInterface* view = nullptr;
   std::int32_t pitch = -1, mode = -1, pitchId = -1;
 
-  EditorDesk() {
+  // beforeEngine runs in the desk's environment before the engine is made (which builds its
+  // MIDI programs, for one, from the files there then).
+  explicit EditorDesk(const std::function<void()>& beforeEngine = nullptr) {
     trx_test::writeFile(env.folder.dataFolder() / "Scripts" / "TestSynth.txt", kEditorSetup);
+    if (beforeEngine) beforeEngine();
     host = std::make_unique<XTestHost>(1320, 700);
     plugin = std::make_unique<Vst3Instance>();
     plugin->controller()->setComponentHandler(&handler);

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "AM_AGG_ViewMan.h"
+#include "AM_FolderService.h"
 #include "AM_RootView.h"
+#include "AM_VST3_Processor.h"
+#include "AM_View_ValueDisplay.h"
 #include "LogCapture.h"
+#include "ViewTestSupport.h"
 #include "Vst3EditorDesk.h"
 
 namespace {
@@ -163,6 +170,90 @@ TEST(Vst3EditorView, EngineChangesReachTheControlsOnlyWhileAttached) {
   desk.view->extern_setParameter(-5, &value, true);
   EXPECT_EQ(desk.view->connectionSlot(desk.pitch, 0), nullptr);
   EXPECT_EQ(log.text(), "");
+}
+
+TEST(Vst3EditorView, EveryPathThatChangesTheEnginesValuesReachesKnobAndReadout) {
+  TRX_REQUIRE_DISPLAY();
+  EditorDesk desk([] {
+    const std::filesystem::path programs = *SFindDirectory(AM_STD::kFolderMidiPrograms, 0, "Qorv",
+                                                           "TestSynth", "", AM_STD::kCreateMissing);
+    trx_test::writeFile(programs / "A.qvp", trx_test::stateTextWithAttack(40.0f));
+    trx_test::writeFile(programs / "B.qvp", trx_test::stateTextWithAttack(60.0f));
+  });
+  ASSERT_TRUE(desk.openAndDrawn());
+  trx_test::TestProduct& engine = desk.plugin->engine();
+  const std::int32_t attack = engine.indexOf(engine.env, 0);
+  const auto attackId = vst3::ParamID(engine.getAutomatableIndex(attack));
+  const ::ParameterInfo* record = desk.view->getParameterInfo(attack, false);
+  ASSERT_NE(record, nullptr);
+  vst3::IEditController* controller = desk.plugin->controller();
+  // The host's saved states (the component's stream) with two attacks.
+  const auto hostState = [&](float value) {
+    engine.setParameterValue(attack, value, false);
+    trx_test::MemoryStream stream;
+    EXPECT_EQ(desk.plugin->component()->getState(&stream), vst3::kResultOk);
+    return stream.bytes;
+  };
+  const std::string saved25 = hostState(25.0f), saved35 = hostState(35.0f);
+  engine.setParameterValue(attack, 10.0f, false);
+
+  const auto onAnotherThread = [](const std::function<void()>& work) {
+    std::thread other(work);
+    other.join();
+  };
+  const auto inBlock = [&](vst3::ParamID id, double value) {
+    ParamChanges in;
+    in.add(id, {{0, value}});
+    desk.plugin->block(&in);
+  };
+  const auto setHostState = [&](const std::string& bytes) {
+    trx_test::MemoryStream in(bytes);
+    EXPECT_EQ(desk.plugin->component()->setState(&in), vst3::kResultOk);
+  };
+  const vst3::ParamID program = AM_VST3_Processor::kProgramChangeId;
+  struct Case {
+    const char* path;
+    float attack;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a block's program change", 60.0f, [&] { inBlock(program, 1 / 127.0); }},
+      {"the controller's program parameter", 40.0f,
+       [&] { controller->setParamNormalized(program, 0.0); }},
+      {"the host's state on its own thread", 25.0f, [&] { setHostState(saved25); }},
+      {"the host's state on another thread", 35.0f,
+       [&] { onAnotherThread([&] { setHostState(saved35); }); }},
+      {"a preset the editor loads", 45.0f,
+       [&] {
+         const std::string state = trx_test::stateTextWithAttack(45.0f);
+         desk.view->setStateInfo(state.data(), std::int32_t(state.size() + 1), "Presets");
+       }},
+      {"host automation on another thread", 55.0f,
+       [&] { onAnotherThread([&] { controller->setParamNormalized(attackId, 0.55); }); }},
+      {"a block's automation", 65.0f, [&] { inBlock(attackId, 0.65); }},
+      {"a block's program change once more", 60.0f, [&] { inBlock(program, 1 / 127.0); }},
+  };
+  AM_AGG_ViewMan* viewMan = desk.view->editor().viewMan();
+  view_test::StandInControl knob(viewMan, AM_Rect{300, 20, 40, 40}, "Knob", view_test::kKnobPorts);
+  knob.connectParameterPort(0, record);
+  AM_View_ValueDisplay readout(viewMan, AM_Rect{300, 70, 60, 12});
+  readout.connectParameterPort(0, record);
+  // What the opening asked for (a refresh of every control among it) is done before the cases.
+  for (int turn = 0; turn < 3; ++turn) desk.frame.loop.tick();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const float before = engine.getParameterValue(attack, false);
+    ASSERT_NE(before, c.attack);
+    EXPECT_FLOAT_EQ(knob.getValue(0), before);
+    EXPECT_FLOAT_EQ(readout.shownValue(), before);
+    c.change();
+    EXPECT_FLOAT_EQ(engine.getParameterValue(attack, false), c.attack);
+    desk.frame.loop.tick();
+    EXPECT_FLOAT_EQ(knob.getValue(0), c.attack);
+    EXPECT_FLOAT_EQ(readout.shownValue(), c.attack);
+  }
+  knob.connectParameterPort(0, nullptr);
+  readout.connectParameterPort(0, nullptr);
 }
 
 TEST(Vst3EditorView, AMouseDragOnASliderEditsTheHostsParameterOnceAChange) {
