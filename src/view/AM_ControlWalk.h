@@ -3,11 +3,16 @@
 // theirs, in tree order (a control, its children, then its next sibling): the order in which
 // findControlByName searches and the design menus list candidates. An explicit stack keeps deep
 // trees and long sibling lists off the call stack. A null start visits nothing; a control's
-// children and next sibling are taken before it is visited.
+// children and next sibling are taken before it is visited. A visit that returns bool prunes:
+// false skips what lies below that control (its siblings are still visited).
 //
 //   forEachControlFrom(root, [&](AM_ViewControl* control) { ... });
 //
+// forEachControlIn visits one subtree the same way: the control and what lies below it, not its
+// following siblings.
+//
 // Thread: [editor].
+#include <type_traits>
 #include <vector>
 
 #include "AM_ViewControl.h"
@@ -20,7 +25,24 @@ void forEachControlFrom(AM_ViewControl* start, Visit&& visit) {
     AM_ViewControl* control = pending.back();
     pending.pop_back();
     if (AM_ViewControl* next = control->nextControl()) pending.push_back(next);
-    if (AM_ViewControl* child = control->firstChildControl()) pending.push_back(child);
-    visit(control);
+    AM_ViewControl* child = control->firstChildControl();
+    bool below = true;
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, AM_ViewControl*>, bool>)
+      below = visit(control);
+    else
+      visit(control);
+    if (below && child) pending.push_back(child);
   }
+}
+
+template <class Visit>
+void forEachControlIn(AM_ViewControl* top, Visit&& visit) {
+  if (!top) return;
+  AM_ViewControl* child = top->firstChildControl();
+  if constexpr (std::is_same_v<std::invoke_result_t<Visit&, AM_ViewControl*>, bool>) {
+    if (!visit(top)) return;
+  } else {
+    visit(top);
+  }
+  forEachControlFrom(child, visit);
 }

@@ -4,6 +4,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlWalk.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
@@ -96,14 +97,9 @@ void Base::pushUndoForSelection(const char* label, std::int32_t kind, bool withC
 
 void Base::markNeedsLayout() {
   // Nested containers may lie below controls that are no layouts: the whole subtree is walked.
-  std::vector<AM_ViewControl*> pending{this};
-  while (!pending.empty()) {
-    AM_ViewControl* node = pending.back();
-    pending.pop_back();
+  forEachControlIn(this, [](AM_ViewControl* node) {
     if (auto* layout = dynamic_cast<Base*>(node)) layout->mNeedsLayout = 1;
-    for (AM_ViewControl* child = node->firstChildControl(); child; child = child->nextControl())
-      pending.push_back(child);
-  }
+  });
 }
 
 void Base::layout(AM_Context* context, const AM_Rect& rect) {
