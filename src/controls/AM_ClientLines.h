@@ -13,6 +13,7 @@
 
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewControl.h"
 
 template <class Client, std::size_t N>
@@ -21,7 +22,6 @@ void appendClientLines(std::string* out, const char* owner, Client* const (&slot
     const auto* tied = dynamic_cast<const AM_ViewControl*>(slots[slot]);
     if (!tied) continue;
     AM_STD::debugPrintf("Name %d %s", int(slot), tied->getName());
-    *out += AM_STD::format("\nPROPERTY control='%s' name='client' id='%d' value='%s'", owner,
-                           int(slot), tied->getName());
+    appendPropertyLine(*out, owner, "client", int(slot), "%s", tied->getName());
   }
 }

@@ -16,6 +16,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
+#include "AM_PropertyLine.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -676,10 +677,8 @@ void AM_View_InfoDisplay::draw(AM_Context* context) {
 void AM_View_InfoDisplay::outputProperties(std::string* out) {
   AM_View_FontControl::outputProperties(out);
   if (!out) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='infodisplaytype' id='0' value='%X'",
-                         getName(), mInfoMask);
-  if (mChannel)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='channel' id='0' value='YES'", getName());
+  appendPropertyLine(*out, getName(), "infodisplaytype", 0, "%X", mInfoMask);
+  if (mChannel) appendPropertyLine(*out, getName(), "channel", 0, "YES");
 }
 
 void AM_View_InfoDisplay::readTextProperty(const char* name, std::int32_t /*id*/,

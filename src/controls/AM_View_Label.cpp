@@ -13,6 +13,7 @@
 #include "AM_MemoryRecord.h"
 #include "AM_Menu.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_TextUtils.h"
 #include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
@@ -609,17 +610,14 @@ void AM_View_Label::writeSetupLines(std::string* out) {
   if (!out || !getTypeName()) return;
   mFont.writeSetupLinks(out);
   const char* name = getName();
-  if (!isTextBound())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='labeltext' id='%d' value='%s'", name, 0,
-                           mText);
+  if (!isTextBound()) appendPropertyLine(*out, name, "labeltext", 0, "%s", mText);
   const std::pair<bool, const char*> flags[] = {{mParentLabel != 0, "parentLabel"},
                                                 {mMetaDisplay, "metaDisplay"},
                                                 {mHasShadow, "hasShadow"},
                                                 {mClickThrough, "clickThrough"},
                                                 {mFitTextToRect, "fitTextToRect"}};
   for (const auto& [on, flag] : flags)
-    if (on)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='yes'", name, flag);
+    if (on) appendPropertyLine(*out, name, flag, 0, "yes");
 }
 
 void AM_View_Label::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -9,6 +9,7 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 
@@ -115,9 +116,7 @@ void AM_View_TextInput::readTextProperty(const char* name, std::int32_t /*id*/, 
 
 void AM_View_TextInput::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
-  if (out && mFitTextToRect)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'",
-                           getName());
+  if (out && mFitTextToRect) appendPropertyLine(*out, getName(), "fitTextToRect", 0, "yes");
 }
 
 void AM_View_TextInput::draw(AM_Context* context) {

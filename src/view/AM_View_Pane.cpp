@@ -11,6 +11,7 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_Shape.h"
 #include "AM_ShapeClasses.h"
 #include "AM_ViewMan.h"
@@ -504,11 +505,9 @@ void AM_View_Pane::writeSetupLines(std::string* out) {
   if (!out || !getTypeName()) return;
   const char* name = getName();
   for (std::int32_t i = 0; i < mLayerCount; ++i) {
-    *out += AM_STD::format("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", name, i,
-                           mLayerNames[i]);
+    appendPropertyLine(*out, name, "layer", i, "%s", mLayerNames[i]);
     if (i > 0 && mLayerGraphics[i])
-      *out += AM_STD::format("\nPROPERTY control='%s' name='graphics' id='%d' value='%s'", name, i,
-                             mLayerGraphics[i]->getName());
+      appendPropertyLine(*out, name, "graphics", i, "%s", mLayerGraphics[i]->getName());
   }
   const std::pair<bool, const char*> flags[] = {{mMovable, "movable"},
                                                 {mHideOnInit, "hideOnInit"},
@@ -516,8 +515,7 @@ void AM_View_Pane::writeSetupLines(std::string* out) {
                                                 {mClickThrough, "clickThrough"},
                                                 {mDisableStandardMenu, "disableStandardMenu"}};
   for (const auto& [set, flag] : flags)
-    if (set)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='YES'", name, flag);
+    if (set) appendPropertyLine(*out, name, flag, 0, "YES");
 }
 
 void AM_View_Pane::setProperty(const char* name, std::int32_t id, const char* value) {
