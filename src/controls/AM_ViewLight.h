@@ -26,7 +26,6 @@ class AM_ViewLight : public AM_ViewControl, public AM_IViewLight {
 
   AM_ViewLight(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The whole scene: moving the light changes every primitive's shading.
   const AM_Rect& getDrawBounds() const override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,

@@ -30,7 +30,6 @@ class AM_View_KnobInt : public AM_ViewControl {
   AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_KnobInt() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;

@@ -37,7 +37,6 @@ class AM_View_NodeView : public AM_TreeRowList<AM_ViewNode>, private AM_ViewNode
   AM_View_NodeView(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_NodeView() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The end of a rename (the text entry's message) outside design mode names the node.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;

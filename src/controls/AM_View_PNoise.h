@@ -28,7 +28,6 @@ class AM_View_PNoise : public AM_View_ImageFilter {
   AM_View_PNoise(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PNoise() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   const AM_Rect& getDrawBounds() const override;
   std::int32_t propertyCount() const override { return kPropertyCount; }
   AM_View_Property* propertyAt(std::int32_t index) override;

@@ -62,7 +62,6 @@ class AM_View_Palette : public AM_ViewControl {
   // Its clients forget it.
   ~AM_View_Palette() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   // Wheel events stop here.
   bool mouseWheel(float, std::uint32_t) override { return false; }

@@ -60,7 +60,6 @@ class AM_View_RangeSlider : public AM_ViewControl {
   // Its clients forget it.
   ~AM_View_RangeSlider() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

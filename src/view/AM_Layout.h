@@ -144,7 +144,6 @@ class Stack : public Base, public ResizeSetable {
   // Vertical, centred across the axis, no margins or spacing; named "Layout-Stack <n>".
   Stack(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   void reposition() override;
@@ -180,7 +179,6 @@ class LineFlow : public Base, public ResizeSetable {
   // Lines of 16, items centred; named "Layout-LineFlow <n>".
   LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   // Moves the children so that the first one's corner is at the flow's corner plus the margins.

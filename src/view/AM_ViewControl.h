@@ -7,14 +7,13 @@
 //
 // Making a control class: derive, declare the class's AM_ControlTraits (type name, ports, slots,
 // timer chain, flags) and hand them to setup from the constructor, which also names the
-// instance; then add one row to the library's control list (AM_ControlTraits.h shows the whole
-// declaration):
+// instance and gives getTypeName its answer; then add one row to the library's control list
+// (AM_ControlTraits.h shows the whole declaration):
 //
 //   class Meter : public AM_ViewControl {
 //    public:
 //     static const AM_ControlTraits kTraits;
 //     Meter(AM_ViewMan* v, const AM_Rect& r) : AM_ViewControl(v, r) { setup(kTraits); }
-//     const char* getTypeName() const override { return kTraits.typeName; }
 //     void draw(AM_Context* c) override { ... }
 //   };
 //
@@ -137,8 +136,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   AM_View_Interface* viewInterface() const;
   // The graphics part, for the graphics and colours a control makes; null without a view manager.
   AM_IGraphicsRegistry* graphicsRegistry() const;
-  // The registered type name ("Knob", "Pane"); null for controls that are never written.
-  virtual const char* getTypeName() const = 0;
+  // The registered type name ("Knob", "Pane"): that of the traits setup last applied, so the
+  // most derived class's; null for controls that are never written.
+  virtual const char* getTypeName() const { return mTypeName; }
 
   // Ports (ParameterPort.h).
   virtual void connectParameterPort(std::int32_t port, const ParameterInfo* parameter);
@@ -630,6 +630,7 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   bool qualifiesOver(const AM_ViewControl* candidate, bool inside) const;
 
   AM_ViewControl* mLastChild = nullptr;  // a hint, checked before use
+  const char* mTypeName = nullptr;
   std::int64_t mSiblingKey = 0;
   bool mIndexed = false;
   bool mPreferenceSubscriptions = false;

@@ -195,7 +195,6 @@ class AM_View_Surface : public AM_ViewControl {
   AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Surface() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The parent's bounds (a surface draws over its whole pane), else its own.
   const AM_Rect& getDrawBounds() const override;
   // Its graphic over the parent's bounds.
