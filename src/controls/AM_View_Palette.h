@@ -14,6 +14,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ClientTies.h"
 #include "AM_ViewControl.h"
 
 class AM_View_Palette;
@@ -51,9 +52,25 @@ class iPaletteClient {
   AM_View_Palette* mPalette = nullptr;
 };
 
+// The palette's traits for its client slots (AM_ClientTies.h).
+struct AM_PaletteTies {
+  using Owner = AM_View_Palette;
+  using Client = iPaletteClient;
+  static constexpr const char* kName = "Palette";
+  static constexpr const char* kMenuTitle = "Palette Clients";
+  static constexpr const char* kMenuLog =
+      "Palette_MenuMaker visitied %d controls, found %d Palettes";
+  static constexpr const char* kNotAClientLog =
+      "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );";
+  static AM_View_Palette* ownerOf(const iPaletteClient& client) { return client.palette(); }
+  static void setOwner(iPaletteClient& client, AM_View_Palette* palette) {
+    client.setPalette(palette);
+  }
+};
+
 class AM_View_Palette : public AM_ViewControl {
  public:
-  static constexpr std::int32_t kMaxClients = 8;
+  static constexpr std::int32_t kMaxClients = AM_ClientTies<AM_PaletteTies>::kSlots;
   static constexpr std::int32_t kMaxEntries = 16;
 
   static const AM_ControlTraits kTraits;
@@ -93,10 +110,8 @@ class AM_View_Palette : public AM_ViewControl {
     PaletteEntry entry;
     AM_Rect cell;
   };
-  void forgetClient(iPaletteClient*& slot);
-
   bool mVertical = true;
-  iPaletteClient* mClients[kMaxClients] = {};
+  AM_ClientTies<AM_PaletteTies> mClients{*this};
   Cell mEntries[kMaxEntries];
   std::int32_t mEntryCount = 0;
   AM_View_Property mProperties[1];
