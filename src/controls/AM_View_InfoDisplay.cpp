@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "AM_ArchiveProgress.h"
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -649,8 +650,7 @@ void AM_View_InfoDisplay::drawHover(AM_Context* context) {
 
 void AM_View_InfoDisplay::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   paintDisplayBox(context, kInfoDisplayBackground, kInfoDisplayBackground, kInfoDisplayBorder);
   selectFont(context);
   setTextPaint(context, getColour(kInfoDisplayText));
@@ -668,7 +668,6 @@ void AM_View_InfoDisplay::draw(AM_Context* context) {
       drawHover(context);
       break;
   }
-  context->popClip();
 }
 
 // --- description lines

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -517,8 +518,7 @@ void AM_View_Label::draw(AM_Context* context) {
   AM_Rect textRect = mBounds;
   const AM_Rect clip{mBounds.x, mBounds.y, mBounds.width, 1.5f * mBounds.height};
   textRect.y += mFont.vOffset();
-  context->pushClip();
-  context->intersectClip(clip);
+  AM_ClipScope clipScope(context, clip);
   if (mWrapMode) {
     if (mLines.empty()) wrapTextLines(context);
     AM_Rect line{textRect.x, textRect.y, textRect.width, mLineHeight};
@@ -526,7 +526,6 @@ void AM_View_Label::draw(AM_Context* context) {
       drawOneLine(context, text.c_str(), line);
       line.y += mLineHeight;
     }
-    context->popClip();
     return;
   }
   const float limit = 0.9f * mBounds.width * context->getScale();
@@ -545,7 +544,6 @@ void AM_View_Label::draw(AM_Context* context) {
     mDesiredHeight = drawWrapped(context, shownText(), textRect) + 10.0f;
     if (mDesiredHeight != mBounds.height) setInTimerChain(true);
   }
-  context->popClip();
 }
 
 // --- menus --------------------------------------------------------------------------------------

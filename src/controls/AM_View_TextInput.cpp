@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -142,13 +143,11 @@ void AM_View_TextInput::draw(AM_Context* context) {
       replaced ? cutTextLeft(context, mReplacementCache, mReplacement, limit, mTruncation != 0)
                : cutTextLeft(context, mTextCache, mText, limit, mTruncation != 0);
   const AM_Rect textRect{b.x, b.y + vOffset(), b.width, b.height};
-  context->pushClip();
-  context->intersectClip({b.x, b.y, b.width, 1.5f * b.height});
+  AM_ClipScope clip(context, AM_Rect{b.x, b.y, b.width, 1.5f * b.height});
   if (mFitTextToRect)
     mFittedHeight =
         context->drawTextWrapped(shown, textRect, alignment(), std::trunc(1.5f * getFontSize())) +
         10.0f;
   else
     context->drawText(shown, textRect, alignment(), vAlignment() == AM_FontControl::kAlignCenter);
-  context->popClip();
 }
