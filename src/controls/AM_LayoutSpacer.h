@@ -23,8 +23,6 @@ class Spacer : public AM_ViewControl, public ResizeSetable {
   Spacer(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   void setLineSize(float size) { mLineSize = size; }
   void setLineAlign(std::int32_t align) { mLineAlign = align; }

@@ -51,15 +51,12 @@ const AM_ControlTraits AM_View_KnobInt::kTraits{.typeName = "Rotary Switch",
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeInt("constSteps", &mConstSteps, 0, 1, 1);
   mProperties[3] = AM_View_Property::makeInt("stepSize", &mStepSize, 1, 400, 20);
   mProperties[4] = AM_View_Property::makeFloat("angleValue1", &mAngleValue1, 0, 100, 0, 0.5f);
   mProperties[5] = AM_View_Property::makeFloat("angleValueN", &mAngleValueN, 0, 100, 100, 0.5f);
-}
-
-AM_View_Property* AM_View_KnobInt::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 void AM_View_KnobInt::copyPropertiesTo(AM_ViewControl* other) {

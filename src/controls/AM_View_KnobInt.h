@@ -50,8 +50,6 @@ class AM_View_KnobInt : public AM_ViewControl {
   void writeSetupLines(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
   void copyPropertiesTo(AM_ViewControl* other) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // One menu item per value of the bound parameter (names "#hidden" left out, their indices
   // kept); answers the index of the checked item, or 0.

@@ -38,14 +38,11 @@ const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
 AM_View_Palette::AM_View_Palette(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeBool("Vertical", &mVertical, true);
 }
 
 AM_View_Palette::~AM_View_Palette() = default;
-
-AM_View_Property* AM_View_Palette::propertyAt(std::int32_t index) {
-  return index == 0 ? &mProperties[0] : nullptr;
-}
 
 // --- ties ---------------------------------------------------------------------------------------
 

@@ -89,8 +89,6 @@ class AM_View_Palette : public AM_ViewControl {
   // The base's lines, then one "client" line per tied client.
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 1; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Unties the client everywhere here; with connect, ties it to the first free slot (untying it
   // from another palette first). With all slots taken the client stays untied.

@@ -55,6 +55,7 @@ const AM_ControlTraits AM_View_RangeSlider::kTraits{.typeName = "RangeSlider",
 AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("triangle Height", &mThickness, 3, 16, 6, 1);
   mProperties[1] = AM_View_Property::makeFloat("Glue Distance", &mGlue, 3, 24, 6, 1);
   mProperties[2] = AM_View_Property::makeBool("Vertical", &mVertical, true);
@@ -64,10 +65,6 @@ AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bou
 }
 
 AM_View_RangeSlider::~AM_View_RangeSlider() = default;
-
-AM_View_Property* AM_View_RangeSlider::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 6 ? &mProperties[index] : nullptr;
-}
 
 // --- clients ----------------------------------------------------------------------------------
 

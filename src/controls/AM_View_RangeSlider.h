@@ -92,8 +92,6 @@ class AM_View_RangeSlider : public AM_ViewControl {
   // The base's, then one "client" line per connected client.
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 6; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Normalised positions (0..1) and values of the two ends.
   virtual float getLowPosition();

@@ -33,8 +33,6 @@ class AM_View_Shadow : public AM_View_ImageFilter {
   ~AM_View_Shadow() override;
 
   const AM_Rect& getDrawBounds() const override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The mask becomes the target's alpha smoothed towards the direction (a fraction of a turn).
   virtual void buildRelief(AM_Context* target, float direction);

@@ -147,8 +147,6 @@ class Stack : public Base, public ResizeSetable {
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   void reposition() override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   void setOrientation(std::int32_t orientation) { mOrientation = orientation; }
   void setMargins(float horizontal, float vertical) {
@@ -189,8 +187,6 @@ class LineFlow : public Base, public ResizeSetable {
   // The same with the visible children taken two at a time; an unpaired last child ends the
   // flow (it is not placed).
   virtual AM_ViewControl* fillLinePairs(AM_ViewControl* first, float y);
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   void setLineHeight(float height) { mLineHeight = height; }
   void setItemSpacing(float spacing) { mItemSpacing = spacing; }

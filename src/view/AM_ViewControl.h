@@ -42,6 +42,7 @@
 //
 // Thread: [editor]. Everything runs on the host's user-interface thread inside window events and
 // the editor timer; nothing locks.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,6 +140,11 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // The registered type name ("Knob", "Pane"): that of the traits setup last applied, so the
   // most derived class's; null for controls that are never written.
   virtual const char* getTypeName() const { return mTypeName; }
+  // The look properties of the table the class named with usePropertyTable; none without one.
+  std::int32_t propertyCount() const override { return mPropertyTableSize; }
+  AM_View_Property* propertyAt(std::int32_t index) override {
+    return index >= 0 && index < mPropertyTableSize ? &mPropertyTable[index] : nullptr;
+  }
 
   // Ports (ParameterPort.h).
   virtual void connectParameterPort(std::int32_t port, const ParameterInfo* parameter);
@@ -532,6 +538,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // "default<name i>" when the control is not a container and the view manager lets design mode
   // be used; ports start unbound. At most 255 of each.
   void setup(const AM_ControlTraits& traits);
+  // Names the class's own table of look properties (a member array), which propertyCount and
+  // propertyAt then answer from.
+  template <std::size_t N>
+  void usePropertyTable(AM_View_Property (&table)[N]) {
+    mPropertyTable = table;
+    mPropertyTableSize = std::int32_t(N);
+  }
   // The tables without a type (no naming, no wheel gestures): for stand-in controls that tests
   // make; the product's controls declare AM_ControlTraits.
   void setup(std::uint32_t maskFlags, std::int32_t portCount, const ParameterPortDescription* ports,
@@ -631,6 +644,8 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
 
   AM_ViewControl* mLastChild = nullptr;  // a hint, checked before use
   const char* mTypeName = nullptr;
+  AM_View_Property* mPropertyTable = nullptr;
+  std::int32_t mPropertyTableSize = 0;
   std::int64_t mSiblingKey = 0;
   bool mIndexed = false;
   bool mPreferenceSubscriptions = false;
