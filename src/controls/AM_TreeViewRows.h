@@ -2,7 +2,7 @@
 // What the two tree views share (AM_View_TreeGraph lists the editor's controls, AM_View_NodeView
 // the layers of a stack graphic): the paint modes a press starts, their five colour slots, a
 // row's cell, the insertion mark of a row being moved, and the list part of the view itself
-// (AM_TreeRowList: the rows' geometry, the scroll, the gesture's state and end).
+// (AM_TreeRowList: the rows' geometry, the scroll, the gesture's state, its drag and its end).
 //
 // Thread: [editor].
 #include <algorithm>
@@ -44,7 +44,8 @@ void drawTreeDropMark(AM_Context* context, const AM_Rect& bounds, float header, 
 // The list part of a tree view over items of type Item (a control or a node): rows of
 // mRowHeight pixels below a header of mHeaderHeight, scrolled by whole rows, and the state of a
 // press's gesture (the paint mode, the item being moved, the pointer's y while it moves). The
-// view answers which item a row shows (itemAt) and does the gestures' work on its items.
+// view answers which item a row shows (itemAt) and does the gestures' work on its items
+// (paintItem, dropDragged).
 template <class Item>
 class AM_TreeRowList : public AM_ViewControl, public AM_TreeViewModes {
  public:
@@ -79,6 +80,38 @@ class AM_TreeRowList : public AM_ViewControl, public AM_TreeViewModes {
     if (depth) *depth = 0;
     return y < 0.0f ? nullptr : itemAt(y, depth);
   }
+  // A drag's step inside the list's width: over the header the list scrolls up a row, past the
+  // list down a row; over a row the press's paint mode is done to its item, or a moved item
+  // follows the pointer. Repaints unless it scrolled.
+  void dragGesture(const AM_Point& point) {
+    if (!insideWidth(point)) return;
+    Item* item = itemUnderGesture(point);
+    if (!item) return;
+    if (mPaintMode == k_TreeViewPaintMode_Move)
+      mDropY = point.y;
+    else
+      paintItem(item, mPaintMode);
+    invalidate();
+  }
+  // The release inside the list's width scrolls as a drag does, or drops a moved item on the row
+  // under the pointer; the gesture ends. False when it scrolled (nothing is repainted then).
+  bool releaseGesture(const AM_Point& point) {
+    if (insideWidth(point)) {
+      Item* target = itemUnderGesture(point);
+      if (!target) {
+        endGesture();
+        return false;
+      }
+      if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) dropDragged(target);
+    }
+    endGesture();
+    invalidate();
+    return true;
+  }
+  // What a paint mode other than a move does to an item the drag passes over.
+  virtual void paintItem(Item* item, std::int32_t mode) = 0;
+  // The moved item (mDragged) is dropped on the target's row.
+  virtual void dropDragged(Item* target) = 0;
   // A moved item that is destroyed elsewhere ends the move.
   void forgetDragged(const Item* gone) {
     if (gone != mDragged) return;
@@ -104,4 +137,20 @@ class AM_TreeRowList : public AM_ViewControl, public AM_TreeViewModes {
   Item* mDragged = nullptr;
   float mDropY = 0.0f;
   std::int32_t mPaintMode = k_TreeViewPaintMode_Hide;
+
+ private:
+  bool insideWidth(const AM_Point& point) const {
+    return point.x >= mBounds.x && point.x <= mBounds.x + mBounds.width;
+  }
+  // The item of the row under the pointer; over the header or past the list the list scrolls a
+  // row (up, down) and there is none.
+  Item* itemUnderGesture(const AM_Point& point) {
+    if (point.y - mBounds.y <= float(mHeaderHeight)) {
+      mouseWheel(1.0f, 0);
+      return nullptr;
+    }
+    Item* item = rowItemAt(point);
+    if (!item) mouseWheel(-1.0f, 0);
+    return item;
+  }
 };

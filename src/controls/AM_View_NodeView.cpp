@@ -251,18 +251,11 @@ bool AM_View_NodeView::mouseDown(const AM_Point& point, std::uint32_t modifiers)
 
 void AM_View_NodeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   AM_STD::debugPrintf("AM_View_NodeView::mouseDrag");
-  if (!mRoot) return;
-  if (point.x < mBounds.x || point.x > mBounds.x + mBounds.width) return;
-  if (point.y - mBounds.y <= float(mHeaderHeight)) {
-    mouseWheel(1.0f, 0);
-    return;
-  }
-  AM_ViewNode* n = rowItemAt(point);
-  if (!n) {
-    mouseWheel(-1.0f, 0);
-    return;
-  }
-  switch (mPaintMode) {
+  if (mRoot) dragGesture(point);
+}
+
+void AM_View_NodeView::paintItem(AM_ViewNode* n, std::int32_t mode) {
+  switch (mode) {
     case k_TreeViewPaintMode_Hide:
       n->touch();
       if (!n->isHidden()) n->setHidden(true);
@@ -285,13 +278,9 @@ void AM_View_NodeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifier
         n->touch();
       }
       break;
-    case k_TreeViewPaintMode_Move:
-      mDropY = point.y;
-      break;
     default:
       break;
   }
-  invalidate();
 }
 
 void AM_View_NodeView::dropDragged(AM_ViewNode* target) {
@@ -328,23 +317,7 @@ void AM_View_NodeView::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*
     endGesture();
     return;
   }
-  if (point.x >= mBounds.x && point.x <= mBounds.x + mBounds.width) {
-    if (point.y - mBounds.y <= float(mHeaderHeight)) {
-      mouseWheel(1.0f, 0);
-      endGesture();
-      return;
-    }
-    AM_ViewNode* target = rowItemAt(point);
-    if (!target) {
-      mouseWheel(-1.0f, 0);
-      endGesture();
-      return;
-    }
-    if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) dropDragged(target);
-  }
-  endGesture();
-  invalidate();
-  if (mRoot) mRoot->touch();
+  if (releaseGesture(point) && mRoot) mRoot->touch();
 }
 
 void AM_View_NodeView::setPaintText(AM_Context* context) {

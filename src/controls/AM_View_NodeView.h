@@ -64,7 +64,8 @@ class AM_View_NodeView : public AM_TreeRowList<AM_ViewNode>, private AM_ViewNode
   // Calls visit(node, depth) for each listed row in order until it answers false.
   template <class Visit>
   void forListedRows(Visit visit) const;
-  void dropDragged(AM_ViewNode* target);
+  void paintItem(AM_ViewNode* node, std::int32_t mode) override;
+  void dropDragged(AM_ViewNode* target) override;
   void drawRow(AM_Context* context, AM_ViewNode* node, std::int32_t depth, const AM_Rect& row);
   void drawHeader(AM_Context* context);
   void setPaintText(AM_Context* context);

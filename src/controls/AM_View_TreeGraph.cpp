@@ -155,17 +155,11 @@ bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
 
 void AM_View_TreeGraph::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   AM_STD::debugPrintf("AM_View_TreeGraph::mouseDrag");
-  if (point.x < mBounds.x || point.x > mBounds.x + mBounds.width) return;
-  if (point.y - mBounds.y <= float(mHeaderHeight)) {
-    mouseWheel(1.0f, 0);
-    return;
-  }
-  AM_ViewControl* c = rowItemAt(point);
-  if (!c) {
-    mouseWheel(-1.0f, 0);
-    return;
-  }
-  switch (mPaintMode) {
+  dragGesture(point);
+}
+
+void AM_View_TreeGraph::paintItem(AM_ViewControl* c, std::int32_t mode) {
+  switch (mode) {
     case k_TreeViewPaintMode_Hide:
       setTreeRowHidden(c, true);
       break;
@@ -187,13 +181,9 @@ void AM_View_TreeGraph::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
         c->invalidate();
       }
       break;
-    case k_TreeViewPaintMode_Move:
-      mDropY = point.y;
-      break;
     default:
       break;
   }
-  invalidate();
 }
 
 void AM_View_TreeGraph::dropDragged(AM_ViewControl* target) {
@@ -222,22 +212,7 @@ void AM_View_TreeGraph::dropDragged(AM_ViewControl* target) {
 }
 
 void AM_View_TreeGraph::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
-  if (point.x >= mBounds.x && point.x <= mBounds.x + mBounds.width) {
-    if (point.y - mBounds.y <= float(mHeaderHeight)) {
-      mouseWheel(1.0f, 0);
-      endGesture();
-      return;
-    }
-    AM_ViewControl* target = rowItemAt(point);
-    if (!target) {
-      mouseWheel(-1.0f, 0);
-      endGesture();
-      return;
-    }
-    if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) dropDragged(target);
-  }
-  endGesture();
-  invalidate();
+  if (!releaseGesture(point)) return;
   if (AM_ViewControl* listed = listedContainer()) listed->invalidate();
 }
 
