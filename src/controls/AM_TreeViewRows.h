@@ -10,10 +10,12 @@
 
 #include "AM_ControlBackdrop.h"
 #include "AM_GraphicsTypes.h"
+#include "AM_IViewParts.h"
 #include "AM_ViewControl.h"
 
 class AM_Colour;
 class AM_Context;
+class AM_Graphic;
 
 struct AM_TreeViewModes {
   // What a press started; a drag over more rows does the same to them.
@@ -35,6 +37,11 @@ extern const char kTreeViewColourNames[5][32];
 // A row's cell in its colour (none: not filled) and, with a border colour, a line in it along the
 // row's top and a black one along its bottom.
 void drawTreeRowCell(AM_Context* context, AM_Colour* cell, AM_Colour* border, const AM_Rect& row);
+
+// A row's graphic (its eye, its icon) at the left of r, centred in r's height; answers its width,
+// or 0 after logging `missing` when there is none.
+float drawTreeRowGraphic(AM_Context* context, AM_Graphic* graphic, const AM_Rect& r,
+                         const char* missing);
 
 // A row being moved: a light band one row high at the pointer's y and a black line at the row
 // boundary nearest to it.
@@ -124,6 +131,16 @@ class AM_TreeRowList : public AM_ViewControl, public AM_TreeViewModes {
   }
   void drawBackground(AM_Context* context) {
     paintBackdrop(context, mBounds, mColourSlots[kColourBackground], nullptr, 1.0f);
+  }
+  // The start of a row: its cell and, at its left, the eye ("empty" for a hidden item). Answers
+  // the row's inner rectangle, where the rest is drawn.
+  AM_Rect drawRowStart(AM_Context* context, const AM_Rect& row, bool selected, bool hidden) {
+    drawTreeRowCell(context, mColourSlots[selected ? kColourCellSelected : kColourCellBack],
+                    mColourSlots[kColourBorder], row);
+    const AM_Rect inner{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
+    drawTreeRowGraphic(context, viewParts()->graphics().findGraphic(hidden ? "empty" : "eye"),
+                       inner, "no eye");
+    return inner;
   }
   // Over the rows, while an item is moved.
   void drawMoveMark(AM_Context* context) {
