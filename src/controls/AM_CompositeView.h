@@ -45,7 +45,6 @@ class AM_CompositeView : public AM_ViewControl {
   AM_CompositeView(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_CompositeView() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

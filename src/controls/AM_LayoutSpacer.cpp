@@ -27,15 +27,12 @@ const AM_ControlTraits Spacer::kTraits{.typeName = "Layout-Spacer",
 
 Spacer::Spacer(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   setColour(nullptr, 0);  // a spacer shows what lies behind it unless a background is chosen
   mProperties[0] = AM_View_Property::makeFloat("Line Size", &mLineSize, 0, 999, 1, 1);
   mProperties[1] =
       AM_View_Property::makeInt("Line Align", &mLineAlign, 0, 2, 1, kAlignmentNames, 3);
   fillResizeProperties(&mProperties[2]);
-}
-
-AM_View_Property* Spacer::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 void Spacer::draw(AM_Context* context) {

@@ -22,10 +22,7 @@ class Spacer : public AM_ViewControl, public ResizeSetable {
   // Line size 1, centred; colour "Line" from the editor's defaults, no background.
   Spacer(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   void setLineSize(float size) { mLineSize = size; }
   void setLineAlign(std::int32_t align) { mLineAlign = align; }

@@ -62,7 +62,6 @@ class Control : public AM_View_FontControl,
   // The state drawn: the current one, or the first when the index is outside the list.
   const State& shownState() const;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   // A context click goes to the menu delegate first; the rest to the mouse delegate.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

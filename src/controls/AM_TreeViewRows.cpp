@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "AM_Context.h"
+#include "AM_DebugLog.h"
+#include "AM_Graphic.h"
 
 const char kTreeViewColourNames[5][32] = {"BackGround", "Border", "Text", "Cell back",
                                           "Cell selected"};
@@ -18,6 +20,17 @@ void drawTreeRowCell(AM_Context* context, AM_Colour* cell, AM_Colour* border, co
   context->setPaintRGBA32(0x000000FF);
   context->drawLine({row.x, row.y + row.height - 0.5f},
                     {row.x + row.width, row.y + row.height - 0.5f}, 1.0f);
+}
+
+float drawTreeRowGraphic(AM_Context* context, AM_Graphic* graphic, const AM_Rect& r,
+                         const char* missing) {
+  if (!graphic) {
+    AM_STD::debugPrintf(missing);
+    return 0.0f;
+  }
+  const float gw = graphic->getWidth(), gh = graphic->getHeight();
+  graphic->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, gw, gh}, 0.0f);
+  return gw;
 }
 
 void drawTreeDropMark(AM_Context* context, const AM_Rect& bounds, float header, float rowHeight,

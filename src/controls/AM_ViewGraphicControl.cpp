@@ -18,6 +18,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_TreeWalk.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -617,15 +618,13 @@ void AM_ViewGraphicControl::draw(AM_Context* context) {
 void AM_ViewGraphicControl::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out || mBlendMode <= 0 || mBlendMode >= kBlendModeCount) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='blendMode' id='0' value='%s'", getName(),
-                         blendModeNames[mBlendMode]);
+  appendPropertyLine(*out, getName(), "blendMode", 0, "%s", blendModeNames[mBlendMode]);
 }
 
 void AM_ViewGraphicControl::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out || !mClient) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='clientNodeView' id='1' value='%s'",
-                         getName(), mClient->getName());
+  appendPropertyLine(*out, getName(), "clientNodeView", 1, "%s", mClient->getName());
 }
 
 void AM_ViewGraphicControl::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -63,7 +63,6 @@ class AM_ViewGraphicControl : public AM_ViewControl,
   AM_ViewGraphicControl(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_ViewGraphicControl() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

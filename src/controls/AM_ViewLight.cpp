@@ -42,6 +42,7 @@ const AM_ControlTraits AM_ViewLight::kTraits{.typeName = "ViewLight",
 AM_ViewLight::AM_ViewLight(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("x", &mX, -100, 100, 0, 1);
   mProperties[1] = P::makeFloat("y", &mY, -100, 100, 0, 1);
@@ -51,10 +52,6 @@ AM_ViewLight::AM_ViewLight(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[5] = P::makeFloat("specularity", &mSpecularity, 0, 1, 1, 0.01f);
   mProperties[6] = P::makeFloat("softness", &mSoftness, 0, 10, 1, 0.01f);
   mProperties[7] = P::makeFloat("size", &mSize, 1, 100, 1, 0.01f);
-}
-
-AM_View_Property* AM_ViewLight::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 const AM_Rect& AM_ViewLight::getDrawBounds() const { return AM_SceneControl::coveredArea(*this); }

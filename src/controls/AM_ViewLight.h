@@ -26,13 +26,10 @@ class AM_ViewLight : public AM_ViewControl, public AM_IViewLight {
 
   AM_ViewLight(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The whole scene: moving the light changes every primitive's shading.
   const AM_Rect& getDrawBounds() const override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Colour (the "Light" slot, else "white") and softness factor 2^-softness.
   void prepare(AM_Context& context) override;

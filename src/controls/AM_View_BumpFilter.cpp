@@ -52,16 +52,13 @@ const AM_ControlTraits AM_View_BumpFilter::kTraits{.typeName = "BumpFilter",
 AM_View_BumpFilter::AM_View_BumpFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ImageFilter(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("highLight", &mHighLight, 0, 10, 0.5f, 0.01f);
   mProperties[1] = P::makeFloat("shade", &mShade, 0, 10, 0.5f, 0.01f);
 }
 
 AM_View_BumpFilter::~AM_View_BumpFilter() = default;
-
-AM_View_Property* AM_View_BumpFilter::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 void AM_View_BumpFilter::applyFilter(AM_Context* drawn) {
   runOnTarget(targetFor(drawn, false), "Bump on NULL", "start bump", "finish bump",

@@ -23,10 +23,6 @@ class AM_View_BumpFilter : public AM_View_ImageFilter {
   AM_View_BumpFilter(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_BumpFilter() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
-
   // The embossing of a context's pixels (nothing without a buffer).
   virtual void applyBump(AM_Context* target);
 

@@ -17,6 +17,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_PreferenceFile.h"
+#include "AM_PropertyLine.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewMenuItem.h"
@@ -613,16 +614,11 @@ void AM_View_Button::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   const char* name = getName();
   if (AM_ViewControl* pane = clientPane())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name,
-                           pane->getName());
+    appendPropertyLine(*out, name, "clientpane", 1, "%s", pane->getName());
   if (AM_View_Button* group = master())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='master' id='1' value='%s'", name,
-                           group->getName());
-  if (mActionId)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='ActionID' id='1' value='%X'", name,
-                           mActionId);
-  if (mPushOnly)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='PushOnly' id='1' value='Yes'", name);
+    appendPropertyLine(*out, name, "master", 1, "%s", group->getName());
+  if (mActionId) appendPropertyLine(*out, name, "ActionID", 1, "%X", mActionId);
+  if (mPushOnly) appendPropertyLine(*out, name, "PushOnly", 1, "Yes");
   writeButtonActionProperties(out);
 }
 

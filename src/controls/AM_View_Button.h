@@ -76,7 +76,6 @@ class AM_View_Button : public AM_ViewControl,
   AM_View_Button(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Button() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool isMidiLearnable() const override { return true; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;

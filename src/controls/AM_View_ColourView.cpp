@@ -10,6 +10,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -452,17 +453,8 @@ void AM_View_ColourView::draw(AM_Context* context) {
 void AM_View_ColourView::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
-  char line[128];
-  if (mColour) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='editColour' id='0' value='%s'",
-                  getName(), mColour->getName());
-    out->append(line);
-  }
-  if (mMainEditor) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='MainEditor' id='0' value='YES'",
-                  getName());
-    out->append(line);
-  }
+  if (mColour) appendPropertyLine(*out, getName(), "editColour", 0, "%s", mColour->getName());
+  if (mMainEditor) appendPropertyLine(*out, getName(), "MainEditor", 0, "YES");
 }
 
 void AM_View_ColourView::setProperty(const char* name, std::int32_t id, const char* value) {

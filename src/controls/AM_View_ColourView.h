@@ -39,7 +39,6 @@ class AM_View_ColourView : public AM_ViewControl, public AM_View_ClientWatcher {
   virtual void updateHSV();
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;

@@ -11,6 +11,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -258,15 +259,9 @@ AM_ViewControl* AM_View_ControlLink::getControlInPoint(const AM_Point& point, bo
 void AM_View_ControlLink::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
-  if (mLinked1)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='linkedControl1' id='1' value='%s'",
-                           getName(), mLinked1->getName());
-  if (mLinked2)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='linkedControl2' id='1' value='%s'",
-                           getName(), mLinked2->getName());
-  if (!mMidiLearnable)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='isMidiLearnable' id='1' value='no'",
-                           getName());
+  if (mLinked1) appendPropertyLine(*out, getName(), "linkedControl1", 1, "%s", mLinked1->getName());
+  if (mLinked2) appendPropertyLine(*out, getName(), "linkedControl2", 1, "%s", mLinked2->getName());
+  if (!mMidiLearnable) appendPropertyLine(*out, getName(), "isMidiLearnable", 1, "no");
 }
 
 void AM_View_ControlLink::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -28,7 +28,6 @@ class AM_View_ControlLink : public AM_ViewControl, private AM_View_ClientWatcher
 
   AM_View_ControlLink(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t /*port*/, void* /*value*/) override {}
   bool isMidiLearnable() const override { return mMidiLearnable; }
   void getMidiAssignedParameters(std::vector<const ParameterInfo*>& out) override;

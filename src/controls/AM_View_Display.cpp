@@ -14,6 +14,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
@@ -843,13 +844,9 @@ void AM_View_Display::outputProperties(std::string* out) {
   if (!out) return;
   const char* name = getName();
   if (const AM_ViewControl* pane = clientPane())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", name,
-                           pane->getName());
-  if (mIterate)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='iterate' id='1' value='yes'", name);
-  if (mInvisibleDefault)
-    *out +=
-        AM_STD::format("\nPROPERTY control='%s' name='invisibleDefault' id='1' value='yes'", name);
+    appendPropertyLine(*out, name, "clientpane", 1, "%s", pane->getName());
+  if (mIterate) appendPropertyLine(*out, name, "iterate", 1, "yes");
+  if (mInvisibleDefault) appendPropertyLine(*out, name, "invisibleDefault", 1, "yes");
 }
 
 void AM_View_Display::readTextProperty(const char* name, std::int32_t /*id*/, const char* value) {

@@ -44,7 +44,6 @@ class AM_View_Display : public AM_View_FontControl, public AM_View_IValueText {
   AM_View_Display(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Display() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void setValue(std::int32_t port, void* value) override;

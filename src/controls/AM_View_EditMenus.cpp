@@ -13,6 +13,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -870,10 +871,7 @@ void AM_View_EditMenus::copyPropertiesTo(AM_ViewControl* other) {
 void AM_View_EditMenus::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out || !mIterate) return;
-  char line[96];
-  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'",
-                getName());
-  out->append(line);
+  appendPropertyLine(*out, getName(), "iterate", 1, "yes");
 }
 
 void AM_View_EditMenus::setProperty(const char* name, std::int32_t id, const char* value) {

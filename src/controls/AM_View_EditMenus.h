@@ -83,7 +83,6 @@ class AM_View_EditMenus : public AM_ViewControl, public AM_View_IEditField {
 
   // --- overrides ------------------------------------------------------------------------------
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

@@ -27,7 +27,6 @@ class AM_View_EncoderRGB : public AM_ViewControl {
   AM_View_EncoderRGB(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_EncoderRGB() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   bool queryCursor(const AM_Point& point) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -10,6 +10,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
@@ -205,8 +206,7 @@ bool AM_View_FaderBox::performEditMenuCommand(const AM_Point& point, std::int32_
 void AM_View_FaderBox::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='direction' id='0' value='%s'", getName(),
-                         mVertical ? "vertical" : "horizontal");
+  appendPropertyLine(*out, getName(), "direction", 0, "%s", mVertical ? "vertical" : "horizontal");
 }
 
 void AM_View_FaderBox::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -19,7 +19,6 @@ class AM_View_FaderBox : public AM_ViewControl {
   AM_View_FaderBox(AM_ViewMan* viewMan, const AM_Rect& bounds);
   static const AM_ControlTraits kTraits;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void* getCurrentValuePtr(std::int32_t port) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

@@ -15,6 +15,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -390,11 +391,9 @@ void AM_View_Grid::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
   if (mClientRack)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientRack' id='1' value='%s'", getName(),
-                           mClientRack->getName());
+    appendPropertyLine(*out, getName(), "clientRack", 1, "%s", mClientRack->getName());
   if (mClientPane)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientPane' id='1' value='%s'", getName(),
-                           mClientPane->getName());
+    appendPropertyLine(*out, getName(), "clientPane", 1, "%s", mClientPane->getName());
 }
 
 void AM_View_Grid::setProperty(const char* name, std::int32_t id, const char* value) {

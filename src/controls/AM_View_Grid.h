@@ -94,7 +94,6 @@ class AM_View_Grid : public AM_ViewControl {
   // Four columns, sixteen rows, an empty block, no clients, named "Grid <n>".
   AM_View_Grid(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The base, then a block for port 0 is taken (see the class comment) and the rack follows it.
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Format.h"
@@ -172,11 +173,11 @@ void AM_View_Header::draw(AM_Context* context) {
   }
   const float limit = std::trunc(context->getScale() * area.width * 0.9f);
   const char* shown = cutTextLeft(context, mTextCache, mText.c_str(), limit, mTruncation != 0);
-  context->pushClip();
-  context->intersectClip({area.x, b.y, area.width, 1.5f * row});
-  context->drawText(shown, {area.x, b.y + vOffset(), area.width, row}, alignment(),
-                    vAlignment() == AM_FontControl::kAlignCenter);
-  context->popClip();
+  {
+    AM_ClipScope clip(context, AM_Rect{area.x, b.y, area.width, 1.5f * row});
+    context->drawText(shown, {area.x, b.y + vOffset(), area.width, row}, alignment(),
+                      vAlignment() == AM_FontControl::kAlignCenter);
+  }
 
   if (mTrianglePosition == kTriangleLeft || mTrianglePosition == kTriangleRight) {
     const float x = mTrianglePosition == kTriangleLeft ? b.x : b.x + b.width - row;

@@ -59,7 +59,6 @@ class AM_View_Header : public AM_View_FontControl,
   float rowHeight() const { return mRowHeight; }
   void setTextTruncation(std::int32_t truncation) { mTruncation = truncation; }
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // A context click goes to the menu delegate first; a click on the triangle toggles.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;

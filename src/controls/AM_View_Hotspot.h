@@ -26,7 +26,6 @@ class AM_View_Hotspot : public AM_ViewControl {
   AM_View_Hotspot(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Hotspot() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "AM_ArchiveProgress.h"
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -16,6 +17,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
+#include "AM_PropertyLine.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -648,8 +650,7 @@ void AM_View_InfoDisplay::drawHover(AM_Context* context) {
 
 void AM_View_InfoDisplay::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   paintDisplayBox(context, kInfoDisplayBackground, kInfoDisplayBackground, kInfoDisplayBorder);
   selectFont(context);
   setTextPaint(context, getColour(kInfoDisplayText));
@@ -667,7 +668,6 @@ void AM_View_InfoDisplay::draw(AM_Context* context) {
       drawHover(context);
       break;
   }
-  context->popClip();
 }
 
 // --- description lines
@@ -676,10 +676,8 @@ void AM_View_InfoDisplay::draw(AM_Context* context) {
 void AM_View_InfoDisplay::outputProperties(std::string* out) {
   AM_View_FontControl::outputProperties(out);
   if (!out) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='infodisplaytype' id='0' value='%X'",
-                         getName(), mInfoMask);
-  if (mChannel)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='channel' id='0' value='YES'", getName());
+  appendPropertyLine(*out, getName(), "infodisplaytype", 0, "%X", mInfoMask);
+  if (mChannel) appendPropertyLine(*out, getName(), "channel", 0, "YES");
 }
 
 void AM_View_InfoDisplay::readTextProperty(const char* name, std::int32_t /*id*/,

@@ -53,7 +53,6 @@ class AM_View_InfoDisplay : public AM_View_FontControl,
   AM_View_InfoDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_InfoDisplay() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   View_AbstractButtonActionProvider* getButtonActionProvider() override { return this; }

@@ -17,6 +17,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
@@ -650,13 +651,10 @@ void AM_View_KeyboardV2::writeSetupLines(std::string* out) {
   if (!out) return;
   const char* name = getName();
   for (std::int32_t i = 0; i < 5; ++i)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='%f'", name,
-                           kBlackPositionNames[i], double(mBlackPositions[i]));
-  *out += AM_STD::format("\nPROPERTY control='%s' name='controlMode' id='0' value='%d'", name,
-                         mControlMode);
+    appendPropertyLine(*out, name, kBlackPositionNames[i], 0, "%f", double(mBlackPositions[i]));
+  appendPropertyLine(*out, name, "controlMode", 0, "%d", mControlMode);
   if (mRelHeight > 0.0f && mRelHeight < 1.0f)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='RelHeightSeparation' id='0' value='%f'",
-                           name, double(mRelHeight));
+    appendPropertyLine(*out, name, "RelHeightSeparation", 0, "%f", double(mRelHeight));
 }
 
 void AM_View_KeyboardV2::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -119,7 +119,6 @@ class AM_View_Keyboard : public AM_View_KeyboardBase {
 
   AM_View_Keyboard(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   // Plays the key under the point; never takes the gesture.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
@@ -147,7 +146,6 @@ class AM_View_KeyboardV2 : public AM_View_KeyboardBase {
 
   AM_View_KeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Port 5 marks the dots as shown for good.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

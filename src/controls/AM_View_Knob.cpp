@@ -11,6 +11,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -608,31 +609,14 @@ bool AM_View_Knob::buildEditMenu(const AM_Point& point, bool open) {
 void AM_View_Knob::writeSetupLines(std::string* out) {
   AM_View_ModClient::writeSetupLines(out);
   if (!out) return;
-  char line[160];
-  if (!mTouchSelect) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'",
-                  getName());
-    *out += line;
-  }
-  if (mPointerSize != 10.0f) {
-    std::snprintf(line, sizeof line,
-                  "\nPROPERTY control='%s' name='pointerSize' id='0' value='%.2f'", getName(),
-                  double(mPointerSize));
-    *out += line;
-  }
-  if (mPointerRadius != 50.0f) {
-    std::snprintf(line, sizeof line,
-                  "\nPROPERTY control='%s' name='pointerRadius' id='0' value='%.2f'", getName(),
-                  double(mPointerRadius));
-    *out += line;
-  }
-  if (mNormedMouseTravel != 0) {
-    std::snprintf(line, sizeof line,
-                  "\nPROPERTY control='%s' name='mouseTravelInPercentageOfUISize' id='0' "
-                  "value='%d'",
-                  getName(), mNormedMouseTravel);
-    *out += line;
-  }
+  if (!mTouchSelect) appendPropertyLine(*out, getName(), "touchSelect", 0, "NO");
+  if (mPointerSize != 10.0f)
+    appendPropertyLine(*out, getName(), "pointerSize", 0, "%.2f", double(mPointerSize));
+  if (mPointerRadius != 50.0f)
+    appendPropertyLine(*out, getName(), "pointerRadius", 0, "%.2f", double(mPointerRadius));
+  if (mNormedMouseTravel != 0)
+    appendPropertyLine(*out, getName(), "mouseTravelInPercentageOfUISize", 0, "%d",
+                       mNormedMouseTravel);
 }
 
 void AM_View_Knob::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -29,7 +29,6 @@ class AM_View_Knob : public AM_View_ModClient {
   AM_View_Knob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Knob() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

@@ -11,6 +11,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -50,15 +51,12 @@ const AM_ControlTraits AM_View_KnobInt::kTraits{.typeName = "Rotary Switch",
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   makeBlendProperties(mProperties, &mForeGroundBlend, &mPointerBlend);
   mProperties[2] = AM_View_Property::makeInt("constSteps", &mConstSteps, 0, 1, 1);
   mProperties[3] = AM_View_Property::makeInt("stepSize", &mStepSize, 1, 400, 20);
   mProperties[4] = AM_View_Property::makeFloat("angleValue1", &mAngleValue1, 0, 100, 0, 0.5f);
   mProperties[5] = AM_View_Property::makeFloat("angleValueN", &mAngleValueN, 0, 100, 100, 0.5f);
-}
-
-AM_View_Property* AM_View_KnobInt::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 void AM_View_KnobInt::copyPropertiesTo(AM_ViewControl* other) {
@@ -302,19 +300,11 @@ void AM_View_KnobInt::draw(AM_Context* context) {
 void AM_View_KnobInt::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
-  char line[160];
-  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='constSteps' id='0' value='%d'",
-                getName(), mConstSteps);
-  *out += line;
-  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='stepSize' id='0' value='%d'",
-                getName(), mStepSize);
-  *out += line;
-  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='angleValue1' id='0' value='%.2f'",
-                getName(), double(mAngleValue1));
-  *out += line;
-  std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='angleValueN' id='0' value='%.2f'",
-                getName(), double(mAngleValueN));
-  *out += line;
+  const char* name = getName();
+  appendPropertyLine(*out, name, "constSteps", 0, "%d", mConstSteps);
+  appendPropertyLine(*out, name, "stepSize", 0, "%d", mStepSize);
+  appendPropertyLine(*out, name, "angleValue1", 0, "%.2f", double(mAngleValue1));
+  appendPropertyLine(*out, name, "angleValueN", 0, "%.2f", double(mAngleValueN));
 }
 
 void AM_View_KnobInt::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -30,7 +30,6 @@ class AM_View_KnobInt : public AM_ViewControl {
   AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_KnobInt() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
@@ -51,8 +50,6 @@ class AM_View_KnobInt : public AM_ViewControl {
   void writeSetupLines(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
   void copyPropertiesTo(AM_ViewControl* other) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // One menu item per value of the bound parameter (names "#hidden" left out, their indices
   // kept); answers the index of the checked item, or 0.

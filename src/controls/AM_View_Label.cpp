@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -13,6 +14,7 @@
 #include "AM_MemoryRecord.h"
 #include "AM_Menu.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_TextUtils.h"
 #include "AM_ViewManMenuBuilder.h"
 #include "AM_ViewMenuItem.h"
@@ -516,8 +518,7 @@ void AM_View_Label::draw(AM_Context* context) {
   AM_Rect textRect = mBounds;
   const AM_Rect clip{mBounds.x, mBounds.y, mBounds.width, 1.5f * mBounds.height};
   textRect.y += mFont.vOffset();
-  context->pushClip();
-  context->intersectClip(clip);
+  AM_ClipScope clipScope(context, clip);
   if (mWrapMode) {
     if (mLines.empty()) wrapTextLines(context);
     AM_Rect line{textRect.x, textRect.y, textRect.width, mLineHeight};
@@ -525,7 +526,6 @@ void AM_View_Label::draw(AM_Context* context) {
       drawOneLine(context, text.c_str(), line);
       line.y += mLineHeight;
     }
-    context->popClip();
     return;
   }
   const float limit = 0.9f * mBounds.width * context->getScale();
@@ -544,7 +544,6 @@ void AM_View_Label::draw(AM_Context* context) {
     mDesiredHeight = drawWrapped(context, shownText(), textRect) + 10.0f;
     if (mDesiredHeight != mBounds.height) setInTimerChain(true);
   }
-  context->popClip();
 }
 
 // --- menus --------------------------------------------------------------------------------------
@@ -609,17 +608,14 @@ void AM_View_Label::writeSetupLines(std::string* out) {
   if (!out || !getTypeName()) return;
   mFont.writeSetupLinks(out);
   const char* name = getName();
-  if (!isTextBound())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='labeltext' id='%d' value='%s'", name, 0,
-                           mText);
+  if (!isTextBound()) appendPropertyLine(*out, name, "labeltext", 0, "%s", mText);
   const std::pair<bool, const char*> flags[] = {{mParentLabel != 0, "parentLabel"},
                                                 {mMetaDisplay, "metaDisplay"},
                                                 {mHasShadow, "hasShadow"},
                                                 {mClickThrough, "clickThrough"},
                                                 {mFitTextToRect, "fitTextToRect"}};
   for (const auto& [on, flag] : flags)
-    if (on)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='yes'", name, flag);
+    if (on) appendPropertyLine(*out, name, flag, 0, "yes");
 }
 
 void AM_View_Label::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -109,7 +109,6 @@ class AM_View_Label : public AM_ViewControl,
 
   // --- AM_ViewControl ----------------------------------------------------------------------------
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setName(const char* name) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

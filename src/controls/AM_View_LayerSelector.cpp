@@ -15,6 +15,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -376,13 +377,16 @@ void AM_View_LayerSelector::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
   mPanes.writeClientPaneLines(getName(), out);
-  const std::pair<bool, const char*> flags[] = {{mSkipSelected, "skipselected' id='1"},
-                                                {mVertical, "vertical' id='1"},
-                                                {mScrolling, "scrolling' id='1"},
-                                                {mThroughMidiLearn, "throughMidiLearn' id='0"}};
-  for (const auto& [on, flag] : flags)
-    if (on)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='%s' value='yes'", getName(), flag);
+  const struct {
+    bool on;
+    const char* name;
+    std::int32_t id;
+  } flags[] = {{mSkipSelected, "skipselected", 1},
+               {mVertical, "vertical", 1},
+               {mScrolling, "scrolling", 1},
+               {mThroughMidiLearn, "throughMidiLearn", 0}};
+  for (const auto& flag : flags)
+    if (flag.on) appendPropertyLine(*out, getName(), flag.name, flag.id, "yes");
 }
 
 void AM_View_LayerSelector::setProperty(const char* name, std::int32_t id, const char* value) {

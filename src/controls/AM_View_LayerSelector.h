@@ -32,7 +32,6 @@ class AM_View_LayerSelector : public AM_ViewControl {
   virtual bool isThroughMidiLearn() const { return mThroughMidiLearn; }
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;

@@ -13,6 +13,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -308,16 +309,14 @@ void AM_View_MetaXY::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out || mDisplayMode == 0) return;
   const char* name = getName();
-  *out += AM_STD::format("\nPROPERTY control='%s' name='displayMode' id='0' value='%d'", name,
-                         mDisplayMode);
+  appendPropertyLine(*out, name, "displayMode", 0, "%d", mDisplayMode);
   const std::pair<const char*, float> floats[] = {{"displayLineWidth", mLineWidth},
                                                   {"displayPaddingHigh", mPaddingHigh},
                                                   {"displayPaddingSides", mPaddingSides},
                                                   {"controlSensitivityX", mSensitivityX},
                                                   {"controlSensitivityY", mSensitivityY}};
   for (const auto& [key, value] : floats)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='%f'", name, key,
-                           double(value));
+    appendPropertyLine(*out, name, key, 0, "%f", double(value));
 }
 
 void AM_View_MetaXY::setProperty(const char* name, std::int32_t id, const char* value) {

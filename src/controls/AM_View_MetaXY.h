@@ -40,7 +40,6 @@ class AM_View_MetaXY : public AM_ViewControl {
 
   // Message 87 while an assignment runs binds the sender's port-0 parameter.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   // Display mode 1 redraws; the base is not called.
   void setParameterValue(std::int32_t port, void* value) override;

@@ -13,6 +13,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
@@ -316,18 +317,14 @@ void AM_View_Meter::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
   const char* name = getName();
-  *out += AM_STD::format("\nPROPERTY control='%s' name='direction' id='0' value='%s'", name,
-                         mVertical ? "vertical" : "horizontal");
+  appendPropertyLine(*out, name, "direction", 0, "%s", mVertical ? "vertical" : "horizontal");
   const std::pair<bool, const char*> flags[] = {
       {mModuleUpdate, "ModuleUpdate"}, {mDimming, "Dimming"}, {mRunningLight, "RunningLight"}};
   for (const auto& [set, flag] : flags)
-    if (set)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='Yes'", name, flag);
+    if (set) appendPropertyLine(*out, name, flag, 0, "Yes");
   if (mRunningLight) {
-    *out += AM_STD::format("\nPROPERTY control='%s' name='runningStep' id='0' value='%.2f'", name,
-                           double(mRunningStep));
-    *out += AM_STD::format("\nPROPERTY control='%s' name='runningRange' id='0' value='%.2f'", name,
-                           double(mRunningRange));
+    appendPropertyLine(*out, name, "runningStep", 0, "%.2f", double(mRunningStep));
+    appendPropertyLine(*out, name, "runningRange", 0, "%.2f", double(mRunningRange));
   }
 }
 

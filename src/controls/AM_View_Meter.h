@@ -50,7 +50,6 @@ class AM_View_Meter : public AM_ViewControl {
   // Horizontal over 0..1, all options off, in the timer chain, named "Meter <n>".
   AM_View_Meter(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The meter's own value for every port.
   void* getCurrentValuePtr(std::int32_t port) override;
   // Port 0 takes the parameter's minimum, maximum and default first.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -396,12 +397,8 @@ void AM_View_MidiLearnPane::draw(AM_Context* context) {
   }
   for (AM_ViewControl* candidate : mCandidates) {
     if (!candidate->isMidiLearnable()) continue;
-    AM_ViewControl* rack = AM_ViewControl::getEnclosingRack(candidate);
-    if (rack) {
-      context->pushClip();
-      context->intersectClip(*rack->getBounds());
-    }
+    const AM_ViewControl* rack = AM_ViewControl::getEnclosingRack(candidate);
+    AM_ClipScope clip(context, rack ? rack->getBounds() : nullptr);
     candidate->drawMidiLearnOverlay(context);
-    if (rack) context->popClip();
   }
 }

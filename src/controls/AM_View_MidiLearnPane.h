@@ -45,6 +45,7 @@ class AM_View_MidiLearnPane : public AM_View_Pane, private AM_View_ClientWatcher
   AM_View_MidiLearnPane(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_MidiLearnPane() override;
 
+  // Its own type name, not the pane's ("Pane" or "CollPane").
   const char* getTypeName() const override { return kTraits.typeName; }
   // Hidden while it looks for the control below a point.
   bool isVisible(bool testHidden) const override;

@@ -11,6 +11,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
@@ -287,26 +288,12 @@ void AM_View_MultiKnob::draw(AM_Context* context) {
 void AM_View_MultiKnob::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
-  char line[200];
-  if (!mTouchSelect) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='touchSelect' id='0' value='NO'",
-                  getName());
-    *out += line;
-  }
-  auto add = [&](const char* key, const char* value) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'",
-                  getName(), key, 0, value);
-    *out += line;
-  };
-  char value[64];
-  std::snprintf(value, sizeof value, "%d", mTextAlignment);
-  add("TextAlignment", value);
-  std::snprintf(value, sizeof value, "%d", mTextVAlignment);
-  add("TextVAlignment", value);
-  std::snprintf(value, sizeof value, "%.2f", double(mTextSize));
-  add("TextSize", value);
-  std::snprintf(value, sizeof value, "%.2f", double(mTextVOffset));
-  add("TextVOffset", value);
+  const char* name = getName();
+  if (!mTouchSelect) appendPropertyLine(*out, name, "touchSelect", 0, "NO");
+  appendPropertyLine(*out, name, "TextAlignment", 0, "%d", mTextAlignment);
+  appendPropertyLine(*out, name, "TextVAlignment", 0, "%d", mTextVAlignment);
+  appendPropertyLine(*out, name, "TextSize", 0, "%.2f", double(mTextSize));
+  appendPropertyLine(*out, name, "TextVOffset", 0, "%.2f", double(mTextVOffset));
 }
 
 void AM_View_MultiKnob::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -31,7 +31,6 @@ class AM_View_MultiKnob : public AM_ViewControl {
   AM_View_MultiKnob(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_MultiKnob() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;

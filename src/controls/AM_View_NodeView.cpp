@@ -251,18 +251,11 @@ bool AM_View_NodeView::mouseDown(const AM_Point& point, std::uint32_t modifiers)
 
 void AM_View_NodeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   AM_STD::debugPrintf("AM_View_NodeView::mouseDrag");
-  if (!mRoot) return;
-  if (point.x < mBounds.x || point.x > mBounds.x + mBounds.width) return;
-  if (point.y - mBounds.y <= float(mHeaderHeight)) {
-    mouseWheel(1.0f, 0);
-    return;
-  }
-  AM_ViewNode* n = rowItemAt(point);
-  if (!n) {
-    mouseWheel(-1.0f, 0);
-    return;
-  }
-  switch (mPaintMode) {
+  if (mRoot) dragGesture(point);
+}
+
+void AM_View_NodeView::paintItem(AM_ViewNode* n, std::int32_t mode) {
+  switch (mode) {
     case k_TreeViewPaintMode_Hide:
       n->touch();
       if (!n->isHidden()) n->setHidden(true);
@@ -285,13 +278,9 @@ void AM_View_NodeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifier
         n->touch();
       }
       break;
-    case k_TreeViewPaintMode_Move:
-      mDropY = point.y;
-      break;
     default:
       break;
   }
-  invalidate();
 }
 
 void AM_View_NodeView::dropDragged(AM_ViewNode* target) {
@@ -328,23 +317,7 @@ void AM_View_NodeView::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*
     endGesture();
     return;
   }
-  if (point.x >= mBounds.x && point.x <= mBounds.x + mBounds.width) {
-    if (point.y - mBounds.y <= float(mHeaderHeight)) {
-      mouseWheel(1.0f, 0);
-      endGesture();
-      return;
-    }
-    AM_ViewNode* target = rowItemAt(point);
-    if (!target) {
-      mouseWheel(-1.0f, 0);
-      endGesture();
-      return;
-    }
-    if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) dropDragged(target);
-  }
-  endGesture();
-  invalidate();
-  if (mRoot) mRoot->touch();
+  if (releaseGesture(point) && mRoot) mRoot->touch();
 }
 
 void AM_View_NodeView::setPaintText(AM_Context* context) {
@@ -359,15 +332,7 @@ void AM_View_NodeView::setPaintText(AM_Context* context) {
 void AM_View_NodeView::drawRow(AM_Context* context, AM_ViewNode* n, std::int32_t depth,
                                const AM_Rect& row) {
   const float rh = float(mRowHeight);
-  drawTreeRowCell(context, mColourSlots[n->isSelected() ? kColourCellSelected : kColourCellBack],
-                  mColourSlots[kColourBorder], row);
-  AM_Rect r{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
-  if (AM_Graphic* eye = viewParts()->graphics().findGraphic(n->isHidden() ? "empty" : "eye")) {
-    const float gh = eye->getHeight();
-    eye->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, eye->getWidth(), gh}, 0.0f);
-  } else {
-    AM_STD::debugPrintf("no eye");
-  }
+  AM_Rect r = drawRowStart(context, row, n->isSelected(), n->isHidden());
   r.x += r.height + float(mIndent) * float(depth);
   if (mHierarchical && n->isFolder() && n->firstChildNode()) {
     const float x = r.x, y = row.y + (rh - 8.0f) * 0.5f;
@@ -383,13 +348,7 @@ void AM_View_NodeView::drawRow(AM_Context* context, AM_ViewNode* n, std::int32_t
   }
   AM_Graphic* icon = n->icon();
   if (!icon) icon = viewParts()->graphics().findGraphic("GUI_ItemIcon");
-  if (icon) {
-    const float gw = icon->getWidth(), gh = icon->getHeight();
-    icon->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, gw, gh}, 0.0f);
-    r.x += gw;
-  } else {
-    AM_STD::debugPrintf("no icon");
-  }
+  r.x += drawTreeRowGraphic(context, icon, r, "no icon");
   r.x += 10.0f;
   setPaintText(context);
   context->setFontSize(12.0f);

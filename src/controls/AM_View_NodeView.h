@@ -37,7 +37,6 @@ class AM_View_NodeView : public AM_TreeRowList<AM_ViewNode>, private AM_ViewNode
   AM_View_NodeView(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_NodeView() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The end of a rename (the text entry's message) outside design mode names the node.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
@@ -65,7 +64,8 @@ class AM_View_NodeView : public AM_TreeRowList<AM_ViewNode>, private AM_ViewNode
   // Calls visit(node, depth) for each listed row in order until it answers false.
   template <class Visit>
   void forListedRows(Visit visit) const;
-  void dropDragged(AM_ViewNode* target);
+  void paintItem(AM_ViewNode* node, std::int32_t mode) override;
+  void dropDragged(AM_ViewNode* target) override;
   void drawRow(AM_Context* context, AM_ViewNode* node, std::int32_t depth, const AM_Rect& row);
   void drawHeader(AM_Context* context);
   void setPaintText(AM_Context* context);

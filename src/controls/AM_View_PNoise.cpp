@@ -68,6 +68,7 @@ const AM_ControlTraits AM_View_PNoise::kTraits{.typeName = "PNoise",
 AM_View_PNoise::AM_View_PNoise(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ImageFilter(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   using P = AM_View_Property;
   mProperties[0] = P::makeInt("Octaves", &mOctaves, 1, kMaxOctaves, 8);
   mProperties[1] = P::makeFloat("Alpha", &mAlpha, 0, 9, 2, 0.1f);
@@ -78,10 +79,6 @@ AM_View_PNoise::AM_View_PNoise(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_PNoise::~AM_View_PNoise() = default;
-
-AM_View_Property* AM_View_PNoise::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 const AM_Rect& AM_View_PNoise::getDrawBounds() const {
   const AM_ViewControl* parent = parentControl();

@@ -28,10 +28,7 @@ class AM_View_PNoise : public AM_View_ImageFilter {
   AM_View_PNoise(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PNoise() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   const AM_Rect& getDrawBounds() const override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The lattice noise at (x, y); 0 at whole numbers and for points that are not finite.
   static double noise2(double x, double y);

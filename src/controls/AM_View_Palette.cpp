@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AM_ClientLines.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
-#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -23,9 +21,6 @@ const char kPaletteGraphicNames[3][32] = {"PaletteBackground", "PaletteMin", "Pa
 constexpr std::uint32_t kPaletteClientCommand =
     AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0);
 constexpr float kLabelSize = 8.0f;
-
-std::uint32_t low32(const void* p) { return std::uint32_t(reinterpret_cast<std::uintptr_t>(p)); }
-
 }  // namespace
 
 iPaletteClient::~iPaletteClient() {
@@ -43,55 +38,20 @@ const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
 AM_View_Palette::AM_View_Palette(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeBool("Vertical", &mVertical, true);
 }
 
-AM_View_Palette::~AM_View_Palette() {
-  for (iPaletteClient*& slot : mClients)
-    if (slot) forgetClient(slot);
-}
-
-AM_View_Property* AM_View_Palette::propertyAt(std::int32_t index) {
-  return index == 0 ? &mProperties[0] : nullptr;
-}
+AM_View_Palette::~AM_View_Palette() = default;
 
 // --- ties ---------------------------------------------------------------------------------------
 
-void AM_View_Palette::forgetClient(iPaletteClient*& slot) {
-  iPaletteClient* gone = slot;
-  slot = nullptr;
-  AM_STD::debugPrintf("disConnect!");
-  if (gone->palette() == this) {
-    AM_STD::debugPrintf("Palette %X -> NULL", low32(this));
-    gone->setPalette(nullptr);
-  }
-}
-
 bool AM_View_Palette::isClientConnected(const iPaletteClient* client) const {
-  if (!client) return false;
-  for (const iPaletteClient* slot : mClients)
-    if (slot == client) return true;
-  return false;
+  return mClients.contains(client);
 }
 
 void AM_View_Palette::connectClient(iPaletteClient* client, bool connect) {
-  if (!client) return;
-  for (iPaletteClient*& slot : mClients)
-    if (slot == client) forgetClient(slot);
-  if (!connect) return;
-  for (iPaletteClient*& slot : mClients) {
-    if (slot) continue;
-    AM_STD::debugPrintf("inConnect! %X", low32(this));
-    AM_View_Palette* previous = client->palette();
-    if (previous && previous != this) {
-      AM_STD::debugPrintf("disconnecting");
-      previous->connectClient(client, false);
-    }
-    AM_STD::debugPrintf("Palette %X", low32(this));
-    client->setPalette(this);
-    slot = client;
-    return;
-  }
+  mClients.tie(client, connect);
 }
 
 // --- cells --------------------------------------------------------------------------------------
@@ -160,19 +120,7 @@ bool AM_View_Palette::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  const std::int32_t clients = v.menus().addSubMenu(0, "Palette Clients", 0, false);
-  std::int32_t visited = 0, found = 0;
-  forEachControlFrom(v.tree().getRoot(), [&](AM_ViewControl* control) {
-    ++visited;
-    if (control->getFlags() & kFlagDisposed) return;
-    iPaletteClient* client = dynamic_cast<iPaletteClient*>(control);
-    if (!client || clients < 0) return;
-    ++found;
-    const std::uint32_t checked = isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0;
-    v.menus().addMenuItem(clients, kPaletteClientCommand, control->getName(), 0, checked,
-                          std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  });
-  AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes", visited, found);
+  mClients.addMenu(v, kPaletteClientCommand);
   return open ? v.menus().showMenu() : true;
 }
 
@@ -181,30 +129,16 @@ bool AM_View_Palette::performEditMenuCommand(const AM_Point& point, std::int32_t
   const bool tie = item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
                    AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData);
   if (!tie) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  AM_ViewControl* control = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
-  if (iPaletteClient* client = dynamic_cast<iPaletteClient*>(control))
-    connectClient(client, !isClientConnected(client));
+  mClients.toggle(*item);
   return true;
 }
 
 void AM_View_Palette::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
-  appendClientLines(out, getName(), mClients);
+  mClients.appendLines(out);
 }
 
 void AM_View_Palette::setProperty(const char* name, std::int32_t id, const char* value) {
-  const bool clientLine = name && value && mViewMan && std::strcmp(name, "client") == 0;
-  AM_ViewControl* named =
-      clientLine ? findControlByName(viewParts()->tree().getRoot(), value) : nullptr;
-  if (!named) {
-    AM_ViewControl::setProperty(name, id, value);
-    return;
-  }
-  iPaletteClient* client = dynamic_cast<iPaletteClient*>(named);
-  if (client)
-    connectClient(client, true);
-  else
-    AM_STD::debugPrintf(
-        "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );");
+  if (!mClients.readLine(name, value)) AM_ViewControl::setProperty(name, id, value);
 }

@@ -14,6 +14,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ClientTies.h"
 #include "AM_ViewControl.h"
 
 class AM_View_Palette;
@@ -51,9 +52,25 @@ class iPaletteClient {
   AM_View_Palette* mPalette = nullptr;
 };
 
+// The palette's traits for its client slots (AM_ClientTies.h).
+struct AM_PaletteTies {
+  using Owner = AM_View_Palette;
+  using Client = iPaletteClient;
+  static constexpr const char* kName = "Palette";
+  static constexpr const char* kMenuTitle = "Palette Clients";
+  static constexpr const char* kMenuLog =
+      "Palette_MenuMaker visitied %d controls, found %d Palettes";
+  static constexpr const char* kNotAClientLog =
+      "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );";
+  static AM_View_Palette* ownerOf(const iPaletteClient& client) { return client.palette(); }
+  static void setOwner(iPaletteClient& client, AM_View_Palette* palette) {
+    client.setPalette(palette);
+  }
+};
+
 class AM_View_Palette : public AM_ViewControl {
  public:
-  static constexpr std::int32_t kMaxClients = 8;
+  static constexpr std::int32_t kMaxClients = AM_ClientTies<AM_PaletteTies>::kSlots;
   static constexpr std::int32_t kMaxEntries = 16;
 
   static const AM_ControlTraits kTraits;
@@ -62,7 +79,6 @@ class AM_View_Palette : public AM_ViewControl {
   // Its clients forget it.
   ~AM_View_Palette() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   // Wheel events stop here.
   bool mouseWheel(float, std::uint32_t) override { return false; }
@@ -73,8 +89,6 @@ class AM_View_Palette : public AM_ViewControl {
   // The base's lines, then one "client" line per tied client.
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 1; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Unties the client everywhere here; with connect, ties it to the first free slot (untying it
   // from another palette first). With all slots taken the client stays untied.
@@ -94,10 +108,8 @@ class AM_View_Palette : public AM_ViewControl {
     PaletteEntry entry;
     AM_Rect cell;
   };
-  void forgetClient(iPaletteClient*& slot);
-
   bool mVertical = true;
-  iPaletteClient* mClients[kMaxClients] = {};
+  AM_ClientTies<AM_PaletteTies> mClients{*this};
   Cell mEntries[kMaxEntries];
   std::int32_t mEntryCount = 0;
   AM_View_Property mProperties[1];

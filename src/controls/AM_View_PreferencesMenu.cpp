@@ -15,6 +15,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_PreferencesView.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPreferenceListener.h"
 #include "AM_ViewPresetList.h"
@@ -270,8 +271,7 @@ void AM_View_PreferencesMenu::outputProperties(std::string* out) {
   if (!out) return;
   const char* name = getName();
   const auto line = [&](const char* property, const std::string& value) {
-    *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='%s'", name, property,
-                           value.c_str());
+    appendPropertyLine(*out, name, property, 0, "%s", value.c_str());
   };
   line("nameTextAlignment", std::to_string(mNameTextAlignment));
   line("headerTextAlignment", std::to_string(mHeaderTextAlignment));

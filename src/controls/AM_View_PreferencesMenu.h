@@ -76,7 +76,6 @@ class AM_View_PreferencesMenu : public AM_View_FontControl {
   AM_View_PreferencesMenu(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PreferencesMenu() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

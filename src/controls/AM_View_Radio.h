@@ -21,7 +21,6 @@ class AM_View_Radio : public AM_ViewControl {
 
   AM_View_Radio(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override {

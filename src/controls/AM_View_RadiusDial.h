@@ -27,7 +27,6 @@ class AM_View_RadiusDial : public AM_ViewControl {
   AM_View_RadiusDial(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_RadiusDial() override = default;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -5,12 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "AM_ClientLines.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
 #include "AM_ControlGeometry.h"
-#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -57,6 +55,7 @@ const AM_ControlTraits AM_View_RangeSlider::kTraits{.typeName = "RangeSlider",
 AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("triangle Height", &mThickness, 3, 16, 6, 1);
   mProperties[1] = AM_View_Property::makeFloat("Glue Distance", &mGlue, 3, 24, 6, 1);
   mProperties[2] = AM_View_Property::makeBool("Vertical", &mVertical, true);
@@ -65,30 +64,12 @@ AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bou
   mProperties[5] = AM_View_Property::makeBool("Slidable", &mSlidable, false);
 }
 
-AM_View_RangeSlider::~AM_View_RangeSlider() {
-  for (iRangeSliderClient*& slot : mClients)
-    if (slot) forgetClient(slot);
-}
-
-void AM_View_RangeSlider::forgetClient(iRangeSliderClient*& slot) {
-  iRangeSliderClient* client = slot;
-  slot = nullptr;
-  AM_STD::debugPrintf("disConnect!");
-  if (client->rangeSlider() != this) return;
-  AM_STD::debugPrintf("RangeSlider %X -> NULL",
-                      std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
-  client->setRangeSlider(nullptr);
-}
-
-AM_View_Property* AM_View_RangeSlider::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 6 ? &mProperties[index] : nullptr;
-}
+AM_View_RangeSlider::~AM_View_RangeSlider() = default;
 
 // --- clients ----------------------------------------------------------------------------------
 
 bool AM_View_RangeSlider::isClientConnected(const iRangeSliderClient* client) const {
-  return client &&
-         std::find(std::begin(mClients), std::end(mClients), client) != std::end(mClients);
+  return mClients.contains(client);
 }
 
 void AM_View_RangeSlider::takeLimits(iRangeSliderClient* client) {
@@ -100,20 +81,7 @@ void AM_View_RangeSlider::takeLimits(iRangeSliderClient* client) {
 }
 
 void AM_View_RangeSlider::connectClient(iRangeSliderClient* client, bool connect) {
-  if (!client) return;
-  for (iRangeSliderClient*& slot : mClients)
-    if (slot == client) forgetClient(slot);
-  if (!connect) return;
-  iRangeSliderClient** free = std::find(std::begin(mClients), std::end(mClients), nullptr);
-  if (free == std::end(mClients)) return;
-  AM_STD::debugPrintf("inConnect! %X", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
-  if (AM_View_RangeSlider* other = client->rangeSlider(); other && other != this) {
-    AM_STD::debugPrintf("disconnecting");
-    other->connectClient(client, false);
-  }
-  AM_STD::debugPrintf("RangeSlider %X", std::uint32_t(reinterpret_cast<std::uintptr_t>(this)));
-  client->setRangeSlider(this);
-  *free = client;
+  if (!mClients.tie(client, connect)) return;
   takeLimits(client);
   mLowValue = mRangeStart;
   mHighValue = mRangeEnd;
@@ -121,7 +89,7 @@ void AM_View_RangeSlider::connectClient(iRangeSliderClient* client, bool connect
 }
 
 void AM_View_RangeSlider::notifyClients(const void* except) {
-  for (iRangeSliderClient* client : mClients)
+  for (iRangeSliderClient* client : mClients.slots())
     if (client && static_cast<const void*>(client) != except)
       client->rangeChanged(mLowValue, mHighValue);
 }
@@ -165,7 +133,7 @@ float AM_View_RangeSlider::valueAtPoint(const AM_Point& point) const {
 }
 
 void AM_View_RangeSlider::setRange(float low, float high, const void* sender) {
-  for (iRangeSliderClient* client : mClients)
+  for (iRangeSliderClient* client : mClients.slots())
     if (client && static_cast<const void*>(client) == sender) takeLimits(client);
   const ParameterInfo* minParameter = mPorts[kMinPort].parameter;
   const ParameterInfo* maxParameter = mPorts[kMaxPort].parameter;
@@ -379,19 +347,7 @@ bool AM_View_RangeSlider::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  const std::int32_t submenu = v.menus().addSubMenu(0, "Range Slider Clients", 0, false);
-  std::int32_t visited = 0, found = 0;
-  forEachControlFrom(v.tree().getRoot(), [&](AM_ViewControl* control) {
-    ++visited;
-    auto* client = dynamic_cast<iRangeSliderClient*>(control);
-    if (!client || (control->getFlags() & kFlagDisposed) || submenu < 0) return;
-    ++found;
-    v.menus().addMenuItem(submenu, kClientCommand, control->getName(), 0,
-                          isClientConnected(client) ? AM_ViewMenuItem::kCheckedItem : 0,
-                          std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  });
-  AM_STD::debugPrintf("RangeSlider_MenuMaker visitied %d controls, found %d sliders", visited,
-                      found);
+  mClients.addMenu(v, kClientCommand);
   return open ? v.menus().showMenu() : true;
 }
 
@@ -399,9 +355,7 @@ bool AM_View_RangeSlider::performEditMenuCommand(const AM_Point& point, std::int
                                                  std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
       std::uint32_t(item->value) == kClientCommand) {
-    auto* control = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
-    if (auto* client = dynamic_cast<iRangeSliderClient*>(control))
-      connectClient(client, !isClientConnected(client));
+    mClients.toggle(*item);
     return true;
   }
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
@@ -410,21 +364,11 @@ bool AM_View_RangeSlider::performEditMenuCommand(const AM_Point& point, std::int
 void AM_View_RangeSlider::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (!out) return;
-  appendClientLines(out, getName(), mClients);
+  mClients.appendLines(out);
 }
 
 void AM_View_RangeSlider::setProperty(const char* name, std::int32_t id, const char* value) {
-  if (name && value && std::strcmp(name, "client") == 0 && mViewMan) {
-    if (AM_ViewControl* control = findControlByName(viewParts()->tree().getRoot(), value)) {
-      if (auto* client = dynamic_cast<iRangeSliderClient*>(control))
-        connectClient(client, true);
-      else
-        AM_STD::debugPrintf(
-            "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );");
-      return;
-    }
-  }
-  AM_ViewControl::setProperty(name, id, value);
+  if (!mClients.readLine(name, value)) AM_ViewControl::setProperty(name, id, value);
 }
 
 // --- drawing ----------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 // Thread: [editor].
 #include <cstdint>
 
+#include "AM_ClientTies.h"
 #include "AM_ValueDrag.h"
 #include "AM_ViewControl.h"
 
@@ -40,9 +41,27 @@ class iRangeSliderClient {
   AM_View_RangeSlider* mRangeSlider = nullptr;
 };
 
+// The slider's traits for its client slots (AM_ClientTies.h).
+struct AM_RangeSliderTies {
+  using Owner = AM_View_RangeSlider;
+  using Client = iRangeSliderClient;
+  static constexpr const char* kName = "RangeSlider";
+  static constexpr const char* kMenuTitle = "Range Slider Clients";
+  static constexpr const char* kMenuLog =
+      "RangeSlider_MenuMaker visitied %d controls, found %d sliders";
+  static constexpr const char* kNotAClientLog =
+      "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );";
+  static AM_View_RangeSlider* ownerOf(const iRangeSliderClient& client) {
+    return client.rangeSlider();
+  }
+  static void setOwner(iRangeSliderClient& client, AM_View_RangeSlider* slider) {
+    client.setRangeSlider(slider);
+  }
+};
+
 class AM_View_RangeSlider : public AM_ViewControl {
  public:
-  static constexpr std::int32_t kMaxClients = 8;
+  static constexpr std::int32_t kMaxClients = AM_ClientTies<AM_RangeSliderTies>::kSlots;
   // Ports.
   static constexpr std::int32_t kMinPort = 0;
   static constexpr std::int32_t kMaxPort = 1;
@@ -60,7 +79,6 @@ class AM_View_RangeSlider : public AM_ViewControl {
   // Its clients forget it.
   ~AM_View_RangeSlider() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
@@ -74,8 +92,6 @@ class AM_View_RangeSlider : public AM_ViewControl {
   // The base's, then one "client" line per connected client.
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 6; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Normalised positions (0..1) and values of the two ends.
   virtual float getLowPosition();
@@ -110,8 +126,6 @@ class AM_View_RangeSlider : public AM_ViewControl {
   void takeLimits(iRangeSliderClient* client);
   void notifyClients(const void* except);
   void setPortValue(std::int32_t port, float value);
-  // Empties a slot; the client forgets this slider.
-  void forgetClient(iRangeSliderClient*& slot);
   // The normalised position of a bound value port, else of the unbound value.
   float position(std::int32_t port, float unboundValue);
   void drawHandle(AM_Context* context, const AM_Rect& rect, AM_Graphic* graphic, bool low);
@@ -132,7 +146,7 @@ class AM_View_RangeSlider : public AM_ViewControl {
   AM_ValueDrag mDrag;
   bool mPressed = false;
   float mLowValue = 0.0f, mHighValue = 100.0f;
-  iRangeSliderClient* mClients[kMaxClients] = {};
+  AM_ClientTies<AM_RangeSliderTies> mClients{*this};
   float mSlideSpeed = 0.0f, mSlideTarget = 0.0f, mSlideWidth = 0.0f;
   bool mZoomToggled = false;
   float mSavedLow = 0.0f, mSavedHigh = 0.0f;

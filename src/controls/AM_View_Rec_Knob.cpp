@@ -10,6 +10,7 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_ITextControl.h"
@@ -286,11 +287,7 @@ void AM_View_Rec_Knob::draw(AM_Context* context) {
 void AM_View_Rec_Knob::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "\nPROPERTY control='%s' name='recParamOffset' id='0' value='%d'", getName(),
-                mRecParamOffset);
-  *out += line;
+  appendPropertyLine(*out, getName(), "recParamOffset", 0, "%d", mRecParamOffset);
 }
 
 void AM_View_Rec_Knob::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -214,6 +214,7 @@ const AM_ControlTraits AM_View_Shadow::kTraits{.typeName = "Shadow",
 AM_View_Shadow::AM_View_Shadow(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ImageFilter(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("angle", &mAngle, 0, 360, 45, 5);
   mProperties[1] = P::makeFloat("distance", &mDistance, 0, 20, 3, 1);
@@ -229,10 +230,6 @@ AM_View_Shadow::AM_View_Shadow(AM_ViewMan* viewMan, const AM_Rect& bounds)
 
 AM_View_Shadow::~AM_View_Shadow() {
   if (mMask) AM_STD::trackedFree(mMask, __FILE__, __LINE__);
-}
-
-AM_View_Property* AM_View_Shadow::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 const AM_Rect& AM_View_Shadow::getDrawBounds() const {

@@ -32,10 +32,7 @@ class AM_View_Shadow : public AM_View_ImageFilter {
   AM_View_Shadow(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Shadow() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   const AM_Rect& getDrawBounds() const override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The mask becomes the target's alpha smoothed towards the direction (a fraction of a turn).
   virtual void buildRelief(AM_Context* target, float direction);

@@ -40,7 +40,6 @@ class AM_View_ShapeView : public AM_ViewControl {
   ~AM_View_ShapeView() override;
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void boundsChanged() override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

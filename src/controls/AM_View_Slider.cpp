@@ -14,6 +14,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
@@ -583,11 +584,8 @@ void AM_View_Slider::copyPropertiesTo(AM_ViewControl* other) {
 void AM_View_Slider::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
   if (!out) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='direction' id='0' value='%s'", getName(),
-                         mVertical ? "vertical" : "horizontal");
-  if (mUpsideDown)
-    *out +=
-        AM_STD::format("\nPROPERTY control='%s' name='order' id='0' value='upsideDown'", getName());
+  appendPropertyLine(*out, getName(), "direction", 0, "%s", mVertical ? "vertical" : "horizontal");
+  if (mUpsideDown) appendPropertyLine(*out, getName(), "order", 0, "upsideDown");
 }
 
 void AM_View_Slider::outputProperties(std::string* out) {

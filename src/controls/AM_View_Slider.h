@@ -53,7 +53,6 @@ class AM_View_Slider : public AM_View_ModClient {
   virtual bool isInHandle(const AM_Point& point);
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void* getCurrentValuePtr(std::int32_t port) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

@@ -16,6 +16,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -429,11 +430,9 @@ void AM_View_SnapshotDial::writeSetupLines(std::string* out) {
   std::string text;
   for (std::int32_t i = 0; i < mEntryCount; ++i) {
     if (pair(mBase[i], text))
-      *out += AM_STD::format("\nPROPERTY control='%s' name='s_parameter' id='%d' value='%s'",
-                             getName(), i, text.c_str());
+      appendPropertyLine(*out, getName(), "s_parameter", i, "%s", text.c_str());
     if (mAlias[i] > 0 && pair(mAlias[i], text))
-      *out += AM_STD::format("\nPROPERTY control='%s' name='s_offset' id='%d' value='%s'",
-                             getName(), i, text.c_str());
+      appendPropertyLine(*out, getName(), "s_offset", i, "%s", text.c_str());
   }
 }
 

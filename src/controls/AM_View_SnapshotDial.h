@@ -44,7 +44,6 @@ class AM_View_SnapshotDial : public AM_ViewControl {
 
   AM_View_SnapshotDial(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool isRound() const override { return true; }
   bool isMidiLearnable() const override { return true; }
   // Port 0 takes the snapshot count from the parameter's maximum.

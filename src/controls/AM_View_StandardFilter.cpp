@@ -21,6 +21,7 @@ const AM_ControlTraits AM_View_StandardFilter::kTraits{.typeName = "StandardFilt
 AM_View_StandardFilter::AM_View_StandardFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_ImageFilter(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("alpha", &mAlpha, 0, 1, 1, 0.01f);
   mProperties[1] = P::makeFloat("brightness", &mBrightness, -1, 1, 0, 0.01f);
@@ -36,10 +37,6 @@ AM_View_StandardFilter::AM_View_StandardFilter(AM_ViewMan* viewMan, const AM_Rec
 }
 
 AM_View_StandardFilter::~AM_View_StandardFilter() = default;
-
-AM_View_Property* AM_View_StandardFilter::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 void AM_View_StandardFilter::applyFilter(AM_Context* drawn) {
   runOnTarget(targetFor(drawn, true), "Standard on NULL", "start standard", "finish standard",

@@ -22,10 +22,6 @@ class AM_View_StandardFilter : public AM_View_ImageFilter {
   AM_View_StandardFilter(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_StandardFilter() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
-
  protected:
   void applyFilter(AM_Context* drawn) override;
 

@@ -17,6 +17,7 @@
 #include "AM_Modifiers.h"
 #include "AM_MultiFrameGraphic.h"
 #include "AM_PngGraphic.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewPathTable.h"
 #include "AM_View_Interface.h"
@@ -96,19 +97,15 @@ void AM_View_Sticker::outputProperties(std::string* out) {
   if (out) {
     const char* name = getName();
     const auto flag = [&](const char* property, bool on) {
-      if (on)
-        *out +=
-            AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='YES'", name, property);
+      if (on) appendPropertyLine(*out, name, property, 0, "YES");
     };
     flag("movable", mMovable);
     flag("textEditable", mTextEditable);
     flag("imageCustomizable", mImageCustomizable);
     if (mTextOffsetX != 0.0f)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='textOffsetX' id='0' value='%f'", name,
-                             double(mTextOffsetX));
+      appendPropertyLine(*out, name, "textOffsetX", 0, "%f", double(mTextOffsetX));
     if (mTextOffsetY != 0.0f)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='textOffsetY' id='0' value='%f'", name,
-                             double(mTextOffsetY));
+      appendPropertyLine(*out, name, "textOffsetY", 0, "%f", double(mTextOffsetY));
   }
   AM_View_FontControl::outputProperties(out);
 }

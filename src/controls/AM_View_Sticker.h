@@ -49,7 +49,6 @@ class AM_View_Sticker : public AM_View_FontControl {
   AM_View_Sticker(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Sticker() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;

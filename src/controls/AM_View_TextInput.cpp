@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 
@@ -115,9 +117,7 @@ void AM_View_TextInput::readTextProperty(const char* name, std::int32_t /*id*/, 
 
 void AM_View_TextInput::writeSetupLines(std::string* out) {
   AM_ViewControl::writeSetupLines(out);
-  if (out && mFitTextToRect)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'",
-                           getName());
+  if (out && mFitTextToRect) appendPropertyLine(*out, getName(), "fitTextToRect", 0, "yes");
 }
 
 void AM_View_TextInput::draw(AM_Context* context) {
@@ -143,13 +143,11 @@ void AM_View_TextInput::draw(AM_Context* context) {
       replaced ? cutTextLeft(context, mReplacementCache, mReplacement, limit, mTruncation != 0)
                : cutTextLeft(context, mTextCache, mText, limit, mTruncation != 0);
   const AM_Rect textRect{b.x, b.y + vOffset(), b.width, b.height};
-  context->pushClip();
-  context->intersectClip({b.x, b.y, b.width, 1.5f * b.height});
+  AM_ClipScope clip(context, AM_Rect{b.x, b.y, b.width, 1.5f * b.height});
   if (mFitTextToRect)
     mFittedHeight =
         context->drawTextWrapped(shown, textRect, alignment(), std::trunc(1.5f * getFontSize())) +
         10.0f;
   else
     context->drawText(shown, textRect, alignment(), vAlignment() == AM_FontControl::kAlignCenter);
-  context->popClip();
 }

@@ -53,7 +53,6 @@ class AM_View_TextInput : public AM_View_FontControl, public AM_Layout::ResizeSe
   void setTextTruncation(std::int32_t truncation) { mTruncation = truncation; }
   float fittedHeight() const { return mFittedHeight; }
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Message 67 (the entry ended; argument 0 when cancelled): the delegate hears of it.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   // Any button: the text entry opens on the field's buffer (refused while another is open).

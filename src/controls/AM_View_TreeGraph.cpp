@@ -155,17 +155,11 @@ bool AM_View_TreeGraph::mouseDown(const AM_Point& point, std::uint32_t modifiers
 
 void AM_View_TreeGraph::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers*/) {
   AM_STD::debugPrintf("AM_View_TreeGraph::mouseDrag");
-  if (point.x < mBounds.x || point.x > mBounds.x + mBounds.width) return;
-  if (point.y - mBounds.y <= float(mHeaderHeight)) {
-    mouseWheel(1.0f, 0);
-    return;
-  }
-  AM_ViewControl* c = rowItemAt(point);
-  if (!c) {
-    mouseWheel(-1.0f, 0);
-    return;
-  }
-  switch (mPaintMode) {
+  dragGesture(point);
+}
+
+void AM_View_TreeGraph::paintItem(AM_ViewControl* c, std::int32_t mode) {
+  switch (mode) {
     case k_TreeViewPaintMode_Hide:
       setTreeRowHidden(c, true);
       break;
@@ -187,13 +181,9 @@ void AM_View_TreeGraph::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
         c->invalidate();
       }
       break;
-    case k_TreeViewPaintMode_Move:
-      mDropY = point.y;
-      break;
     default:
       break;
   }
-  invalidate();
 }
 
 void AM_View_TreeGraph::dropDragged(AM_ViewControl* target) {
@@ -222,37 +212,13 @@ void AM_View_TreeGraph::dropDragged(AM_ViewControl* target) {
 }
 
 void AM_View_TreeGraph::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
-  if (point.x >= mBounds.x && point.x <= mBounds.x + mBounds.width) {
-    if (point.y - mBounds.y <= float(mHeaderHeight)) {
-      mouseWheel(1.0f, 0);
-      endGesture();
-      return;
-    }
-    AM_ViewControl* target = rowItemAt(point);
-    if (!target) {
-      mouseWheel(-1.0f, 0);
-      endGesture();
-      return;
-    }
-    if (mPaintMode == k_TreeViewPaintMode_Move && mDragged) dropDragged(target);
-  }
-  endGesture();
-  invalidate();
+  if (!releaseGesture(point)) return;
   if (AM_ViewControl* listed = listedContainer()) listed->invalidate();
 }
 
 void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM_Rect& row) {
   const float rh = float(mRowHeight);
-  drawTreeRowCell(context, mColourSlots[c->isSelected() ? kColourCellSelected : kColourCellBack],
-                  mColourSlots[kColourBorder], row);
-  AM_Rect r{row.x + 1.0f, row.y + 1.0f, row.width - 2.0f, row.height - 2.0f};
-  AM_Graphic* eye = viewParts()->graphics().findGraphic(treeRowHidden(c) ? "empty" : "eye");
-  if (eye) {
-    const float gh = eye->getHeight();
-    eye->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, eye->getWidth(), gh}, 0.0f);
-  } else {
-    AM_STD::debugPrintf("no eye");
-  }
+  AM_Rect r = drawRowStart(context, row, c->isSelected(), treeRowHidden(c));
   r.x += r.height;
   r.width -= r.height;
 
@@ -261,14 +227,9 @@ void AM_View_TreeGraph::drawRow(AM_Context* context, AM_ViewControl* c, const AM
                 c->getTypeName() ? c->getTypeName() : "");
   AM_Graphic* icon = viewParts()->graphics().findGraphic(iconName);
   if (!icon) icon = viewParts()->graphics().findGraphic("GUI_ItemIcon");
-  if (icon) {
-    const float gw = icon->getWidth(), gh = icon->getHeight();
-    icon->paint(context, {r.x, r.y + (r.height - gh) * 0.5f, gw, gh}, 0.0f);
-    r.x += gw;
-    r.width -= gw;
-  } else {
-    AM_STD::debugPrintf("no icon");
-  }
+  const float iconWidth = drawTreeRowGraphic(context, icon, r, "no icon");
+  r.x += iconWidth;
+  r.width -= iconWidth;
 
   if (AM_ViewControl* parent = c->parentControl()) {
     const AM_Rect& p = parent->bounds();

@@ -30,7 +30,6 @@ class AM_View_TreeGraph : public AM_TreeRowList<AM_ViewControl>, private AM_View
   AM_View_TreeGraph(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_TreeGraph() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
@@ -45,7 +44,8 @@ class AM_View_TreeGraph : public AM_TreeRowList<AM_ViewControl>, private AM_View
 
  private:
   void clientGone(const AM_ViewControl* control) override;
-  void dropDragged(AM_ViewControl* target);
+  void paintItem(AM_ViewControl* control, std::int32_t mode) override;
+  void dropDragged(AM_ViewControl* target) override;
   void drawRow(AM_Context* context, AM_ViewControl* control, const AM_Rect& row);
 
   AM_ViewControl* mListed = nullptr;

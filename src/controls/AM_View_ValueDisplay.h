@@ -43,7 +43,6 @@ class AM_View_ValueDisplay : public AM_View_FontControl, public AM_View_IValueTe
   AM_View_ValueDisplay(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_ValueDisplay() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Port 0 bound: the parameter's range and default are taken, the shown value becomes the
   // parameter's current value (the default when the editor holds none), so that the first frame
   // is right; a display whose value no port brings (a meter) joins the timer chain, and one whose

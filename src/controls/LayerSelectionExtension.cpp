@@ -8,6 +8,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_IViewParts.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMenuItem.h"
 
@@ -83,9 +84,7 @@ void LayerSelectionExtension::showSelectedLayer() {
 void LayerSelectionExtension::writeClientPaneLines(const char* owner, std::string* out) const {
   if (!out) return;
   for (std::int32_t i = 0; i < kSlots; ++i)
-    if (panes[i])
-      *out += AM_STD::format("\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", owner,
-                             i, panes[i]->getName());
+    if (panes[i]) appendPropertyLine(*out, owner, "clientpane", i, "%s", panes[i]->getName());
 }
 
 void LayerSelectionExtension::addAttachItems(AM_IViewParts& viewMan, std::int32_t submenu,

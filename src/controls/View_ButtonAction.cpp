@@ -9,6 +9,7 @@
 #include "AM_Format.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMenuItem.h"
 
@@ -132,8 +133,8 @@ void View_ButtonActionClient::writeButtonActionProperties(std::string* out) cons
       AM_STD::debugPrintf("provider: %s", action->name().c_str());
       continue;
     }
-    *out += AM_STD::format("\nPROPERTY control='%s' name='buttonAction' id='0' value='%s->%s'",
-                           getClientName(), provider.c_str(), action->name().c_str());
+    appendPropertyLine(*out, getClientName(), "buttonAction", 0, "%s->%s", provider.c_str(),
+                       action->name().c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "AM_ControlWalk.h"
 #include "AM_ViewControl.h"
 
 namespace {
@@ -12,20 +13,6 @@ namespace {
 void pathToTop(const AM_ViewControl* node, std::vector<const AM_ViewControl*>& path) {
   path.clear();
   for (; node != nullptr; node = node->parentControl()) path.push_back(node);
-}
-
-// Visits a subtree (the node and its descendants, not its following siblings) without recursion,
-// in no particular order.
-template <class Visit>
-void forEachInSubtree(AM_ViewControl* top, Visit&& visit) {
-  if (!top) return;
-  std::vector<AM_ViewControl*> stack{top};
-  while (!stack.empty()) {
-    AM_ViewControl* node = stack.back();
-    stack.pop_back();
-    visit(node);
-    for (AM_ViewControl* c = node->firstChildControl(); c; c = c->nextControl()) stack.push_back(c);
-  }
 }
 
 }  // namespace
@@ -126,7 +113,7 @@ void AM_ControlNameIndex::eraseOne(AM_ViewControl* control, const std::string& n
 
 void AM_ControlNameIndex::insertSubtree(AM_ViewControl* control) {
   assignSiblingKey(control);
-  forEachInSubtree(control, [&](AM_ViewControl* node) {
+  forEachControlIn(control, [&](AM_ViewControl* node) {
     if (node->isInNameIndex()) eraseOne(node, node->getName());
     insertOne(node);
   });
@@ -135,7 +122,7 @@ void AM_ControlNameIndex::insertSubtree(AM_ViewControl* control) {
 void AM_ControlNameIndex::removeSubtree(AM_ViewControl* control) {
   std::unordered_set<AM_ViewControl*> leaving;
   std::unordered_set<std::string> names;
-  forEachInSubtree(control, [&](AM_ViewControl* node) {
+  forEachControlIn(control, [&](AM_ViewControl* node) {
     if (!node->isInNameIndex()) return;
     leaving.insert(node);
     names.insert(node->getName());

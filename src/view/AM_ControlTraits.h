@@ -10,7 +10,6 @@
 //    public:
 //     static const AM_ControlTraits kTraits;
 //     AM_View_Meter(AM_ViewMan* v, const AM_Rect& r) : AM_ViewControl(v, r) { setup(kTraits); }
-//     const char* getTypeName() const override { return kTraits.typeName; }
 //   };
 //   // AM_View_Meter.cpp, next to the tables
 //   const AM_ControlTraits AM_View_Meter::kTraits{.typeName = "Meter", .designMenuOrder = 100,

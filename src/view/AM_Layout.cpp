@@ -4,6 +4,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlWalk.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
@@ -96,14 +97,9 @@ void Base::pushUndoForSelection(const char* label, std::int32_t kind, bool withC
 
 void Base::markNeedsLayout() {
   // Nested containers may lie below controls that are no layouts: the whole subtree is walked.
-  std::vector<AM_ViewControl*> pending{this};
-  while (!pending.empty()) {
-    AM_ViewControl* node = pending.back();
-    pending.pop_back();
+  forEachControlIn(this, [](AM_ViewControl* node) {
     if (auto* layout = dynamic_cast<Base*>(node)) layout->mNeedsLayout = 1;
-    for (AM_ViewControl* child = node->firstChildControl(); child; child = child->nextControl())
-      pending.push_back(child);
-  }
+  });
 }
 
 void Base::layout(AM_Context* context, const AM_Rect& rect) {
@@ -153,6 +149,7 @@ void Base::drawBackground(AM_Context* context) {
 // --- stack ------------------------------------------------------------------------------------
 
 Stack::Stack(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds, kTraits) {
+  usePropertyTable(mProperties);
   mProperties[0] =
       AM_View_Property::makeInt("orientation", &mOrientation, 0, 1, 0, kOrientationNames, 2);
   mProperties[1] =
@@ -161,10 +158,6 @@ Stack::Stack(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds,
   mProperties[3] = AM_View_Property::makeFloat("margin H", &mMarginH, 0, 99, 0, 1);
   mProperties[4] = AM_View_Property::makeFloat("margin V", &mMarginV, 0, 99, 0, 1);
   fillResizeProperties(&mProperties[5]);
-}
-
-AM_View_Property* Stack::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 void Stack::draw(AM_Context* context) { drawBackground(context); }
@@ -263,6 +256,7 @@ void Stack::reposition() {
 // --- line flow --------------------------------------------------------------------------------
 
 LineFlow::LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, bounds, kTraits) {
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("line height", &mLineHeight, 0, 999, 16, 1);
   mProperties[1] =
       AM_View_Property::makeInt("align line", &mAlignLine, 0, 2, 0, kAlignmentNames, 3);
@@ -274,10 +268,6 @@ LineFlow::LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds) : Base(viewMan, b
   mProperties[6] =
       AM_View_Property::makeInt("line flow mode", &mLineFlowMode, 0, 1, 0, kLineFlowModeNames, 2);
   fillResizeProperties(&mProperties[7]);
-}
-
-AM_View_Property* LineFlow::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 void LineFlow::draw(AM_Context* context) { drawBackground(context); }

@@ -144,12 +144,9 @@ class Stack : public Base, public ResizeSetable {
   // Vertical, centred across the axis, no margins or spacing; named "Layout-Stack <n>".
   Stack(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   void reposition() override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   void setOrientation(std::int32_t orientation) { mOrientation = orientation; }
   void setMargins(float horizontal, float vertical) {
@@ -180,7 +177,6 @@ class LineFlow : public Base, public ResizeSetable {
   // Lines of 16, items centred; named "Layout-LineFlow <n>".
   LineFlow(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void draw(AM_Context* context) override;
   void layoutChildren() override;
   // Moves the children so that the first one's corner is at the flow's corner plus the margins.
@@ -191,8 +187,6 @@ class LineFlow : public Base, public ResizeSetable {
   // The same with the visible children taken two at a time; an unpaired last child ends the
   // flow (it is not placed).
   virtual AM_ViewControl* fillLinePairs(AM_ViewControl* first, float y);
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   void setLineHeight(float height) { mLineHeight = height; }
   void setItemSpacing(float spacing) { mItemSpacing = spacing; }

@@ -117,41 +117,27 @@ Action* Menu::addAction(std::string text, std::function<void()> callback) {
 }
 
 Action* Menu::addColouredAction(std::string text, std::function<void()> callback, void* colour) {
-  auto action = std::make_unique<Action>(std::move(text), std::move(callback), colour);
-  Action* added = action.get();
-  mItems.push_back(std::move(action));
-  return added;
+  return adopt(std::make_unique<Action>(std::move(text), std::move(callback), colour));
 }
 
 Action* Menu::appendAction(Action&& action) {
   auto moved = std::make_unique<Action>();
   moved->takeFrom(action);
-  Action* added = moved.get();
-  mItems.push_back(std::move(moved));
-  return added;
+  return adopt(std::move(moved));
 }
 
-Separator* Menu::addSeparator() {
-  auto separator = std::make_unique<Separator>();
-  Separator* added = separator.get();
-  mItems.push_back(std::move(separator));
-  return added;
-}
+Separator* Menu::addSeparator() { return adopt(std::make_unique<Separator>()); }
 
 Menu* Menu::addSubMenu(std::string title) {
   auto menu = std::make_unique<Menu>(std::move(title));
   menu->mContext[0] = mContext[0];
-  Menu* added = menu.get();
-  mItems.push_back(std::move(menu));
-  return added;
+  return adopt(std::move(menu));
 }
 
 Menu* Menu::appendMenu(Menu&& menu) {
   auto moved = std::make_unique<Menu>();
   moved->takeFrom(menu);
-  Menu* added = moved.get();
-  mItems.push_back(std::move(moved));
-  return added;
+  return adopt(std::move(moved));
 }
 
 void Menu::takeFrom(Menu& other) {

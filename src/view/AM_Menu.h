@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AM_Graphic;
@@ -157,6 +158,14 @@ class Menu : public Item {
   void setContext(std::int32_t word, std::int64_t value) { mContext[word & 1] = value; }
 
  private:
+  // Appends the item and answers it.
+  template <class T>
+  T* adopt(std::unique_ptr<T> item) {
+    T* added = item.get();
+    mItems.push_back(std::move(item));
+    return added;
+  }
+
   std::vector<std::unique_ptr<Item>> mItems;
   std::int64_t mContext[2] = {0, 0};
 };

@@ -46,7 +46,6 @@ class AM_RootView : public AM_ViewControl {
   ~AM_RootView() override = default;
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   // Broadcasts message 77 to every object and does not take the gesture.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -99,6 +99,7 @@ AM_ViewControl::~AM_ViewControl() {
 }
 
 void AM_ViewControl::setup(const AM_ControlTraits& traits) {
+  mTypeName = traits.typeName;
   auto byteCount = [](std::size_t n) { return std::uint8_t(n > 255 ? 255 : n); };
   if (traits.container) mContainer = 1;
   if (traits.takesWheelGestures) mTakesWheelGestures = 1;

@@ -7,14 +7,13 @@
 //
 // Making a control class: derive, declare the class's AM_ControlTraits (type name, ports, slots,
 // timer chain, flags) and hand them to setup from the constructor, which also names the
-// instance; then add one row to the library's control list (AM_ControlTraits.h shows the whole
-// declaration):
+// instance and gives getTypeName its answer; then add one row to the library's control list
+// (AM_ControlTraits.h shows the whole declaration):
 //
 //   class Meter : public AM_ViewControl {
 //    public:
 //     static const AM_ControlTraits kTraits;
 //     Meter(AM_ViewMan* v, const AM_Rect& r) : AM_ViewControl(v, r) { setup(kTraits); }
-//     const char* getTypeName() const override { return kTraits.typeName; }
 //     void draw(AM_Context* c) override { ... }
 //   };
 //
@@ -43,6 +42,7 @@
 //
 // Thread: [editor]. Everything runs on the host's user-interface thread inside window events and
 // the editor timer; nothing locks.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,8 +137,14 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   AM_View_Interface* viewInterface() const;
   // The graphics part, for the graphics and colours a control makes; null without a view manager.
   AM_IGraphicsRegistry* graphicsRegistry() const;
-  // The registered type name ("Knob", "Pane"); null for controls that are never written.
-  virtual const char* getTypeName() const = 0;
+  // The registered type name ("Knob", "Pane"): that of the traits setup last applied, so the
+  // most derived class's; null for controls that are never written.
+  virtual const char* getTypeName() const { return mTypeName; }
+  // The look properties of the table the class named with usePropertyTable; none without one.
+  std::int32_t propertyCount() const override { return mPropertyTableSize; }
+  AM_View_Property* propertyAt(std::int32_t index) override {
+    return index >= 0 && index < mPropertyTableSize ? &mPropertyTable[index] : nullptr;
+  }
 
   // Ports (ParameterPort.h).
   virtual void connectParameterPort(std::int32_t port, const ParameterInfo* parameter);
@@ -532,6 +538,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // "default<name i>" when the control is not a container and the view manager lets design mode
   // be used; ports start unbound. At most 255 of each.
   void setup(const AM_ControlTraits& traits);
+  // Names the class's own table of look properties (a member array), which propertyCount and
+  // propertyAt then answer from.
+  template <std::size_t N>
+  void usePropertyTable(AM_View_Property (&table)[N]) {
+    mPropertyTable = table;
+    mPropertyTableSize = std::int32_t(N);
+  }
   // The tables without a type (no naming, no wheel gestures): for stand-in controls that tests
   // make; the product's controls declare AM_ControlTraits.
   void setup(std::uint32_t maskFlags, std::int32_t portCount, const ParameterPortDescription* ports,
@@ -630,6 +643,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   bool qualifiesOver(const AM_ViewControl* candidate, bool inside) const;
 
   AM_ViewControl* mLastChild = nullptr;  // a hint, checked before use
+  const char* mTypeName = nullptr;
+  AM_View_Property* mPropertyTable = nullptr;
+  std::int32_t mPropertyTableSize = 0;
   std::int64_t mSiblingKey = 0;
   bool mIndexed = false;
   bool mPreferenceSubscriptions = false;

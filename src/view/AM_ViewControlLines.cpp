@@ -22,6 +22,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
+#include "AM_PropertyLine.h"
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
@@ -62,11 +63,11 @@ void AM_ViewControl::writeSetupLines(std::string* out) {
     *out += AM_STD::format(" parent='%s'", parent->getName());
   *out += AM_STD::format(" layerMask='%x'", mLayerMask);
   for (std::int32_t i = 0; i < mColourSlotCount; ++i)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='colours' id='%d' value='%s'", name, i,
-                           mColourSlots[i] ? mColourSlots[i]->getName() : "none");
+    appendPropertyLine(*out, name, "colours", i, "%s",
+                       mColourSlots[i] ? mColourSlots[i]->getName() : "none");
   for (std::int32_t i = 0; i < mGraphicSlotCount; ++i)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='graphics' id='%d' value='%s'", name, i,
-                           mGraphicSlots[i] ? mGraphicSlots[i]->getName() : "none");
+    appendPropertyLine(*out, name, "graphics", i, "%s",
+                       mGraphicSlots[i] ? mGraphicSlots[i]->getName() : "none");
   AM_View_Interface* provider = viewInterface();
   for (std::int32_t i = 0; provider && i < mPortCount; ++i) {
     const ParameterPort& port = mPorts[i];
@@ -85,9 +86,7 @@ void AM_ViewControl::writeSetupLines(std::string* out) {
 void AM_ViewControl::outputProperties(std::string* out) {
   if (!out) return;
   const char* name = getName();
-  if (mPrototype)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='prototype' id='0' value='%s'", name,
-                           mPrototype->getName());
+  if (mPrototype) appendPropertyLine(*out, name, "prototype", 0, "%s", mPrototype->getName());
   for (std::int32_t l = 0; l < mListenerPortCount; ++l) {
     const ParameterPort* target = mListenerTargets[l];
     if (!target || !target->control) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_ControlGeometry.h"
+#include "AM_ControlWalk.h"
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewControl.h"
 
@@ -93,24 +94,19 @@ AM_ViewControl* AM_ViewInputRouter::nearestInDirection(AM_ViewControl& root, AM_
   const AM_Point from = centreOf(c);
   AM_ViewControl* best = nullptr;
   float bestDistance = 0.0f;
-  std::vector<AM_ViewControl*> pending{&root};
-  while (!pending.empty()) {
-    AM_ViewControl* node = pending.back();
-    pending.pop_back();
-    if (AM_ViewControl* next = node->nextControl()) pending.push_back(next);
-    const bool visible = node->isVisible(true);
-    if (visible)
-      if (AM_ViewControl* child = node->firstChildControl()) pending.push_back(child);
-    if (!visible || node == &focus || !node->acceptsKeyControl()) continue;
+  forEachControlFrom(&root, [&](AM_ViewControl* node) {
+    if (!node->isVisible(true)) return false;
+    if (node == &focus || !node->acceptsKeyControl()) return true;
     const AM_Point centre = centreOf(node->bounds());
-    if (!rectContainsPoint(band, centre)) continue;
+    if (!rectContainsPoint(band, centre)) return true;
     const float dx = centre.x - from.x, dy = centre.y - from.y;
     const float distance = dx * dx + dy * dy;
     if (!best || distance < bestDistance) {
       best = node;
       bestDistance = distance;
     }
-  }
+    return true;
+  });
   if (!best) return nullptr;
   AM_ViewControl* target = root.getControlInPoint(centreOf(best->bounds()), false, nullptr);
   return target ? target : best;

@@ -10,6 +10,7 @@
 
 #include "AM_Colour.h"
 #include "AM_ControlGeometry.h"
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_DrawWorkers.h"
 #include "AM_Graphic.h"
@@ -56,23 +57,6 @@ constexpr ColourRow kSavedColours[] = {
     {"WireC4", 0xFFFF00FF},   {"WireC5", 0x60FF60FF}, {"WireC6", 0xAFAFAFFF},
     {"CC unset", 0x00FF003F}, {"CC set", 0x00FF005F}, {"CC select", 0x00FF00FF},
 };
-
-// Visits the controls of a top-level list in tree order (node, children, following siblings)
-// without recursion.
-template <class Visit>
-void forEachInTreeOrder(AM_ViewControl* first, Visit&& visit) {
-  std::vector<AM_ViewControl*> pending;
-  AM_ViewControl* node = first;
-  while (node || !pending.empty()) {
-    if (!node) {
-      node = pending.back();
-      pending.pop_back();
-    }
-    visit(node);
-    if (AM_ViewControl* next = node->nextControl()) pending.push_back(next);
-    node = node->firstChildControl();
-  }
-}
 
 }  // namespace
 
@@ -334,7 +318,7 @@ AM_ViewControl* AM_ViewMan::linkChain(std::uint32_t bit, bool skipEditable,
   AM_ViewControl* head = nullptr;
   AM_ViewControl* last = nullptr;
   if (mRoot)
-    forEachInTreeOrder(mRoot, [&](AM_ViewControl* control) {
+    forEachControlFrom(mRoot, [&](AM_ViewControl* control) {
       (control->*setNext)(nullptr);
       // A pass of the chain that a removed control broke leaves bytes set.
       if (bit == AM_ViewMessage::kTimerChainMember) control->setTimerTickRunning(false);
@@ -406,15 +390,15 @@ void AM_ViewMan::deleteSubtree(AM_ViewControl* top) {
   // remaining controls are detached first, in one pass over the tree.
   top->unlinkFromTree();
   std::unordered_set<const AM_ViewControl*> leaving;
-  forEachInTreeOrder(top, [&](AM_ViewControl* c) { leaving.insert(c); });
+  forEachControlFrom(top, [&](AM_ViewControl* c) { leaving.insert(c); });
   // Ports outside that the leaving controls listen to lose those listeners.
-  forEachInTreeOrder(top, [&](AM_ViewControl* c) {
+  forEachControlFrom(top, [&](AM_ViewControl* c) {
     for (std::int32_t l = 0; l < c->getNumListenPorts(); ++l)
       if (ParameterPort* target = c->listenerTarget(l))
         if (!leaving.count(target->control)) c->listenToPort(l, nullptr);
   });
   if (mRoot)
-    forEachInTreeOrder(mRoot, [&](AM_ViewControl* c) {
+    forEachControlFrom(mRoot, [&](AM_ViewControl* c) {
       for (std::int32_t l = 0; l < c->getNumListenPorts(); ++l)
         if (ParameterPort* target = c->listenerTarget(l))
           if (leaving.count(target->control)) c->listenToPort(l, nullptr);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "AM_Context.h"
+#include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_FolderService.h"
 #include "AM_Format.h"
@@ -203,15 +204,10 @@ void AM_ViewMan::loadMainSetupForPlaying(AM_Rect& editorRect, AM_View_Pane* edit
   editRoot->setVisible(true, AM_ViewControl::kAllLayers, false);
   editRoot->setEditable(false);
   // What a setup left editable is named in the log: a playing editor edits nothing.
-  std::vector<AM_ViewControl*> pending{editRoot};
-  while (!pending.empty()) {
-    AM_ViewControl* control = pending.back();
-    pending.pop_back();
+  forEachControlIn(editRoot, [](AM_ViewControl* control) {
     if (control->getFlags() & AM_ViewControl::kFlagEditable)
       AM_STD::debugPrintf("EDITABLE: %s", control->getName());
-    for (AM_ViewControl* child = control->firstChildControl(); child; child = child->nextControl())
-      pending.push_back(child);
-  }
+  });
 }
 
 void AM_ViewMan::subscribeControlsToPreferences() {

@@ -11,6 +11,7 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
+#include "AM_PropertyLine.h"
 #include "AM_Shape.h"
 #include "AM_ShapeClasses.h"
 #include "AM_ViewMan.h"
@@ -95,6 +96,7 @@ AM_View_Pane::AM_View_Pane(AM_ViewMan* viewMan, const AM_Rect& bounds,
   mCurrentLayer = 0;
   // A container: no default graphics are looked up for it.
   setup(traits);
+  usePropertyTable(mProperties);
   for (std::int32_t i = 0; i < kMaxLayers; ++i) AM_STD::sprintf(mLayerNames[i], "Layer %d", i + 1);
   fillProperties();
 }
@@ -113,10 +115,6 @@ void AM_View_Pane::fillProperties() {
   mProperties[7] = AM_View_Property::makeInt("Z Layer", &mPriority, 0, 127, 0);
   mProperties[8] = AM_View_Property::makeBool("clickThrough", &mClickThrough, false);
   mProperties[9] = AM_View_Property::makeBool("disableStandardMenu", &mDisableStandardMenu, false);
-}
-
-AM_View_Property* AM_View_Pane::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 AM_Graphic* AM_View_Pane::layerGraphic(std::int32_t layer) const {
@@ -504,11 +502,9 @@ void AM_View_Pane::writeSetupLines(std::string* out) {
   if (!out || !getTypeName()) return;
   const char* name = getName();
   for (std::int32_t i = 0; i < mLayerCount; ++i) {
-    *out += AM_STD::format("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", name, i,
-                           mLayerNames[i]);
+    appendPropertyLine(*out, name, "layer", i, "%s", mLayerNames[i]);
     if (i > 0 && mLayerGraphics[i])
-      *out += AM_STD::format("\nPROPERTY control='%s' name='graphics' id='%d' value='%s'", name, i,
-                             mLayerGraphics[i]->getName());
+      appendPropertyLine(*out, name, "graphics", i, "%s", mLayerGraphics[i]->getName());
   }
   const std::pair<bool, const char*> flags[] = {{mMovable, "movable"},
                                                 {mHideOnInit, "hideOnInit"},
@@ -516,8 +512,7 @@ void AM_View_Pane::writeSetupLines(std::string* out) {
                                                 {mClickThrough, "clickThrough"},
                                                 {mDisableStandardMenu, "disableStandardMenu"}};
   for (const auto& [set, flag] : flags)
-    if (set)
-      *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='YES'", name, flag);
+    if (set) appendPropertyLine(*out, name, flag, 0, "YES");
 }
 
 void AM_View_Pane::setProperty(const char* name, std::int32_t id, const char* value) {
@@ -585,6 +580,7 @@ AM_ViewControl* AM_View_Pane::clone(bool withSiblings, AM_ViewControl* parent, f
 AM_View_Surface::AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeInt("BlendMode", &mBlendMode, 0, 12, 0, blendModeNames,
                                              kBlendModeCount);
   mProperties[1] =
@@ -593,10 +589,6 @@ AM_View_Surface::AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_Surface::~AM_View_Surface() { delete mOffscreen; }
-
-AM_View_Property* AM_View_Surface::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
-}
 
 const AM_Rect& AM_View_Surface::getDrawBounds() const {
   const AM_ViewControl* parent = parentControl();

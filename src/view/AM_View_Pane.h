@@ -89,8 +89,6 @@ class AM_View_Pane : public AM_ViewControl {
   // "graphics" (the per-layer graphics, ids 0-31), the base's names, then "layer", "movable",
   // "hideOnInit", "RackMember", "clickThrough", "disableStandardMenu", "OScache", "FxOnback".
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
   // The base's clone, then the layer names, the rack membership and collapsibility.
   AM_ViewControl* clone(bool withSiblings, AM_ViewControl* parent, float dx, float dy) override;
   // The mouse and menus (AM_View_PaneMenus.cpp): the standard context menu on a secondary click,
@@ -195,15 +193,12 @@ class AM_View_Surface : public AM_ViewControl {
   AM_View_Surface(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Surface() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The parent's bounds (a surface draws over its whole pane), else its own.
   const AM_Rect& getDrawBounds() const override;
   // Its graphic over the parent's bounds.
   void draw(AM_Context* context) override;
   AM_Context* getOffScreenContext() override { return mOffscreen; }
   void boundsChanged() override;
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // An offscreen context of the parent's size and origin; none without a parent (logged).
   virtual void addOffScreenContext();

@@ -12,6 +12,7 @@
 #include "AM_Graphic.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMan.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -436,14 +437,10 @@ void AM_View_Rack::writeSetupLines(std::string* out) {
   if (!out) return;
   const char* name = getName();
   for (std::int32_t i = 0; i < mLayerCount; ++i)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", name, i,
-                           mUnitNames[i]);
-  if (mMovable)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='movable' id='0' value='YES'", name);
-  if (mHideOnInit)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='hideOnInit' id='0' value='YES'", name);
-  if (!mAllowSwapping)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='allowSwapping' id='0' value='NO'", name);
+    appendPropertyLine(*out, name, "layer", i, "%s", mUnitNames[i]);
+  if (mMovable) appendPropertyLine(*out, name, "movable", 0, "YES");
+  if (mHideOnInit) appendPropertyLine(*out, name, "hideOnInit", 0, "YES");
+  if (!mAllowSwapping) appendPropertyLine(*out, name, "allowSwapping", 0, "NO");
 }
 
 void AM_View_Rack::setProperty(const char* name, std::int32_t id, const char* value) {

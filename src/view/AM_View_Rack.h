@@ -55,7 +55,6 @@ class AM_View_Rack : public AM_ViewControl {
 
   // Messages 35, 49 (an attach submenu of racks), 59, 67, 74, 78, 99, then the base's.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Primary: takes the press near the right edge when the content does not fit (bar drag).
   // Secondary: the menu "auto scroll" / "selected on top".
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

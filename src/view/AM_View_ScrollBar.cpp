@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
@@ -32,8 +33,7 @@ void AM_View_ScrollBar::paint(AM_Context* context, AM_Colour* trackFill, AM_Colo
                               AM_Colour* thumbColour) {
   if (!context || !thumbColour || !scrolls()) return;
   updateThumb();
-  context->pushClip();
-  context->intersectClip(area);
+  AM_ClipScope clip(context, area);
   if (trackFill) {
     context->setPaintColour(trackFill);
     context->fillRect(track);
@@ -44,7 +44,6 @@ void AM_View_ScrollBar::paint(AM_Context* context, AM_Colour* trackFill, AM_Colo
   }
   context->setPaintColour(thumbColour);
   context->fillRect(thumb);
-  context->popClip();
 }
 
 bool AM_View_ScrollBar::scrollBySteps(float steps) {
