@@ -14,8 +14,13 @@ void AM_EditorDrive::idle() {
   if (!mStepped || now - mLastStep >= kPeriodNs) step(now);
 }
 
-void AM_EditorDrive::timerTick() {
-  mPump.processEvents();
+void AM_EditorDrive::timerTick(bool descriptorWatched) {
+  if (descriptorWatched && ++mTicksSinceRead < kWatchedReadTicks) {
+    mPump.processQueuedEvents();
+  } else {
+    mTicksSinceRead = 0;
+    mPump.processEvents();
+  }
   step(nowNs());
 }
 

@@ -4,7 +4,7 @@
 // only when asked (timerStep); the format calls the drive from what its host offers:
 //
 //   VST3: a 25 ms timer and the connection's descriptor registered with the host's run loop:
-//           timer      -> drive.timerTick()        (events, then the step)
+//           timer      -> drive.timerTick(true)    (the events already read, then the step)
 //           descriptor -> drive.descriptorReady()  (events only)
 //   VST2: effEditIdle  -> drive.idle()             (events on every call, the step at most
 //                                                   once per 25 ms)
@@ -23,6 +23,8 @@ class AM_EditorPump {
   virtual ~AM_EditorPump() = default;
   // Reads the X events that arrived and hands them to the editor.
   virtual void processEvents() = 0;
+  // Hands the editor the events already read from the connection, without reading it.
+  virtual void processQueuedEvents() = 0;
   // Runs the editor's periodic step.
   virtual void timerStep() = 0;
 };
@@ -37,8 +39,13 @@ class AM_EditorDrive {
   // The host's idle call: events now; the step when none ran within the last period (the first
   // call steps at once).
   void idle();
-  // The host's timer of one period: events, then the step.
-  void timerTick();
+  // The host's timer of one period: events, then the step. With descriptorWatched (the host
+  // calls descriptorReady when the connection's descriptor is readable) only the events already
+  // read from the connection, and the connection itself every kWatchedReadTicks ticks, in case a
+  // host misses its descriptor: reading it at every tick is two system calls 40 times a second
+  // for an editor at rest.
+  void timerTick(bool descriptorWatched = false);
+  static constexpr std::int32_t kWatchedReadTicks = 8;
   // The connection's descriptor has data: events only.
   void descriptorReady();
 
@@ -51,4 +58,5 @@ class AM_EditorDrive {
   AM_EditorPump& mPump;
   std::int64_t mLastStep = 0;
   bool mStepped = false;
+  std::int32_t mTicksSinceRead = 0;
 };

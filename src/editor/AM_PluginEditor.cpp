@@ -125,6 +125,10 @@ void AM_PluginEditor::processEvents() {
   if (mWindow) mWindow->processEvents();
 }
 
+void AM_PluginEditor::processQueuedEvents() {
+  if (mWindow) mWindow->processQueuedEvents();
+}
+
 void AM_PluginEditor::timerStep() {
   if (!mWindow) return;
   // Hidden, the marks wait: the window drains them when it is shown again.

@@ -91,6 +91,7 @@ class AM_PluginEditor final : public AM_EditorPump {
 
   // AM_EditorPump: the window's events; the timer step described at the top. Nothing when closed.
   void processEvents() override;
+  void processQueuedEvents() override;
   void timerStep() override;
 
   AM_AGG_ViewMan* viewMan() const { return mViewMan.get(); }

@@ -240,6 +240,12 @@ void AM_WindowsWindow::processEvents() {
   mConnection->deliver(this);
 }
 
+void AM_WindowsWindow::processQueuedEvents() {
+  if (!mWindow) return;
+  mConnection->readEvents(false);
+  mConnection->deliver(this);
+}
+
 void AM_WindowsWindow::timerStep() {
   if (!mWindow || !mClient) return;
   if (mDndTarget) mDndTarget->step(AM_EditorDrive::nowNs());

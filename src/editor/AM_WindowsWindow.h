@@ -67,9 +67,10 @@ class AM_WindowsWindow final : public AM_WindowSurface, public AM_EditorPump {
   std::int32_t width() const { return mWidth; }
   std::int32_t height() const { return mHeight; }
 
-  // AM_EditorPump: reads the connection's events and hands this window's (and its popups') to
-  // their receivers.
+  // AM_EditorPump: reads the connection's events (or takes those already read) and hands this
+  // window's (and its popups') to their receivers.
   void processEvents() override;
+  void processQueuedEvents() override;
   // The client's periodic step while the window is viewable, else its hidden step (see
   // AM_EditorWindowClient.h). Viewable means mapped with every window up to the root mapped: a
   // host that hides its plug-in window unmaps its own toplevel, which X tells us nothing about,

@@ -241,10 +241,13 @@ void AM_XConnection::removeQueue(const void* queue) {
   mQueues.erase(queue);
 }
 
-void AM_XConnection::readEvents() {
+void AM_XConnection::readEvents(bool fromServer) {
   Call call(*this, false);
   if (!mDisplay || broken()) return;
-  while (!broken() && XPending(mDisplay) > 0) {
+  // XPending flushes the requests and reads the connection; the queued count does neither (an
+  // XFlush would read it too).
+  while (!broken() &&
+         (fromServer ? XPending(mDisplay) : XEventsQueued(mDisplay, QueuedAlready)) > 0) {
     XEvent event;
     XNextEvent(mDisplay, &event);
     route(event);

@@ -101,8 +101,10 @@ class AM_XConnection {
   void sendClientMessage(Window to, Window about, const char* type, const long (&data)[5]);
   // The answer to a selection request that refuses it; serving sets its property.
   static XEvent selectionReply(const XSelectionRequestEvent& request);
-  // Reads every event the server has sent (inside a Call).
-  void readEvents();
+  // Reads every event the server has sent (inside a Call). Without fromServer, takes only the
+  // events Xlib has already read (a reply waited for brings the events sent before it along)
+  // and leaves the connection unread: no system call when none wait.
+  void readEvents(bool fromServer = true);
   // [editor] Hands the queued events of one queue to their targets, in order; consecutive moves
   // of one window become the last of them. Re-entrant (a target may call it again).
   void deliver(const void* queue);

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
+
+#include "AM_InotifyEvents.h"
 
 namespace AM_Platform {
 
@@ -35,33 +36,23 @@ class InotifyFolderWatcher final : public FolderWatcher {
 
   std::vector<FolderEvent> readEvents() override {
     std::vector<FolderEvent> events;
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t length = ::read(mDescriptor, buffer, sizeof buffer);
-      if (length <= 0) break;  // EAGAIN: nothing more has arrived
-      for (ssize_t offset = 0; offset + ssize_t(sizeof(inotify_event)) <= length;) {
-        inotify_event raw;
-        std::memcpy(&raw, buffer + offset, sizeof raw);
-        const char* name = buffer + offset + sizeof(inotify_event);
-        offset += ssize_t(sizeof(inotify_event) + raw.len);
-        if (offset > length) break;
-        FolderEvent event;
-        event.watch = raw.wd;
-        event.cookie = raw.cookie;
-        event.isFolder = (raw.mask & IN_ISDIR) != 0;
-        if (raw.len > 0) event.name.assign(name, ::strnlen(name, raw.len));
-        if (raw.mask & IN_Q_OVERFLOW) event.what |= FolderEvent::kOverflow;
-        if (raw.mask & IN_CREATE) event.what |= FolderEvent::kCreated;
-        if (raw.mask & IN_DELETE) event.what |= FolderEvent::kDeleted;
-        if (raw.mask & IN_CLOSE_WRITE) event.what |= FolderEvent::kWritten;
-        if (raw.mask & IN_MOVED_FROM) event.what |= FolderEvent::kMovedFrom;
-        if (raw.mask & IN_MOVED_TO) event.what |= FolderEvent::kMovedTo;
-        if (raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
-          event.what |= FolderEvent::kFolderGone;
-        // IN_IGNORED alone (a watch that ended) carries nothing the owner needs.
-        if (event.what != 0) events.push_back(std::move(event));
-      }
-    }
+    readInotifyEvents(mDescriptor, [&](const inotify_event& raw, std::string_view name) {
+      FolderEvent event;
+      event.watch = raw.wd;
+      event.cookie = raw.cookie;
+      event.isFolder = (raw.mask & IN_ISDIR) != 0;
+      event.name = name;
+      if (raw.mask & IN_Q_OVERFLOW) event.what |= FolderEvent::kOverflow;
+      if (raw.mask & IN_CREATE) event.what |= FolderEvent::kCreated;
+      if (raw.mask & IN_DELETE) event.what |= FolderEvent::kDeleted;
+      if (raw.mask & IN_CLOSE_WRITE) event.what |= FolderEvent::kWritten;
+      if (raw.mask & IN_MOVED_FROM) event.what |= FolderEvent::kMovedFrom;
+      if (raw.mask & IN_MOVED_TO) event.what |= FolderEvent::kMovedTo;
+      if (raw.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
+        event.what |= FolderEvent::kFolderGone;
+      // IN_IGNORED alone (a watch that ended) carries nothing the owner needs.
+      if (event.what != 0) events.push_back(std::move(event));
+    });
     return events;
   }
 

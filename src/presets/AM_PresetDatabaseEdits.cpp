@@ -543,6 +543,7 @@ int Database::Impl::readScanFlag() {
       mScanFlagConnection = mConnection.get();
     }
     AM_Sqlite::Statement& query = *mScanFlagQuery;
+    ++mScanFlagReads;
     const int result = query.step();
     const std::int64_t flag = result == SQLITE_ROW ? query.getInt64(0) : 0;
     query.reset();

@@ -54,6 +54,7 @@
 
 #include "AM_FavouritesFile.h"
 #include "AM_FileLock.h"
+#include "AM_FileWriteWatch.h"
 #include "AM_FilesystemObserver.h"
 #include "AM_PresetDatabase.h"
 #include "AM_PresetScan.h"
@@ -302,6 +303,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // wait for a scan, publishes the status. Always true (the library stays in the timer).
   bool onTimer();
   bool timerTask() override { return onTimer(); }
+  // [editor] Whether the timer step reads the scan flag: unless the last read found it idle and
+  // nobody has written the library's files since.
+  bool scanFlagMayHaveChanged();
   // Starts an update scan (mode 0 rebuild, 1 add new files only). False when the status is not
   // 6 or 1, a scan is marked as running, or another process owns the library. SQLite and
   // thread errors throw.
@@ -455,6 +459,8 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   int readScanFlag();
   // Finalizes the kept scan-flag query (before its connection closes or is replaced).
   void releaseScanFlagQuery();
+  // [any] How often the scan flag was read (what a timer step at rest costs).
+  std::int64_t scanFlagReadCount() const { return mScanFlagReads.load(); }
 
   // ---- Folder trees (AM_PresetDirCache.cpp)
 
@@ -888,6 +894,14 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   std::mutex mScanFlagMutex;
   std::optional<AM_Sqlite::Statement> mScanFlagQuery;
   const sqlite3* mScanFlagConnection = nullptr;
+  std::atomic<std::int64_t> mScanFlagReads{0};
+  // [editor] The library's files watched for writes (of any process): at rest the timer step
+  // reads the flag only after a write. Null in memory, without a write-ahead log or when the
+  // system refuses a watch (the flag is then read at every step); made for the connection whose
+  // files it watches.
+  std::unique_ptr<AM_Platform::FileWriteWatch> mWriteWatch;
+  const sqlite3* mWriteWatchConnection = nullptr;
+  bool mScanFlagIdle = false;  // the timer step's last read found the flag idle
   std::shared_ptr<const PresetDirCacheNode> mStoredTree;
   std::atomic<bool> mStoredTreeValid{false};
   std::shared_ptr<const PresetDirCacheNode> mScanTree;

@@ -146,8 +146,9 @@ bool Database::Impl::onTimer() {
   // Not while a scan writes its last rows of the globals with the status already ready: an edit
   // now would meet the scan's write lock. The events wait in the observer until the next step.
   if (!(mScanRunning && mStatus == kStatusReady)) deliverFileSystemEvents();
-  if (!mScanRunning) {
+  if (!mScanRunning && scanFlagMayHaveChanged()) {
     const int flag = readScanFlag();
+    mScanFlagIdle = flag == kScanIdle;
     if (flag == kScanIdle)
       mStatus = kStatusReady;
     else if (flag == kScanFull || flag == kScanUpdate)
@@ -173,6 +174,25 @@ bool Database::Impl::onTimer() {
   }
   publishStatus();
   return true;
+}
+
+bool Database::Impl::scanFlagMayHaveChanged() {
+  // Reading the flag is a read transaction (the log's index, its locks): at 40 steps a second
+  // the bulk of an idle editor's step. Only a write, of this process or another, changes it.
+  const sqlite3* connection = mConnection.get();
+  if (mInMemory || !connection) return true;
+  if (mWriteWatchConnection != connection || (mWriteWatch && mWriteWatch->isBroken())) {
+    mWriteWatchConnection = connection;
+    mWriteWatch.reset();
+    if (const char* file = sqlite3_db_filename(mConnection.get(), "main"); file && *file) {
+      const std::filesystem::path database(file);
+      std::filesystem::path log = database;
+      log += "-wal";
+      mWriteWatch = AM_Platform::makeFileWriteWatch({database, log});
+    }
+  }
+  const bool written = !mWriteWatch || mWriteWatch->takeWritten();
+  return written || !mScanFlagIdle;
 }
 
 void Database::Impl::startDeferredRescan() {

@@ -2,6 +2,8 @@
 // window woken through its connection's descriptor.
 #include <X11/keysym.h>
 
+#include <memory>
+
 #include "AM_Clock.h"
 #include "AM_EditorDrive.h"
 #include "XTestHost.h"
@@ -17,6 +19,7 @@ class RecordingPump : public AM_EditorPump {
  public:
   std::string trace;
   void processEvents() override { trace += 'e'; }
+  void processQueuedEvents() override { trace += 'q'; }
   void timerStep() override { trace += 'S'; }
 };
 
@@ -62,25 +65,78 @@ TEST(EditorDrive, TimerTicksStepAndDescriptorOnlyDrains) {
   EXPECT_EQ(pump.trace, "eSeeSe");
 }
 
-TEST(EditorDriveOnX, TheConnectionsDescriptorWakesTheRealWindow) {
-  TRX_REQUIRE_DISPLAY();
-  XTestHost host;
-  RecordingClient client;
-  AM_WindowsWindow window(400, 300, host.parent(), &client);
-  ASSERT_TRUE(window.isOpen());
-  AM_EditorDrive drive(window);
+TEST(EditorDrive, WatchedTimerTicksReadTheConnectionEveryEighthTickOnly) {
+  FakeClockScope time;
+  RecordingPump pump;
+  AM_EditorDrive drive(pump);
+  for (int i = 0; i < 9; ++i) drive.timerTick(true);
+  EXPECT_EQ(pump.trace, "qSqSqSqSqSqSqSeSqS");
+  pump.trace.clear();
   drive.timerTick();
+  drive.timerTick();
+  EXPECT_EQ(pump.trace, "eSeS") << "a descriptor nobody watches is read at every tick";
+}
+
+// A real window on the test display, driven as a host drives it.
+class EditorDriveOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TRX_REQUIRE_DISPLAY();
+    host = std::make_unique<XTestHost>();
+    window = std::make_unique<AM_WindowsWindow>(400, 300, host->parent(), &client);
+    ASSERT_TRUE(window->isOpen());
+    drive = std::make_unique<AM_EditorDrive>(*window);
+  }
+  // Sends a key to the window and waits until it is readable on the connection.
+  void sendKeyAndWait() {
+    host->sendKey(Window(window->windowId()), XK_k);
+    ASSERT_TRUE(readable(2000)) << "the key arrives";
+  }
+  bool readable(int timeoutMs) {
+    pollfd descriptor{window->connectionFd(), POLLIN, 0};
+    return ::poll(&descriptor, 1, timeoutMs) > 0;
+  }
+  bool keyDelivered() const { return client.has("key 75 m0"); }
+
+  std::unique_ptr<XTestHost> host;
+  RecordingClient client;
+  std::unique_ptr<AM_WindowsWindow> window;
+  std::unique_ptr<AM_EditorDrive> drive;
+};
+
+TEST_F(EditorDriveOnX, TheConnectionsDescriptorWakesTheRealWindow) {
+  drive->timerTick();
   EXPECT_EQ(client.count("step"), 1);
   // As a host's run loop does: wait on the descriptor, then let the drive read.
-  host.sendKey(Window(window.windowId()), XK_k);
-  bool delivered = false;
-  for (int i = 0; i < 200 && !delivered; ++i) {
-    pollfd descriptor{window.connectionFd(), POLLIN, 0};
-    if (::poll(&descriptor, 1, 20) > 0) drive.descriptorReady();
-    delivered = client.has("key 75 m0");
-  }
-  EXPECT_TRUE(delivered);
+  host->sendKey(Window(window->windowId()), XK_k);
+  for (int i = 0; i < 200 && !keyDelivered(); ++i)
+    if (readable(20)) drive->descriptorReady();
+  EXPECT_TRUE(keyDelivered());
   EXPECT_EQ(client.count("step"), 1);
+}
+
+// A host that watches the descriptor wakes the drive for what arrives: its timer ticks leave the
+// connection unread, except every eighth, which reads what a host missed.
+TEST_F(EditorDriveOnX, WatchedTicksLeaveArrivedEventsToTheDescriptorUntilTheEighth) {
+  drive->timerTick(true);
+  sendKeyAndWait();
+  for (int tick = 2; tick < AM_EditorDrive::kWatchedReadTicks; ++tick) drive->timerTick(true);
+  EXPECT_FALSE(keyDelivered());
+  EXPECT_EQ(client.count("step"), AM_EditorDrive::kWatchedReadTicks - 1);
+  drive->timerTick(true);
+  EXPECT_TRUE(keyDelivered());
+}
+
+// What a reply brought along is no longer readable on the descriptor: a watched tick hands it
+// over.
+TEST_F(EditorDriveOnX, WatchedTicksTakeTheEventsAReplyBroughtAlong) {
+  for (int step = 1; step < AM_WindowsWindow::kViewableCheckSteps; ++step) window->timerStep();
+  sendKeyAndWait();
+  window->timerStep();  // asks the server whether the window is viewable
+  EXPECT_FALSE(keyDelivered());
+  EXPECT_FALSE(readable(0)) << "read along with the reply";
+  drive->timerTick(true);
+  EXPECT_TRUE(keyDelivered());
 }
 
 }  // namespace

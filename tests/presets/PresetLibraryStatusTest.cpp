@@ -3,7 +3,9 @@
 // and the change check between two connections.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "LibraryTestSupport.h"
 #include "LogCapture.h"
@@ -144,6 +146,38 @@ TEST_F(PresetLibraryStatusTest, TimerFollowsTheScanFlag) {
   EXPECT_EQ(library().status(), AM_Presets::kStatusOtherOwner)
       << "unreadable globals count as a running scan";
   EXPECT_TRUE(log.contains("sqlite exception: SQL logic error")) << log.text();
+  handle()->removeListener(&list);
+}
+
+// Reading the flag is a read transaction, the bulk of an idle editor's timer step: at rest the
+// step reads it only after a write of the library's files, by any connection or process, and
+// follows it at every step while it is not idle.
+TEST_F(PresetLibraryStatusTest, AStepAtRestReadsTheScanFlagOnlyAfterAWrite) {
+  setUpLibrary();
+  trx_test::RecordingList list;
+  AM_TimerLoop timer;
+  handle()->addListener(&list, timer);
+  const auto readsOver = [&](int steps) {
+    const std::int64_t before = library().scanFlagReadCount();
+    for (int i = 0; i < steps; ++i) timer.tick();
+    return library().scanFlagReadCount() - before;
+  };
+  // A checkpoint of the set-up's writes may still be copying the log into the file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (readsOver(5) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(readsOver(40), 0) << "nobody wrote the library";
+
+  mainShell("UPDATE globals SET scan=2;");
+  EXPECT_EQ(readsOver(1), 1) << "another process wrote it";
+  EXPECT_EQ(library().status(), AM_Presets::kStatusOtherOwner);
+  EXPECT_EQ(readsOver(3), 3) << "a scan elsewhere is followed at every step";
+  outsideExec("UPDATE globals SET scan=0;");
+  EXPECT_EQ(readsOver(1), 1);
+  EXPECT_EQ(library().status(), AM_Presets::kStatusReady);
+  EXPECT_EQ(readsOver(10), 0);
+  outsideExec("UPDATE globals SET dbcc=dbcc+1;");
+  EXPECT_EQ(readsOver(10), 1) << "a write that left the flag: read once";
   handle()->removeListener(&list);
 }
 

@@ -47,7 +47,8 @@ tresult AM_VST3_ViewInterface::TimerHandler::queryInterface(const TUID iid, void
 }
 
 void AM_VST3_ViewInterface::TimerHandler::onTimer() {
-  view->mEditor.drive().timerTick();
+  // The host calls the descriptor handler when the connection has data.
+  view->mEditor.drive().timerTick(view->mDescriptorRegistered);
   // A host may offer its run loop to the view only (Ardour): without this, a restart the editor
   // noted (every value changed by a preset it loaded) would wait for the host's next controller
   // call, and the host would keep and save its old values meanwhile.
