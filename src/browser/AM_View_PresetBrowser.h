@@ -83,7 +83,6 @@ class AM_View_PresetBrowser : public AM_ViewControl,
   AM_View_PresetBrowser(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PresetBrowser() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   // Clicks on "_DisplayPathLabel": a right click opens the path menu, any other shows the
   // selected folder. Nothing else is taken.

@@ -163,7 +163,6 @@ class AM_View_PresetInspector : public AM_ViewControl,
   ModulePresetList* presetsList() const;
 
   // ---- AM_ViewControl
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

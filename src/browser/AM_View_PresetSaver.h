@@ -119,7 +119,6 @@ class AM_View_PresetSaver : public AM_ViewControl,
   void setClientPane(AM_ViewControl* pane);
 
   // --- AM_ViewControl ------------------------------------------------------------------------
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

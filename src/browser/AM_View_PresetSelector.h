@@ -70,7 +70,6 @@ class AM_View_PresetSelector : public AM_ViewControl,
 
   AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PresetSelector() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   // The list named by the bound parameter's long name, made through the view interface with
   // the parameter's short name (trailing digits and blanks cut) as its module type.

@@ -143,7 +143,6 @@ class AM_View_TagFilter : public AM_ViewControl,
   const AM_Rect& contentRect() const { return mContentRect; }
 
   // --- AM_ViewControl ------------------------------------------------------------------------
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

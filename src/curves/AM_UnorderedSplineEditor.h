@@ -41,7 +41,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
   // Unties it from its palette and its range slider.
   ~AM_UnorderedSplineEditor() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;

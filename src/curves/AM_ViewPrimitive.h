@@ -31,7 +31,6 @@ class AM_ViewPrimitive : public AM_ViewControl, public AM_IViewPrimitive {
 
   AM_ViewPrimitive(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The whole scene: the primitive's shadows fall on its neighbours.
   const AM_Rect& getDrawBounds() const override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;

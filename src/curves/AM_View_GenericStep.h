@@ -75,7 +75,6 @@ class AM_View_GenericStep : public AM_CommandEditor {
   // Pseudo-random steps from the shared generator, 16 steps, bars, no selection.
   AM_View_GenericStep(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void sendParameterValue(std::int32_t port, void* value) override;

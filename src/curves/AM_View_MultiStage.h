@@ -89,7 +89,6 @@ class AM_View_MultiStage : public AM_CommandEditor {
 
   AM_View_MultiStage(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Message 35 (a module's active state) for "MSEG1" .. "MSEG8"; then the base.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;

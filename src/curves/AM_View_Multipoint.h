@@ -67,7 +67,6 @@ class AM_View_Multipoint : public AM_CommandEditor {
   AM_View_Multipoint(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Multipoint() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;

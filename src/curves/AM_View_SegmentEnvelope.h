@@ -91,7 +91,6 @@ class AM_View_SegmentEnvelope : public AM_ViewControl {
   // Unlinks the overview or magnifier; a magnifier left behind keeps a copy of the record.
   ~AM_View_SegmentEnvelope() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;

@@ -34,7 +34,6 @@ class AM_View_SegmentSelector : public AM_ViewControl {
 
   AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -68,7 +68,6 @@ class AM_View_WireIn : public AM_WireJack {
 
   AM_View_WireIn(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_WireIn() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   // Port 0 builds the source names; ports 1 and 2 make the boss's text buffers.
