@@ -11,6 +11,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_IViewParts.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "AM_View_PresetSelector.h"
@@ -302,8 +303,7 @@ void AM_View_PresetBar::outputProperties(std::string* out) {
   if (!out) return;
   AM_ViewControl::outputProperties(out);
   if (!mBrowserPane.empty())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='BrowserPane' id='0' value='%s'",
-                           getName(), mBrowserPane.c_str());
+    appendPropertyLine(*out, getName(), "BrowserPane", 0, "%s", mBrowserPane.c_str());
 }
 
 void AM_View_PresetBar::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -18,6 +18,7 @@
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -851,8 +852,7 @@ void AM_View_PresetManager::writeSetupLines(std::string* out) {
   if (!out) return;
   char number[32];
   const auto line = [&](const char* name, const std::string& value) {
-    *out += "\nPROPERTY control='" + std::string(getName()) + "' name='" + name +
-            "' id='0' value='" + value + "'";
+    appendPropertyLine(*out, getName(), name, 0, "%s", value.c_str());
   };
   line("labeltext", mLabelText);
   std::snprintf(number, sizeof number, "%d", mLabelTextAlignment);

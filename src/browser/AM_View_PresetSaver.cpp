@@ -16,6 +16,7 @@
 #include "AM_Modifiers.h"
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetFormat.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_TextUtils.h"
 #include "AM_UndoObject.h"
@@ -103,8 +104,7 @@ void AM_View_PresetSaver::outputProperties(std::string* out) {
   if (!out) return;
   AM_ViewControl::outputProperties(out);
   if (AM_ViewControl* pane = clientPane())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", getName(),
-                           pane->getName());
+    appendPropertyLine(*out, getName(), "clientpane", 1, "%s", pane->getName());
 }
 
 void AM_View_PresetSaver::readExtraProperty(const char* name, std::int32_t id, const char* value) {

@@ -17,6 +17,7 @@
 #include "AM_Modifiers.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_TextUtils.h"
 #include "AM_ViewInputRouter.h"
@@ -579,20 +580,18 @@ void AM_View_PresetSelector::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   const char* name = getName();
   auto line = [&](const char* key, const std::string& value) {
-    *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='%s'", name, key,
-                           value.c_str());
+    appendPropertyLine(*out, name, key, 0, "%s", value.c_str());
   };
   line("labeltext", mLabelText);
   line("mLabelTextAlignment", std::to_string(mTextAlignment));
   line("mLabelTextVAlignment", std::to_string(mTextVAlignment));
   line("mLabelTextSize", AM_STD::format("%.2f", mTextSize));
   line("mLabelTextVOffset", AM_STD::format("%.2f", mLayout.textOffset));
-  *out += AM_STD::format("\nPROPERTY control='%s' name='Columns' id='1' value='%d'", name,
-                         mLayout.columns);
+  appendPropertyLine(*out, name, "Columns", 1, "%d", mLayout.columns);
   const char* type = mLayout.scrollType == PresetSelectorLayout::kHorizontal ? "horizontal"
                      : mLayout.scrollType == PresetSelectorLayout::kAuto     ? "auto"
                                                                              : "vertical";
-  *out += AM_STD::format("\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name, type);
+  appendPropertyLine(*out, name, "ScrollType", 1, "%s", type);
 }
 
 void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id,

@@ -15,6 +15,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Multipoint.h"
 
@@ -343,8 +344,7 @@ bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int3
 void AM_View_MultiOrder::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (out && mEditor)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientmultipoint' id='1' value='%s'",
-                           getName(), mEditor->getName());
+    appendPropertyLine(*out, getName(), "clientmultipoint", 1, "%s", mEditor->getName());
 }
 
 void AM_View_MultiOrder::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -14,6 +14,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -241,8 +242,7 @@ bool AM_View_Scale4::performEditMenuCommand(const AM_Point& point, std::int32_t 
 
 void AM_View_Scale4::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
-  if (out && mVelocityMode)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='scaleVal' id='0' value='YES'", getName());
+  if (out && mVelocityMode) appendPropertyLine(*out, getName(), "scaleVal", 0, "YES");
 }
 
 void AM_View_Scale4::setProperty(const char* name, std::int32_t id, const char* value) {

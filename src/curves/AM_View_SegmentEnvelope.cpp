@@ -10,6 +10,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
@@ -556,8 +557,7 @@ bool AM_View_SegmentEnvelope::performEditMenuCommand(const AM_Point& point, std:
 void AM_View_SegmentEnvelope::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (out && mMagnifier)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='magnifier' id='0' value='%s'", getName(),
-                           mMagnifier->getName());
+    appendPropertyLine(*out, getName(), "magnifier", 0, "%s", mMagnifier->getName());
 }
 
 void AM_View_SegmentEnvelope::setProperty(const char* name, std::int32_t id, const char* value) {
