@@ -90,8 +90,6 @@ class AM_View_PresetBrowser : public AM_ViewControl,
   void timer() override;
   bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The tag filter's selection changed.
   void tagFilterChanged(const std::vector<std::int64_t>& includedTags,

@@ -114,6 +114,7 @@ const AM_ControlTraits AM_View_PresetInspector::kTraits{.typeName = "PresetInspe
 AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   setWeightH(100.0f);
   setWeightV(100.0f);
   mContentRect = {bounds.x, bounds.y, bounds.width - kScrollBarWidth, bounds.height};
@@ -128,10 +129,6 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_R
 }
 
 AM_View_PresetInspector::~AM_View_PresetInspector() { AM_LayoutPass::removeClient(mViewMan, this); }
-
-AM_View_Property* AM_View_PresetInspector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 ModulePresetList* AM_View_PresetInspector::presetsList() const {
   if (!mViewMan || !viewParts()->values()) return nullptr;

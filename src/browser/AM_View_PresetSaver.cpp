@@ -82,13 +82,10 @@ const AM_ControlTraits AM_View_PresetSaver::kTraits{.typeName = "PresetSaver",
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeBool("openBrowserOption", &mOpenBrowserOption, true);
   mProperties[1] = AM_View_Property::makeBool("canCopyPaste", &mCanCopyPaste, true);
   mProperties[2] = AM_View_Property::makeBool("canSave", &mCanSave, true);
-}
-
-AM_View_Property* AM_View_PresetSaver::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 AM_ViewControl* AM_View_PresetSaver::clientPane() const {

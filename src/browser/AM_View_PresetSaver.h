@@ -129,8 +129,6 @@ class AM_View_PresetSaver : public AM_ViewControl,
   // switches "openBrowserOption", "canCopyPaste" and "canSave".
   void outputProperties(std::string* out) override;
   void readExtraProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // --- AM_DragDrop::Receiver -----------------------------------------------------------------
   std::int32_t dragOver(AM_DragDrop::Session& session) override;

@@ -102,6 +102,7 @@ const AM_ControlTraits AM_View_PresetSelector::kTraits{.typeName = "PresetSelect
 AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   if (!mColourSlots[kText] && mViewMan)
     mColourSlots[kText] = viewParts()->graphics().findColour("black");
   mLabelText = getName();
@@ -681,10 +682,6 @@ void AM_View_PresetSelector::copyPropertiesTo(AM_ViewControl* other) {
   copy->mLayout.scrollType = PresetSelectorLayout::kVertical;
   copy->mLayout.followScrollType();
   copy->invalidate();
-}
-
-AM_View_Property* AM_View_PresetSelector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 // ---- Renaming in place

@@ -113,8 +113,6 @@ class AM_View_PresetSelector : public AM_ViewControl,
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
   void copyPropertiesTo(AM_ViewControl* other) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
   float textSize() const { return mTextSize; }
   std::int32_t textAlignment() const { return mTextAlignment; }
   std::int32_t textVAlignment() const { return mTextVAlignment; }

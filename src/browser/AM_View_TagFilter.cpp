@@ -93,6 +93,7 @@ const AM_ControlTraits AM_View_TagFilter::kTraits{.typeName = "TagFilter",
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   AM_LayoutPass::addClient(mViewMan, this);
   AM_View_Property* p = mProperties;
   p = mLook.fillProperties(p);
@@ -102,10 +103,6 @@ AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_TagFilter::~AM_View_TagFilter() { AM_LayoutPass::removeClient(mViewMan, this); }
-
-AM_View_Property* AM_View_TagFilter::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 // --- the taxonomy ---------------------------------------------------------------------------
 

@@ -49,8 +49,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
                               const AM_ViewMenuItem* item) override;
   bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return 2; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // iRangeSliderClient: the whole curve is 0..1; the window at least 0.01 wide.
   float getRangeMaximum() override { return 1.0f; }

@@ -36,8 +36,6 @@ class AM_ViewPrimitive : public AM_ViewControl, public AM_IViewPrimitive {
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
   void draw(AM_Context* context) override { render(context); }
 
   // Colours and geometry from the slots and the bounds.

@@ -87,8 +87,6 @@ class AM_View_GenericStep : public AM_CommandEditor {
   void timer() override;
   void draw(AM_Context* context) override;
   // "line width", "dot size", "dot shape".
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The pixel position of a step's value; stores the step width (whole pixels, or the area's
   // width shared out when the steps are more than its pixels).

@@ -42,14 +42,11 @@ const AM_ControlTraits AM_View_Scale4::kTraits{.typeName = "Scale4",
 AM_View_Scale4::AM_View_Scale4(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("line width", &mLineWidth, 1, 10, 1, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("dot size", &mDotSize, 3, 10, 5, 0.1f);
   mProperties[2] =
       AM_View_Property::makeInt("dot shape", &mDotShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
-}
-
-AM_View_Property* AM_View_Scale4::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
 }
 
 void AM_View_Scale4::setVelocityMode(bool on) {

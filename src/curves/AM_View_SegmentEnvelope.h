@@ -107,8 +107,6 @@ class AM_View_SegmentEnvelope : public AM_ViewControl {
   void draw(AM_Context* context) override;
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 6; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Links a magnifier to its overview (the magnifier edits the overview's record) and chooses
   // the magnified step (-1: none yet).

@@ -51,6 +51,7 @@ const AM_ControlTraits AM_View_SegmentSelector::kTraits{
 AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   for (auto& row : mShown) std::fill(std::begin(row), std::end(row), mValueLow);
   using P = AM_View_Property;
   mProperties[0] = P::makeInt("layout", &mLayout, 0, 1, 1, kLayoutNames, 2);
@@ -66,10 +67,6 @@ AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_R
   mProperties[9] = P::makeFloat("value high", &mValueHigh, 0, 1, 0.7f, 0.01f);
   mProperties[10] = P::makeFloat("value low", &mValueLow, 0, 1, 0.1f, 0.01f);
   mProperties[11] = P::makeFloat("soft fade", &mSoftFade, 0, 0.3f, 0.1f, 0.01f);
-}
-
-AM_View_Property* AM_View_SegmentSelector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 12 ? &mProperties[index] : nullptr;
 }
 
 // --- geometry ---------------------------------------------------------------------------------
