@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AM_ClipScope.h"
 #include "AM_Context.h"
 #include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
@@ -205,8 +206,7 @@ std::array<AM_Point, 3> arrowPoints(const AM_Rect& square, bool right) {
 
 void AM_View_PresetBar::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   if (AM_Colour* fill = getColour(kBackground)) {
     context->setPaintColour(fill);
     context->fillRect(mBounds);
@@ -242,7 +242,6 @@ void AM_View_PresetBar::draw(AM_Context* context) {
       context->strokePolylineWith(star.data(), std::int32_t(star.size()), 1.0f, true, text);
     }
   }
-  context->popClip();
   mShownName = shownName();
   mShownFavourite = favourite();
   mShownBrowser = open;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -242,8 +243,7 @@ std::string AM_View_PresetSaver::shownValueText() const {
 
 void AM_View_PresetSaver::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, mBounds, 1.0f);
   paintBackdrop(context, mBounds, getColour(0), getColour(1), 1.0f);
   if (AM_Colour* text = getColour(2); text && boundParameter(kPresetNamePort)) {
@@ -253,7 +253,6 @@ void AM_View_PresetSaver::draw(AM_Context* context) {
     textRect.y += mVerticalOffset;
     context->drawText(displayedName().c_str(), textRect, mTextAlignment, mTextFlags != 0);
   }
-  context->popClip();
 }
 
 // --- the preset clipboard -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -302,12 +303,12 @@ void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& 
     context->setPaintColour(text);
   else
     context->setPaintRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-  context->pushClip();
-  context->intersectClip(clip);
-  const std::string name = item.shownName();
-  context->drawText(name.c_str(), {x + 16.0f, y, width - 16.0f, 16.0f}, mTextAlignment,
-                    mTextVAlignment != 0);
-  context->popClip();
+  {
+    AM_ClipScope scope(context, clip);
+    const std::string name = item.shownName();
+    context->drawText(name.c_str(), {x + 16.0f, y, width - 16.0f, 16.0f}, mTextAlignment,
+                      mTextVAlignment != 0);
+  }
   if (mark >= 0 && mark <= 8)
     if (AM_Graphic* icon = mGraphicSlots[mark + 1])
       icon->paint(context, {x, y + 3.0f, 14.0f, 14.0f}, 1.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -256,8 +257,7 @@ void AM_View_Scale4::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   const AM_Rect a = graphArea();
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(AM_CurveParts::kBackground),
                 getColour(AM_CurveParts::kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
@@ -301,5 +301,4 @@ void AM_View_Scale4::draw(AM_Context* context) {
       }
     }
   }
-  context->popClip();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AM_ClipScope.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
 #include "AM_ControlGeometry.h"
@@ -264,8 +265,7 @@ bool AM_View_SegmentSelector::fadeStep() {
 void AM_View_SegmentSelector::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(kBackground), getColour(kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   const bool circles = mHandleShape == 1;
@@ -324,5 +324,4 @@ void AM_View_SegmentSelector::draw(AM_Context* context) {
             AM_Rect{cell.x - 0.5f, cell.y - 0.5f, cell.width + 1.0f, cell.height + 1.0f}, 1.0f);
     }
   }
-  context->popClip();
 }
