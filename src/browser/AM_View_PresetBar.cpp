@@ -6,11 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "AM_ClipScope.h"
 #include "AM_Context.h"
 #include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_IViewParts.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_Interface.h"
 #include "AM_View_PresetSelector.h"
@@ -204,8 +206,7 @@ std::array<AM_Point, 3> arrowPoints(const AM_Rect& square, bool right) {
 
 void AM_View_PresetBar::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   if (AM_Colour* fill = getColour(kBackground)) {
     context->setPaintColour(fill);
     context->fillRect(mBounds);
@@ -241,7 +242,6 @@ void AM_View_PresetBar::draw(AM_Context* context) {
       context->strokePolylineWith(star.data(), std::int32_t(star.size()), 1.0f, true, text);
     }
   }
-  context->popClip();
   mShownName = shownName();
   mShownFavourite = favourite();
   mShownBrowser = open;
@@ -302,8 +302,7 @@ void AM_View_PresetBar::outputProperties(std::string* out) {
   if (!out) return;
   AM_ViewControl::outputProperties(out);
   if (!mBrowserPane.empty())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='BrowserPane' id='0' value='%s'",
-                           getName(), mBrowserPane.c_str());
+    appendPropertyLine(*out, getName(), "BrowserPane", 0, "%s", mBrowserPane.c_str());
 }
 
 void AM_View_PresetBar::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -42,7 +42,6 @@ class AM_View_PresetBar : public AM_ViewControl,
   static constexpr const char* kUnnamed = "initialize";
 
   AM_View_PresetBar(AM_ViewMan* viewMan, const AM_Rect& bounds);
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   void draw(AM_Context* context) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

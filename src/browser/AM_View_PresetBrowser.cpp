@@ -146,6 +146,7 @@ const AM_ControlTraits AM_View_PresetBrowser::kTraits{.typeName = "PresetBrowser
 AM_View_PresetBrowser::AM_View_PresetBrowser(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds), mAlive(std::make_shared<AM_View_PresetBrowser*>(this)) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   setFlags(getFlags() | kFlagMoveOnly);
   mProperties[0] = AM_View_Property::makeInt("columns", &mColumns, 0, 99, 1);
   mProperties[0].step = 1.0f;
@@ -155,10 +156,6 @@ AM_View_PresetBrowser::AM_View_PresetBrowser(AM_ViewMan* viewMan, const AM_Rect&
 }
 
 AM_View_PresetBrowser::~AM_View_PresetBrowser() { *mAlive = nullptr; }
-
-AM_View_Property* AM_View_PresetBrowser::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 // ---- the list, the library, the children ----------------------------------------------------
 

@@ -83,7 +83,6 @@ class AM_View_PresetBrowser : public AM_ViewControl,
   AM_View_PresetBrowser(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PresetBrowser() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   // Clicks on "_DisplayPathLabel": a right click opens the path menu, any other shows the
   // selected folder. Nothing else is taken.
@@ -91,8 +90,6 @@ class AM_View_PresetBrowser : public AM_ViewControl,
   void timer() override;
   bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The tag filter's selection changed.
   void tagFilterChanged(const std::vector<std::int64_t>& includedTags,

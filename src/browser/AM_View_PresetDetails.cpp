@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -114,6 +115,7 @@ const AM_ControlTraits AM_View_PresetInspector::kTraits{.typeName = "PresetInspe
 AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   setWeightH(100.0f);
   setWeightV(100.0f);
   mContentRect = {bounds.x, bounds.y, bounds.width - kScrollBarWidth, bounds.height};
@@ -128,10 +130,6 @@ AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewMan* viewMan, const AM_R
 }
 
 AM_View_PresetInspector::~AM_View_PresetInspector() { AM_LayoutPass::removeClient(mViewMan, this); }
-
-AM_View_Property* AM_View_PresetInspector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 ModulePresetList* AM_View_PresetInspector::presetsList() const {
   if (!mViewMan || !viewParts()->values()) return nullptr;
@@ -692,10 +690,8 @@ void AM_View_PresetInspector::drawInRectOwn(AM_Context* context, const AM_Rect& 
                                             bool overlays) {
   if (!context || !isVisible(true)) return;
   if (mStack && (mStack->needsLayout() || getFlags() != 0)) layoutContent(context);
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   AM_ViewControl::drawInRectOwn(context, dirty, content, overlays);
-  context->popClip();
 }
 
 void AM_View_PresetInspector::draw(AM_Context* context) {
@@ -728,15 +724,15 @@ void AM_View_PresetInspector::draw(AM_Context* context) {
       layoutContent(context);
     }
   }
-  context->pushClip();
-  context->intersectClip(mContentRect);
-  if (AM_Graphic* background = getGraphic(kBackgroundGraphic))
-    background->paint(context, mBounds, 1.0f);
-  if (AM_Colour* fill = getColour(kBackground)) {
-    context->setPaintColour(fill);
-    context->fillRect(mContentRect);
+  {
+    AM_ClipScope scope(context, mContentRect);
+    if (AM_Graphic* background = getGraphic(kBackgroundGraphic))
+      background->paint(context, mBounds, 1.0f);
+    if (AM_Colour* fill = getColour(kBackground)) {
+      context->setPaintColour(fill);
+      context->fillRect(mContentRect);
+    }
   }
-  context->popClip();
   mScrollBar.updateThumb();
   mScrollBar.paint(context, getColour(kScrollbarBackground), getColour(kScrollbarFrame),
                    getColour(kScrollbarHandle));

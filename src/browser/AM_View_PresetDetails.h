@@ -163,7 +163,6 @@ class AM_View_PresetInspector : public AM_ViewControl,
   ModulePresetList* presetsList() const;
 
   // ---- AM_ViewControl
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
@@ -172,8 +171,6 @@ class AM_View_PresetInspector : public AM_ViewControl,
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // ---- Delegates (a left click on a tag item does nothing: the delegate's defaults)
   using AM_View_MouseDelegate::mouseDown;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -18,6 +19,7 @@
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -318,68 +320,67 @@ void AM_View_PresetManager::draw(AM_Context* context) {
   }
   last = std::min(last, mRowTotal - 1);
   const bool scrollBar = mVisibleRows < mRowTotal;
-  context->pushClip();
   AM_Rect clip = mBounds;
   if (scrollBar) clip.width -= kScrollStrip;
-  context->intersectClip(clip);
-  if (PresetFolder* root = mList->rootFolder())
-    forEachFolder(*root, [](PresetFolder& folder) { folder.shownInTreeView = false; });
-  const bool icons = mList->preferences().showFolderIcons.value();
-  AM_Colour* textColour = getColour(kText);
-  AM_Colour* hiliteBack = getColour(kHiliteBack);
-  AM_Colour* hiliteText = getColour(kHiliteText) ? getColour(kHiliteText) : textColour;
-  bool unknownCount = false;
-  AM_Rect row{mBounds.x, mBounds.y + mLabelTextVOffset, rowWidth, kRowHeight};
-  for (std::int32_t i = mFirstRow; i <= last; ++i, row.y += kRowHeight) {
-    PresetFolder& folder = *all[std::size_t(i)].folder;
-    const std::int32_t depth = all[std::size_t(i)].depth;
-    folder.shownInTreeView = true;
-    unknownCount = unknownCount || folder.countUnknown;
-    const AM_Rect band{row.x, row.y + 3.0f, row.width, 15.0f};
-    AM_Colour* colour = textColour;
-    if (&folder == current) {
-      if (hiliteBack) {
+  {
+    AM_ClipScope scope(context, clip);
+    if (PresetFolder* root = mList->rootFolder())
+      forEachFolder(*root, [](PresetFolder& folder) { folder.shownInTreeView = false; });
+    const bool icons = mList->preferences().showFolderIcons.value();
+    AM_Colour* textColour = getColour(kText);
+    AM_Colour* hiliteBack = getColour(kHiliteBack);
+    AM_Colour* hiliteText = getColour(kHiliteText) ? getColour(kHiliteText) : textColour;
+    bool unknownCount = false;
+    AM_Rect row{mBounds.x, mBounds.y + mLabelTextVOffset, rowWidth, kRowHeight};
+    for (std::int32_t i = mFirstRow; i <= last; ++i, row.y += kRowHeight) {
+      PresetFolder& folder = *all[std::size_t(i)].folder;
+      const std::int32_t depth = all[std::size_t(i)].depth;
+      folder.shownInTreeView = true;
+      unknownCount = unknownCount || folder.countUnknown;
+      const AM_Rect band{row.x, row.y + 3.0f, row.width, 15.0f};
+      AM_Colour* colour = textColour;
+      if (&folder == current) {
+        if (hiliteBack) {
+          context->setPaintColour(hiliteBack);
+          context->fillRect(band);
+        }
+        colour = hiliteText;
+      } else if (&folder == mMenuFolder && hiliteBack) {
         context->setPaintColour(hiliteBack);
-        context->fillRect(band);
+        context->strokeRect(band, 2.0f);
       }
-      colour = hiliteText;
-    } else if (&folder == mMenuFolder && hiliteBack) {
-      context->setPaintColour(hiliteBack);
-      context->strokeRect(band, 2.0f);
+      context->setPaintColour(colour);
+      if (&folder == mDropTarget)
+        context->strokeRect({row.x + 0.5f, row.y + 3.5f, row.width - 1.0f, 14.0f}, 1.0f);
+      const float indent = float(depth - 1) * mRowIndent;
+      if (!folder.children().empty()) {
+        const float cx = row.x + indent + 2.0f, cy = row.y + 5.0f;
+        AM_Point corners[3];
+        if (folder.isExpanded())
+          corners[0] = {cx, cy}, corners[1] = {cx + 8.0f, cy}, corners[2] = {cx + 4.0f, cy + 8.0f};
+        else
+          corners[0] = {cx, cy}, corners[1] = {cx + 8.0f, cy + 4.0f}, corners[2] = {cx, cy + 8.0f};
+        context->fillPolygonWith(corners, 3, colour);
+      }
+      float t = indent + mTextOffset;
+      const std::string iconName = icons ? folder.iconName() : std::string();
+      if (AM_Graphic* icon =
+              iconName.empty() ? nullptr : viewParts()->graphics().findGraphic(iconName.c_str())) {
+        icon->paint(context, {row.x + t, row.y + 2.5f, 14.0f, 14.0f}, 1.0f);
+        t += 16.0f;
+      }
+      context->setPaintColour(colour);
+      context->drawText(folder.displayName().c_str(), {row.x + t, row.y, row.width, kRowHeight},
+                        mLabelTextAlignment, mLabelTextVAlignment == 1);
     }
-    context->setPaintColour(colour);
-    if (&folder == mDropTarget)
-      context->strokeRect({row.x + 0.5f, row.y + 3.5f, row.width - 1.0f, 14.0f}, 1.0f);
-    const float indent = float(depth - 1) * mRowIndent;
-    if (!folder.children().empty()) {
-      const float cx = row.x + indent + 2.0f, cy = row.y + 5.0f;
-      AM_Point corners[3];
-      if (folder.isExpanded())
-        corners[0] = {cx, cy}, corners[1] = {cx + 8.0f, cy}, corners[2] = {cx + 4.0f, cy + 8.0f};
-      else
-        corners[0] = {cx, cy}, corners[1] = {cx + 8.0f, cy + 4.0f}, corners[2] = {cx, cy + 8.0f};
-      context->fillPolygonWith(corners, 3, colour);
-    }
-    float t = indent + mTextOffset;
-    const std::string iconName = icons ? folder.iconName() : std::string();
-    if (AM_Graphic* icon =
-            iconName.empty() ? nullptr : viewParts()->graphics().findGraphic(iconName.c_str())) {
-      icon->paint(context, {row.x + t, row.y + 2.5f, 14.0f, 14.0f}, 1.0f);
-      t += 16.0f;
-    }
-    context->setPaintColour(colour);
-    context->drawText(folder.displayName().c_str(), {row.x + t, row.y, row.width, kRowHeight},
-                      mLabelTextAlignment, mLabelTextVAlignment == 1);
+    if (unknownCount && mList->databaseState() == AM_Presets::kStatusReady)
+      mList->invalidateFolderCounts();
   }
-  if (unknownCount && mList->databaseState() == AM_Presets::kStatusReady)
-    mList->invalidateFolderCounts();
-  context->popClip();
   if (scrollBar) drawScrollBar(context);
 }
 
 void AM_View_PresetManager::drawScrollBar(AM_Context* context) {
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   mTrackRect = {mBounds.x + (std::trunc(mBounds.width) - kScrollStrip) + 2.5f, mBounds.y + 2.5f,
                 11.0f, mBounds.height - 5.0f};
   if (AM_Colour* border = getColour(kBorder)) {
@@ -392,7 +393,6 @@ void AM_View_PresetManager::drawScrollBar(AM_Context* context) {
                 thumbHeight};
   if (AM_Colour* bar = getColour(kBar)) context->setPaintColour(bar);
   context->fillRect(mThumbRect);
-  context->popClip();
 }
 
 // ---- Mouse
@@ -851,8 +851,7 @@ void AM_View_PresetManager::writeSetupLines(std::string* out) {
   if (!out) return;
   char number[32];
   const auto line = [&](const char* name, const std::string& value) {
-    *out += "\nPROPERTY control='" + std::string(getName()) + "' name='" + name +
-            "' id='0' value='" + value + "'";
+    appendPropertyLine(*out, getName(), name, 0, "%s", value.c_str());
   };
   line("labeltext", mLabelText);
   std::snprintf(number, sizeof number, "%d", mLabelTextAlignment);

@@ -73,7 +73,6 @@ class AM_View_PresetManager : public AM_ViewControl,
 
   AM_View_PresetManager(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PresetManager() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   // ---- AM_ViewControl
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;

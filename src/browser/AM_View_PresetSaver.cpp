@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -16,6 +17,7 @@
 #include "AM_Modifiers.h"
 #include "AM_PresetFileTypes.h"
 #include "AM_PresetFormat.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_TextUtils.h"
 #include "AM_UndoObject.h"
@@ -81,13 +83,10 @@ const AM_ControlTraits AM_View_PresetSaver::kTraits{.typeName = "PresetSaver",
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeBool("openBrowserOption", &mOpenBrowserOption, true);
   mProperties[1] = AM_View_Property::makeBool("canCopyPaste", &mCanCopyPaste, true);
   mProperties[2] = AM_View_Property::makeBool("canSave", &mCanSave, true);
-}
-
-AM_View_Property* AM_View_PresetSaver::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 AM_ViewControl* AM_View_PresetSaver::clientPane() const {
@@ -103,8 +102,7 @@ void AM_View_PresetSaver::outputProperties(std::string* out) {
   if (!out) return;
   AM_ViewControl::outputProperties(out);
   if (AM_ViewControl* pane = clientPane())
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", getName(),
-                           pane->getName());
+    appendPropertyLine(*out, getName(), "clientpane", 1, "%s", pane->getName());
 }
 
 void AM_View_PresetSaver::readExtraProperty(const char* name, std::int32_t id, const char* value) {
@@ -245,8 +243,7 @@ std::string AM_View_PresetSaver::shownValueText() const {
 
 void AM_View_PresetSaver::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   if (AM_Graphic* background = getGraphic(0)) background->paint(context, mBounds, 1.0f);
   paintBackdrop(context, mBounds, getColour(0), getColour(1), 1.0f);
   if (AM_Colour* text = getColour(2); text && boundParameter(kPresetNamePort)) {
@@ -256,7 +253,6 @@ void AM_View_PresetSaver::draw(AM_Context* context) {
     textRect.y += mVerticalOffset;
     context->drawText(displayedName().c_str(), textRect, mTextAlignment, mTextFlags != 0);
   }
-  context->popClip();
 }
 
 // --- the preset clipboard -------------------------------------------------------------------

@@ -119,7 +119,6 @@ class AM_View_PresetSaver : public AM_ViewControl,
   void setClientPane(AM_ViewControl* pane);
 
   // --- AM_ViewControl ------------------------------------------------------------------------
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
@@ -130,8 +129,6 @@ class AM_View_PresetSaver : public AM_ViewControl,
   // switches "openBrowserOption", "canCopyPaste" and "canSave".
   void outputProperties(std::string* out) override;
   void readExtraProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // --- AM_DragDrop::Receiver -----------------------------------------------------------------
   std::int32_t dragOver(AM_DragDrop::Session& session) override;

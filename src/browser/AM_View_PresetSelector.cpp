@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
@@ -17,6 +18,7 @@
 #include "AM_Modifiers.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetVocabulary.h"
+#include "AM_PropertyLine.h"
 #include "AM_RootView.h"
 #include "AM_TextUtils.h"
 #include "AM_ViewInputRouter.h"
@@ -101,6 +103,7 @@ const AM_ControlTraits AM_View_PresetSelector::kTraits{.typeName = "PresetSelect
 AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   if (!mColourSlots[kText] && mViewMan)
     mColourSlots[kText] = viewParts()->graphics().findColour("black");
   mLabelText = getName();
@@ -300,12 +303,12 @@ void AM_View_PresetSelector::drawRow(AM_Context* context, const PresetListItem& 
     context->setPaintColour(text);
   else
     context->setPaintRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-  context->pushClip();
-  context->intersectClip(clip);
-  const std::string name = item.shownName();
-  context->drawText(name.c_str(), {x + 16.0f, y, width - 16.0f, 16.0f}, mTextAlignment,
-                    mTextVAlignment != 0);
-  context->popClip();
+  {
+    AM_ClipScope scope(context, clip);
+    const std::string name = item.shownName();
+    context->drawText(name.c_str(), {x + 16.0f, y, width - 16.0f, 16.0f}, mTextAlignment,
+                      mTextVAlignment != 0);
+  }
   if (mark >= 0 && mark <= 8)
     if (AM_Graphic* icon = mGraphicSlots[mark + 1])
       icon->paint(context, {x, y + 3.0f, 14.0f, 14.0f}, 1.0f);
@@ -579,20 +582,18 @@ void AM_View_PresetSelector::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   const char* name = getName();
   auto line = [&](const char* key, const std::string& value) {
-    *out += AM_STD::format("\nPROPERTY control='%s' name='%s' id='0' value='%s'", name, key,
-                           value.c_str());
+    appendPropertyLine(*out, name, key, 0, "%s", value.c_str());
   };
   line("labeltext", mLabelText);
   line("mLabelTextAlignment", std::to_string(mTextAlignment));
   line("mLabelTextVAlignment", std::to_string(mTextVAlignment));
   line("mLabelTextSize", AM_STD::format("%.2f", mTextSize));
   line("mLabelTextVOffset", AM_STD::format("%.2f", mLayout.textOffset));
-  *out += AM_STD::format("\nPROPERTY control='%s' name='Columns' id='1' value='%d'", name,
-                         mLayout.columns);
+  appendPropertyLine(*out, name, "Columns", 1, "%d", mLayout.columns);
   const char* type = mLayout.scrollType == PresetSelectorLayout::kHorizontal ? "horizontal"
                      : mLayout.scrollType == PresetSelectorLayout::kAuto     ? "auto"
                                                                              : "vertical";
-  *out += AM_STD::format("\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name, type);
+  appendPropertyLine(*out, name, "ScrollType", 1, "%s", type);
 }
 
 void AM_View_PresetSelector::readExtraProperty(const char* name, std::int32_t id,
@@ -682,10 +683,6 @@ void AM_View_PresetSelector::copyPropertiesTo(AM_ViewControl* other) {
   copy->mLayout.scrollType = PresetSelectorLayout::kVertical;
   copy->mLayout.followScrollType();
   copy->invalidate();
-}
-
-AM_View_Property* AM_View_PresetSelector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 // ---- Renaming in place

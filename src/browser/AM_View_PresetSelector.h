@@ -70,7 +70,6 @@ class AM_View_PresetSelector : public AM_ViewControl,
 
   AM_View_PresetSelector(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_PresetSelector() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   // The list named by the bound parameter's long name, made through the view interface with
   // the parameter's short name (trailing digits and blanks cut) as its module type.
@@ -114,8 +113,6 @@ class AM_View_PresetSelector : public AM_ViewControl,
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
   void copyPropertiesTo(AM_ViewControl* other) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
   float textSize() const { return mTextSize; }
   std::int32_t textAlignment() const { return mTextAlignment; }
   std::int32_t textVAlignment() const { return mTextVAlignment; }

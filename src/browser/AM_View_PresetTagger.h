@@ -66,7 +66,6 @@ class AM_View_PresetTagger : public AM_View_FontControl {
   const std::vector<std::int64_t>& selectedTags() const { return mSelectedTags; }
 
   // --- AM_ViewControl ------------------------------------------------------------------------
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Graphic.h"
@@ -93,6 +94,7 @@ const AM_ControlTraits AM_View_TagFilter::kTraits{.typeName = "TagFilter",
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   AM_LayoutPass::addClient(mViewMan, this);
   AM_View_Property* p = mProperties;
   p = mLook.fillProperties(p);
@@ -102,10 +104,6 @@ AM_View_TagFilter::AM_View_TagFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
 }
 
 AM_View_TagFilter::~AM_View_TagFilter() { AM_LayoutPass::removeClient(mViewMan, this); }
-
-AM_View_Property* AM_View_TagFilter::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 // --- the taxonomy ---------------------------------------------------------------------------
 
@@ -783,10 +781,8 @@ void AM_View_TagFilter::drawInRectOwn(AM_Context* context, const AM_Rect& dirty,
   if (!context || !isVisible(true)) return;
   layoutPass();
   if (AM_Layout::Stack* root = rootStack(); root && root->needsLayout()) layoutRoot();
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   AM_ViewControl::drawInRectOwn(context, dirty, content, overlays);
-  context->popClip();
 }
 
 void AM_View_TagFilter::draw(AM_Context* context) {
@@ -809,14 +805,15 @@ void AM_View_TagFilter::draw(AM_Context* context) {
     root->moveBy(0.0f, top - root->bounds().y, false, false);
     repositionBelow(root);
   }
-  context->pushClip();
-  context->intersectClip(mContentRect);
-  if (AM_Graphic* graphic = getGraphic(kBackgroundGraphic)) graphic->paint(context, mBounds, 1.0f);
-  if (AM_Colour* fill = getColour(kBackground)) {
-    context->setPaintColour(fill);
-    context->fillRect(mContentRect);
+  {
+    AM_ClipScope scope(context, mContentRect);
+    if (AM_Graphic* graphic = getGraphic(kBackgroundGraphic))
+      graphic->paint(context, mBounds, 1.0f);
+    if (AM_Colour* fill = getColour(kBackground)) {
+      context->setPaintColour(fill);
+      context->fillRect(mContentRect);
+    }
   }
-  context->popClip();
   mScrollBar.content = mContentHeight;
   mScrollBar.position = mScrollOffset;
   mScrollBar.thumbDirty = 1;

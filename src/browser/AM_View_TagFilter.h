@@ -143,7 +143,6 @@ class AM_View_TagFilter : public AM_ViewControl,
   const AM_Rect& contentRect() const { return mContentRect; }
 
   // --- AM_ViewControl ------------------------------------------------------------------------
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
@@ -153,8 +152,6 @@ class AM_View_TagFilter : public AM_ViewControl,
                               const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   void setVisible(bool visible, std::uint32_t layerMask, bool withSiblings) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // --- delegates of the buttons and headers ---------------------------------------------------
   // The buttons' drags and releases need nothing of the pane.

@@ -48,14 +48,11 @@ const AM_ControlTraits AM_View_ControlLink::kTraits{.typeName = "ControlLink",
 AM_View_ControlLink::AM_View_ControlLink(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeBool("isMidiLearnable", &mMidiLearnable, true);
   mProperties[1] =
       AM_View_Property::makeBool("switchProportionalCtrl", &mSwitchProportional, false);
   mProperties[2] = AM_View_Property::makeBool("forwardRightClick", &mForwardRightClick, false);
-}
-
-AM_View_Property* AM_View_ControlLink::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
 }
 
 void AM_View_ControlLink::setLinked(std::int32_t which, AM_ViewControl* control) {

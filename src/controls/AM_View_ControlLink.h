@@ -51,8 +51,6 @@ class AM_View_ControlLink : public AM_ViewControl, private AM_View_ClientWatcher
                                     AM_ViewControl* candidate) override;
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The topmost control at the link's centre other than the link itself.
   AM_ViewControl* findControlUnderCentre();

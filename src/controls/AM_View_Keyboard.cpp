@@ -379,6 +379,7 @@ const AM_ControlTraits AM_View_KeyboardV2::kTraits{.typeName = "KeyboardV2",
 AM_View_KeyboardV2::AM_View_KeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_View_KeyboardBase(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   std::memset(mAllKeys, 0xFF, sizeof mAllKeys);
   for (std::int32_t i = 0; i < 5; ++i)
     mProperties[i] = AM_View_Property::makeFloat(kBlackPositionNames[i], &mBlackPositions[i], 0, 1,
@@ -386,10 +387,6 @@ AM_View_KeyboardV2::AM_View_KeyboardV2(AM_ViewMan* viewMan, const AM_Rect& bound
   mProperties[5] =
       AM_View_Property::makeFloat("velocityEffectOnAlpha", &mVelocityEffect, 0, 1, 0, 0.01f);
   updateKeyGeometry();
-}
-
-AM_View_Property* AM_View_KeyboardV2::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 6 ? &mProperties[index] : nullptr;
 }
 
 void AM_View_KeyboardV2::updateKeyGeometry() {

@@ -160,8 +160,6 @@ class AM_View_KeyboardV2 : public AM_View_KeyboardBase {
   void boundsChanged() override;
   void writeSetupLines(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 6; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Widths, offsets and heights from the key graphics and the properties.
   void updateKeyGeometry();

@@ -60,13 +60,10 @@ const AM_ControlTraits AM_View_LayerSelector::kTraits{.typeName = "LayerSelector
 AM_View_LayerSelector::AM_View_LayerSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mEditFlags |= kFlagOwnMouseInDesign;
   mProperties[0] = AM_View_Property::makeBool("throughMidiLearn", &mThroughMidiLearn, false);
   mProperties[1] = AM_View_Property::makeBool("alwaysSyncToPrefs", &mAlwaysSyncToPrefs, false);
-}
-
-AM_View_Property* AM_View_LayerSelector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 2 ? &mProperties[index] : nullptr;
 }
 
 // --- panes and pages --------------------------------------------------------------------------

@@ -43,8 +43,6 @@ class AM_View_LayerSelector : public AM_ViewControl {
   void draw(AM_Context* context) override;
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 2; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The stored default page of this selector; null when none.
   const char* storedDefaultPage();

@@ -52,6 +52,7 @@ const AM_ControlTraits AM_View_MetaXY::kTraits{.typeName = "MetaXY",
 AM_View_MetaXY::AM_View_MetaXY(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   std::fill(std::begin(mMin), std::end(mMin), -100.0f);
   std::fill(std::begin(mMax), std::end(mMax), 100.0f);
   mProperties[0] = AM_View_Property::makeInt("displayMode", &mDisplayMode, 0, 3, 0);
@@ -62,10 +63,6 @@ AM_View_MetaXY::AM_View_MetaXY(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[3] = AM_View_Property::makeFloat("displayPaddingHigh", &mPaddingHigh, 0, 50, 0, 0.1f);
   mProperties[4] = AM_View_Property::makeFloat("sensitivityX", &mSensitivityX, 0.1f, 10, 1, 0.1f);
   mProperties[5] = AM_View_Property::makeFloat("sensitivityY", &mSensitivityY, 0.1f, 10, 1, 0.1f);
-}
-
-AM_View_Property* AM_View_MetaXY::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 6 ? &mProperties[index] : nullptr;
 }
 
 std::int32_t AM_View_MetaXY::assignmentAxis() { return gAssignmentAxis; }

@@ -55,8 +55,6 @@ class AM_View_MetaXY : public AM_ViewControl {
   void draw(AM_Context* context) override;
   void writeSetupLines(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 6; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The drag step of a range (X rows or Y rows).
   static float stepForRange(float range, bool yAxis);

@@ -85,13 +85,10 @@ const AM_ControlTraits AM_View_MultiXY::kTraits{.typeName = "MultiXY",
 AM_View_MultiXY::AM_View_MultiXY(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("Handle Radius", &mHandleRadius, 2, 100, 10, 1);
   mProperties[1] = AM_View_Property::makeFloat("Border Offset", &mBorderOffset, 0, 100, 0, 1);
   mProperties[2] = AM_View_Property::makeBool("Allow Disable", &mAllowDisable, false);
-}
-
-AM_View_Property* AM_View_MultiXY::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
 }
 
 void AM_View_MultiXY::setParameterValue(std::int32_t port, void* value) {

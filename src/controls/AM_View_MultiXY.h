@@ -54,8 +54,6 @@ class AM_View_MultiXY : public AM_ViewControl {
   bool mouseWheel(float delta, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;
   bool isMidiLearnable() const override { return true; }
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   static constexpr std::int32_t xPort(std::int32_t i) { return kHandles + 2 * i + 1; }
   static constexpr std::int32_t yPort(std::int32_t i) { return kHandles + 2 * i + 2; }

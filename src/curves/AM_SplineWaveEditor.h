@@ -30,7 +30,6 @@ class AM_SplineWaveEditor : public AM_ViewControl {
 
   AM_SplineWaveEditor(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseWheel(float, std::uint32_t) override { return false; }

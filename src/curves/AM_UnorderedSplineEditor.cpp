@@ -94,6 +94,7 @@ const AM_ControlTraits AM_UnorderedSplineEditor::kTraits{.typeName = "UnoSplineW
 AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("Line Width", &mLineWidth, 1, 5, 3, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("Dot Radius", &mDotRadius, 2, 6, 4, 0.1f);
   for (AM_Point p : {AM_Point{0, 0}, AM_Point{0.5f, 1}, AM_Point{1, 0}}) {
@@ -118,10 +119,6 @@ AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_ViewMan* viewMan, const AM
 AM_UnorderedSplineEditor::~AM_UnorderedSplineEditor() {
   if (AM_View_Palette* p = palette()) p->connectClient(this, false);
   if (AM_View_RangeSlider* s = rangeSlider()) s->connectClient(this, false);
-}
-
-AM_View_Property* AM_UnorderedSplineEditor::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 2 ? &mProperties[index] : nullptr;
 }
 
 // --- geometry -----------------------------------------------------------------------------------

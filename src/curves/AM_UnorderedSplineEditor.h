@@ -41,7 +41,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
   // Unties it from its palette and its range slider.
   ~AM_UnorderedSplineEditor() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
@@ -50,8 +49,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
                               const AM_ViewMenuItem* item) override;
   bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return 2; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // iRangeSliderClient: the whole curve is 0..1; the window at least 0.01 wide.
   float getRangeMaximum() override { return 1.0f; }

@@ -76,6 +76,7 @@ const AM_ControlTraits AM_ViewPrimitive::kTraits{
 AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("specular", &mSpecular, 0, 100, 50, 1);
   mProperties[1] = P::makeFloat("specDepth", &mSpecDepth, 0, 1, 0.1f, 0.01f);
@@ -92,10 +93,6 @@ AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[12] = P::makeBool("parent bounds", &mParentBounds, true);
   mProperties[13] = P::makeFloat("anisotropy_density", &mAnisotropyDensity, 0.1f, 4, 1, 0.01f);
   mProperties[14] = P::makeFloat("anisotropy_height", &mAnisotropyHeight, 0, 2, 1, 0.01f);
-}
-
-AM_View_Property* AM_ViewPrimitive::propertyAt(std::int32_t index) {
-  return index >= 0 && index < kPropertyCount ? &mProperties[index] : nullptr;
 }
 
 const AM_Rect& AM_ViewPrimitive::getDrawBounds() const {

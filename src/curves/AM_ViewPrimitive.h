@@ -31,14 +31,11 @@ class AM_ViewPrimitive : public AM_ViewControl, public AM_IViewPrimitive {
 
   AM_ViewPrimitive(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The whole scene: the primitive's shadows fall on its neighbours.
   const AM_Rect& getDrawBounds() const override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  std::int32_t propertyCount() const override { return kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
   void draw(AM_Context* context) override { render(context); }
 
   // Colours and geometry from the slots and the bounds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -186,8 +187,7 @@ std::int32_t AM_View_AdsrEnvelope::curvePoints(AM_Point* out, std::int32_t capac
 void AM_View_AdsrEnvelope::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(kBackground), nullptr, 1.0f);
   AM_Point points[4 * kAdsrStagePoints + 3];
   const std::int32_t n = curvePoints(points, 4 * kAdsrStagePoints + 1);
@@ -211,5 +211,4 @@ void AM_View_AdsrEnvelope::draw(AM_Context* context) {
   }
   // The frame goes over the curve and the handles.
   paintBackdrop(context, b, nullptr, getColour(kBorder), 1.0f);
-  context->popClip();
 }

@@ -90,7 +90,6 @@ class AM_View_DataGraph : public AM_View_FontControl, public AM_GlowFrameJob {
   AM_View_DataGraph(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_DataGraph() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Port 3 takes only a parameter of exactly kSpectrumBytes; the first scope-source port fetches
   // the names of the scope sources.
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -322,8 +323,7 @@ void AM_View_FixedEQ::draw(AM_Context* context) {
   const AM_Rect& r = mBounds;
   const float d = (r.height - 1.0f) / 2.0f;
   const auto x = [&](std::int32_t i) { return r.x + kMargin + 2.0f * float(i); };
-  context->pushClip();
-  context->intersectClip(r);
+  AM_ClipScope clip(context, r);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, r, 1.0f);
   paintBackdrop(context, r, getColour(kBackground), getColour(kBorder), 1.0f);
   const bool bottom = mMode > 1;
@@ -360,5 +360,4 @@ void AM_View_FixedEQ::draw(AM_Context* context) {
                   {r.x + r.width - gw, r.y + d - gh / 2.0f - 2.0f * shownOutputGain(), gw, gh},
                   1.0f);
   }
-  context->popClip();
 }

@@ -100,7 +100,6 @@ class AM_View_EQ6_View : public AM_View_FixedEQ {
  public:
   static const AM_ControlTraits kTraits;
   AM_View_EQ6_View(AM_ViewMan* viewMan, const AM_Rect& bounds);
-  const char* getTypeName() const override { return kTraits.typeName; }
 
  protected:
   float* copyBuffer() const override;
@@ -110,7 +109,6 @@ class AM_View_EQView : public AM_View_FixedEQ {
  public:
   static const AM_ControlTraits kTraits;
   AM_View_EQView(AM_ViewMan* viewMan, const AM_Rect& bounds);
-  const char* getTypeName() const override { return kTraits.typeName; }
 
  protected:
   float* copyBuffer() const override;

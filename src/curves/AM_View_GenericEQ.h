@@ -91,7 +91,6 @@ class AM_View_GenericEQ_View : public AM_View_FontControl, public AM_EQBandShape
 
   AM_View_GenericEQ_View(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -30,8 +31,7 @@ void AM_View_GenericEQ_View::draw(AM_Context* context) {
   if (!context) return;
   if (!mConfigurationsLoaded) loadConfigurations();
   const AM_Rect& r = mBounds;
-  context->pushClip();
-  context->intersectClip(r);
+  AM_ClipScope clip(context, r);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, r, 1.0f);
   paintBackdrop(context, r, getColour(kBackground), getColour(kBorder), 1.0f);
   // The curve keeps two pixels per point whatever the scale: its point count follows the width.
@@ -74,7 +74,6 @@ void AM_View_GenericEQ_View::draw(AM_Context* context) {
   }
   for (std::int32_t j = 0; j < mBandCount; ++j) drawHandle(context, j);
   drawOutputMarker(context);
-  context->popClip();
 }
 
 void AM_View_GenericEQ_View::drawBand(AM_Context* context, std::int32_t band, float baseline) {

@@ -54,15 +54,12 @@ const AM_ControlTraits AM_View_GenericStep::kTraits{.typeName = "GenericStep",
 AM_View_GenericStep::AM_View_GenericStep(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   for (float& s : mSteps) s = 2.0f * AM_StepEdits::nextRandom() - 1.0f;
   mProperties[0] = AM_View_Property::makeFloat("line width", &mLineWidth, 1, 10, 1, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("dot size", &mDotSize, 3, 10, 5, 0.1f);
   mProperties[2] =
       AM_View_Property::makeInt("dot shape", &mDotShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
-}
-
-AM_View_Property* AM_View_GenericStep::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
 }
 
 std::int32_t AM_View_GenericStep::currentTool() { return gTool; }

@@ -75,7 +75,6 @@ class AM_View_GenericStep : public AM_CommandEditor {
   // Pseudo-random steps from the shared generator, 16 steps, bars, no selection.
   AM_View_GenericStep(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void sendParameterValue(std::int32_t port, void* value) override;
@@ -88,8 +87,6 @@ class AM_View_GenericStep : public AM_CommandEditor {
   void timer() override;
   void draw(AM_Context* context) override;
   // "line width", "dot size", "dot shape".
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The pixel position of a step's value; stores the step width (whole pixels, or the area's
   // width shared out when the steps are more than its pixels).

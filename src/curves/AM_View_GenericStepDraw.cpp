@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -14,8 +15,7 @@
 void AM_View_GenericStep::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(AM_CurveParts::kBackground),
                 getColour(AM_CurveParts::kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
@@ -42,7 +42,6 @@ void AM_View_GenericStep::draw(AM_Context* context) {
   } else {
     drawWave(context);
   }
-  context->popClip();
 }
 
 AM_Colour* AM_View_GenericStep::stepColour(std::int32_t step, AM_Colour* normal, bool hovered) {

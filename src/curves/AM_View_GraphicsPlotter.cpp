@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -67,8 +68,7 @@ void AM_View_GraphicsPlotter::timer() {
 void AM_View_GraphicsPlotter::draw(AM_Context* context) {
   if (!context) return;
   mEntriesDrawn = 0;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   paintBackdrop(context, mBounds, getColour(kBackground), nullptr, 1.0f);
   if (const unsigned char* block = sceneBlock()) {
     std::uint64_t count;
@@ -92,5 +92,4 @@ void AM_View_GraphicsPlotter::draw(AM_Context* context) {
       ++mEntriesDrawn;
     }
   }
-  context->popClip();
 }

@@ -36,7 +36,6 @@ class AM_View_GraphicsPlotter : public AM_ViewControl {
 
   AM_View_GraphicsPlotter(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void timer() override;
   void draw(AM_Context* context) override;
 

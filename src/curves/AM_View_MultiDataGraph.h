@@ -61,7 +61,6 @@ class AM_View_MultiDataGraph : public AM_View_FontControl, public AM_GlowFrameJo
   AM_View_MultiDataGraph(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_MultiDataGraph() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void timer() override;
   void boundsChanged() override;
   void draw(AM_Context* context) override;

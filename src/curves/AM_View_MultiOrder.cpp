@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_CurveParts.h"
@@ -15,6 +16,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Multipoint.h"
 
@@ -343,8 +345,7 @@ bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int3
 void AM_View_MultiOrder::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (out && mEditor)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='clientmultipoint' id='1' value='%s'",
-                           getName(), mEditor->getName());
+    appendPropertyLine(*out, getName(), "clientmultipoint", 1, "%s", mEditor->getName());
 }
 
 void AM_View_MultiOrder::setProperty(const char* name, std::int32_t id, const char* value) {
@@ -368,8 +369,7 @@ void AM_View_MultiOrder::setProperty(const char* name, std::int32_t id, const ch
 
 void AM_View_MultiOrder::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, mBounds, 1.0f);
   const std::int32_t lo = std::min(mRangeEnd, mSelected), hi = std::max(mRangeEnd, mSelected);
   const auto colour = [this](std::int32_t slot, const char* fallback) {
@@ -398,5 +398,4 @@ void AM_View_MultiOrder::draw(AM_Context* context) {
           {r.x + 1.0f + step * float(j - 1), r.y + 1.0f + (r.height - 2.0f) * mThumbs[i][j - 1]},
           {r.x + 1.0f + step * float(j), r.y + 1.0f + (r.height - 2.0f) * mThumbs[i][j]}, 0.5f);
   }
-  context->popClip();
 }

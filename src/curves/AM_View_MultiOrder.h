@@ -40,7 +40,6 @@ class AM_View_MultiOrder : public AM_CommandEditor {
   AM_View_MultiOrder(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_MultiOrder() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;

@@ -79,6 +79,7 @@ const AM_ControlTraits AM_View_MultiStage::kTraits{.typeName = "MultiStage",
 AM_View_MultiStage::AM_View_MultiStage(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   for (MultiStageEnvelope& e : mEnvelopes) e = newMultiStageEnvelope();
   mProperties[0] = AM_View_Property::makeInt("layerOffset", &mLayerOffset, 0, 28, 0);
   mProperties[1] = AM_View_Property::makeFloat("alpha icon off", &mAlphaIconOff, 0, 100, 100, 1);
@@ -86,10 +87,6 @@ AM_View_MultiStage::AM_View_MultiStage(AM_ViewMan* viewMan, const AM_Rect& bound
   mProperties[3] = AM_View_Property::makeFloat("dot size", &mDotSize, 3, 10, 5, 0.1f);
   mProperties[4] =
       AM_View_Property::makeInt("dot shape", &mDotShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
-}
-
-AM_View_Property* AM_View_MultiStage::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 5 ? &mProperties[index] : nullptr;
 }
 
 // The look properties are read from GUI descriptions without a range check: held where used.

@@ -89,7 +89,6 @@ class AM_View_MultiStage : public AM_CommandEditor {
 
   AM_View_MultiStage(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // Message 35 (a module's active state) for "MSEG1" .. "MSEG8"; then the base.
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
@@ -104,8 +103,6 @@ class AM_View_MultiStage : public AM_CommandEditor {
   // exists); hidden: layer 0 does.
   void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) override;
   // "layerOffset", "alpha icon off", "line width", "dot size", "dot shape".
-  std::int32_t propertyCount() const override { return 5; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The drag step of a gesture (mouseDrag calls it with commit set).
   virtual void dragTo(const AM_Point& point, bool commit);

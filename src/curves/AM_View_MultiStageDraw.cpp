@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "AM_BlendModes.h"
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_Format.h"
@@ -79,8 +80,7 @@ bool AM_View_MultiStage::buildPath(std::int32_t envelope) {
 void AM_View_MultiStage::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   beginFrame(*context);
   if (AM_Graphic* background = getGraphic(kBackgroundGraphic)) background->paint(context, b, 0.0f);
   drawLoopStrip(context);
@@ -124,7 +124,6 @@ void AM_View_MultiStage::draw(AM_Context* context) {
   }
   drawPoints(context);
   endFrame(*context);
-  context->popClip();
 }
 
 void AM_View_MultiStage::drawLoopStrip(AM_Context* context) {

@@ -55,6 +55,7 @@ const AM_ControlTraits AM_View_Multipoint::kTraits{.typeName = "MultiPoint",
 AM_View_Multipoint::AM_View_Multipoint(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_CommandEditor(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   MW::initialise(mCurves);
   std::memset(&mTables, 0, sizeof mTables);
   mArea = curveArea();
@@ -66,10 +67,6 @@ AM_View_Multipoint::AM_View_Multipoint(AM_ViewMan* viewMan, const AM_Rect& bound
 
 AM_View_Multipoint::~AM_View_Multipoint() {
   if (mClient) mClient->forgetEditor(this);
-}
-
-AM_View_Property* AM_View_Multipoint::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
 }
 
 bool AM_View_Multipoint::wavesetClipboardHasData() { return gWavesetFilled; }

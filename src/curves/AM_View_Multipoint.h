@@ -67,15 +67,12 @@ class AM_View_Multipoint : public AM_CommandEditor {
   AM_View_Multipoint(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_Multipoint() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
   void draw(AM_Context* context) override;
   // "line width", "dot size", "dot shape".
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   virtual std::int32_t getCurrentWave() const { return mCurrentWave; }
   // Makes w current and sends it to "Select".

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -127,8 +128,7 @@ void AM_View_Multipoint::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   mArea = curveArea();
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(kBackground), getColour(kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   if (AM_Colour* text = getColour(kText)) {
@@ -170,5 +170,4 @@ void AM_View_Multipoint::draw(AM_Context* context) {
       context->setPaintColour(select);
       context->strokeRect(mRubber, 1.0f);
     }
-  context->popClip();
 }

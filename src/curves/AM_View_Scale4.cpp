@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -14,6 +15,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
 #include "ParameterInfo.h"
@@ -41,14 +43,11 @@ const AM_ControlTraits AM_View_Scale4::kTraits{.typeName = "Scale4",
 AM_View_Scale4::AM_View_Scale4(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("line width", &mLineWidth, 1, 10, 1, 0.1f);
   mProperties[1] = AM_View_Property::makeFloat("dot size", &mDotSize, 3, 10, 5, 0.1f);
   mProperties[2] =
       AM_View_Property::makeInt("dot shape", &mDotShape, 0, 1, 0, AM_CurveParts::kDotShapeNames, 2);
-}
-
-AM_View_Property* AM_View_Scale4::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 3 ? &mProperties[index] : nullptr;
 }
 
 void AM_View_Scale4::setVelocityMode(bool on) {
@@ -241,8 +240,7 @@ bool AM_View_Scale4::performEditMenuCommand(const AM_Point& point, std::int32_t 
 
 void AM_View_Scale4::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
-  if (out && mVelocityMode)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='scaleVal' id='0' value='YES'", getName());
+  if (out && mVelocityMode) appendPropertyLine(*out, getName(), "scaleVal", 0, "YES");
 }
 
 void AM_View_Scale4::setProperty(const char* name, std::int32_t id, const char* value) {
@@ -259,8 +257,7 @@ void AM_View_Scale4::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
   const AM_Rect a = graphArea();
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(AM_CurveParts::kBackground),
                 getColour(AM_CurveParts::kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
@@ -304,5 +301,4 @@ void AM_View_Scale4::draw(AM_Context* context) {
       }
     }
   }
-  context->popClip();
 }

@@ -50,7 +50,6 @@ class AM_View_Scale4 : public AM_ViewControl {
 
   AM_View_Scale4(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void sendParameterValue(std::int32_t port, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
@@ -65,8 +64,6 @@ class AM_View_Scale4 : public AM_ViewControl {
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return 3; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // A point's screen position on the velocity or the key axis.
   virtual AM_Point velocityPointToScreen(std::uint32_t xWord, std::uint32_t yWord,

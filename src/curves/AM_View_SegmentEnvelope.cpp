@@ -10,6 +10,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "ParameterInfo.h"
 
@@ -93,6 +94,7 @@ std::int32_t AM_SegmentEnvelopeBlock::stepCount(std::int32_t start) const {
 AM_View_SegmentEnvelope::AM_View_SegmentEnvelope(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds), mRecord(AM_SegmentEnvelopeBlock::makeNew()) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mProperties[0] =
       AM_View_Property::makeInt("usage profile", &mProfile, 0, 4, 2, kUsageProfileNames, 5);
   mProperties[1] = AM_View_Property::makeFloat("handle width", &mHandleWidth, 8, 100, 20, 1);
@@ -112,10 +114,6 @@ AM_View_SegmentEnvelope::~AM_View_SegmentEnvelope() {
     mMagnifier->mOverview = nullptr;
     mMagnifier->mMagnifiedStep = -1;
   }
-}
-
-AM_View_Property* AM_View_SegmentEnvelope::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 6 ? &mProperties[index] : nullptr;
 }
 
 void AM_View_SegmentEnvelope::setMagnifyStep(AM_View_SegmentEnvelope* magnifier,
@@ -556,8 +554,7 @@ bool AM_View_SegmentEnvelope::performEditMenuCommand(const AM_Point& point, std:
 void AM_View_SegmentEnvelope::outputProperties(std::string* out) {
   AM_ViewControl::outputProperties(out);
   if (out && mMagnifier)
-    *out += AM_STD::format("\nPROPERTY control='%s' name='magnifier' id='0' value='%s'", getName(),
-                           mMagnifier->getName());
+    appendPropertyLine(*out, getName(), "magnifier", 0, "%s", mMagnifier->getName());
 }
 
 void AM_View_SegmentEnvelope::setProperty(const char* name, std::int32_t id, const char* value) {

@@ -91,7 +91,6 @@ class AM_View_SegmentEnvelope : public AM_ViewControl {
   // Unlinks the overview or magnifier; a magnifier left behind keeps a copy of the record.
   ~AM_View_SegmentEnvelope() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override;
@@ -108,8 +107,6 @@ class AM_View_SegmentEnvelope : public AM_ViewControl {
   void draw(AM_Context* context) override;
   void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  std::int32_t propertyCount() const override { return 6; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // Links a magnifier to its overview (the magnifier edits the overview's record) and chooses
   // the magnified step (-1: none yet).

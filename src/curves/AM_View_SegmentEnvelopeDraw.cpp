@@ -1,5 +1,6 @@
 // The segment envelope's drawing: the background (cut to the hexagon outline when asked), each
 // segment's seam lines and curve, and the hovered segment's handles and tool squares.
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
@@ -48,8 +49,7 @@ void AM_View_SegmentEnvelope::draw(AM_Context* context) {
     setMagnifyStep(this, mOverview, 0);
   }
   const AM_Rect& b = mBounds;
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   const Switches on = switches();
   if (AM_Colour* background = getColour(kBackground)) {
     context->setPaintColour(background);
@@ -83,7 +83,6 @@ void AM_View_SegmentEnvelope::draw(AM_Context* context) {
       context->strokePolyline(mHexagon.data(), count, 2.0f, true);
     }
   }
-  context->popClip();
 }
 
 void AM_View_SegmentEnvelope::drawSegment(AM_Context* context, std::int32_t start,

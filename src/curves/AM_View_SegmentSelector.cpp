@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "AM_ClipScope.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
 #include "AM_ControlGeometry.h"
@@ -51,6 +52,7 @@ const AM_ControlTraits AM_View_SegmentSelector::kTraits{
 AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_ViewControl(viewMan, bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   for (auto& row : mShown) std::fill(std::begin(row), std::end(row), mValueLow);
   using P = AM_View_Property;
   mProperties[0] = P::makeInt("layout", &mLayout, 0, 1, 1, kLayoutNames, 2);
@@ -66,10 +68,6 @@ AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_R
   mProperties[9] = P::makeFloat("value high", &mValueHigh, 0, 1, 0.7f, 0.01f);
   mProperties[10] = P::makeFloat("value low", &mValueLow, 0, 1, 0.1f, 0.01f);
   mProperties[11] = P::makeFloat("soft fade", &mSoftFade, 0, 0.3f, 0.1f, 0.01f);
-}
-
-AM_View_Property* AM_View_SegmentSelector::propertyAt(std::int32_t index) {
-  return index >= 0 && index < 12 ? &mProperties[index] : nullptr;
 }
 
 // --- geometry ---------------------------------------------------------------------------------
@@ -267,8 +265,7 @@ bool AM_View_SegmentSelector::fadeStep() {
 void AM_View_SegmentSelector::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;
-  context->pushClip();
-  context->intersectClip(b);
+  AM_ClipScope clip(context, b);
   paintBackdrop(context, b, getColour(kBackground), getColour(kBorder), 0.8f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   const bool circles = mHandleShape == 1;
@@ -327,5 +324,4 @@ void AM_View_SegmentSelector::draw(AM_Context* context) {
             AM_Rect{cell.x - 0.5f, cell.y - 0.5f, cell.width + 1.0f, cell.height + 1.0f}, 1.0f);
     }
   }
-  context->popClip();
 }

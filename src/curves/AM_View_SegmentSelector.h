@@ -34,7 +34,6 @@ class AM_View_SegmentSelector : public AM_ViewControl {
 
   AM_View_SegmentSelector(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
@@ -42,8 +41,6 @@ class AM_View_SegmentSelector : public AM_ViewControl {
   void mouseExited() override;
   void timer() override;
   void draw(AM_Context* context) override;
-  std::int32_t propertyCount() const override { return 12; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
 
   // The cell's slot (drawing: sized, offset and pinched by the look properties; otherwise the bare
   // slot the hit tests use).

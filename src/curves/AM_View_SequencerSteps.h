@@ -35,7 +35,6 @@ class AM_View_SequencerSteps : public AM_View_GenericStep {
 
   AM_View_SequencerSteps(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void setParameterValue(std::int32_t port, void* value) override;
   // The step editor's block (port "Steps") goes to the shown snapshot's step parameters.
   void setValue(std::int32_t port, void* value) override;

@@ -129,7 +129,6 @@ class AM_View_SplineEQ : public AM_View_FontControl {
 
   AM_View_SplineEQ(AM_ViewMan* viewMan, const AM_Rect& bounds);
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   // The view answers no port's value.
   void* getCurrentValuePtr(std::int32_t /*port*/) override { return nullptr; }
   void setParameterValue(std::int32_t port, void* value) override;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
@@ -201,8 +202,7 @@ void AM_View_SplineEQ::draw(AM_Context* context) {
   const AM_Rect plot = plotRect();
   const float offset = globalOffset();
   const float centre = plot.y + plot.height / 2.0f + offset;
-  context->pushClip();
-  context->intersectClip(mBounds);
+  AM_ClipScope clip(context, mBounds);
   paintBackdrop(context, mBounds, getColour(kBackground), nullptr, 1.0f);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, mBounds, 1.0f);
 
@@ -233,5 +233,4 @@ void AM_View_SplineEQ::draw(AM_Context* context) {
     context->setPaintColour(mixed);
     context->strokePolyline(mShape.data(), std::int32_t(mShape.size()), 2.0f, false);
   }
-  context->popClip();
 }

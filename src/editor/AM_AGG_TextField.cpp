@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AM_ClipScope.h"
 #include "AM_Context.h"
 #include "AM_GraphicsTypes.h"
 #include "AM_Modifiers.h"
@@ -298,8 +299,7 @@ void AM_AGG_TextField::placeCaret(AM_Context& context, const AM_Rect& rect, floa
 }
 
 void AM_AGG_TextField::draw(AM_Context& context, const AM_Rect& rect, bool focused) {
-  context.pushClip();
-  context.intersectClip(rect);
+  AM_ClipScope clip(&context, rect);
   context.setPaintRGBA(1.0f, 1.0f, 1.0f, 1.0f);
   context.fillRect(rect);
   context.setPaintRGBA(0.45f, 0.45f, 0.45f, 1.0f);
@@ -350,5 +350,4 @@ void AM_AGG_TextField::draw(AM_Context& context, const AM_Rect& rect, bool focus
     context.setPaintRGBA(0.0f, 0.0f, 0.0f, 1.0f);
     context.fillRect(AM_Rect{std::floor(x), top + 1.0f, 1.0f, kLineHeight - 2.0f});
   }
-  context.popClip();
 }

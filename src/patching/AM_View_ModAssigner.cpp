@@ -14,6 +14,7 @@
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 #include "AM_ModuleDescription.h"
+#include "AM_PropertyLine.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
@@ -580,8 +581,7 @@ void AM_View_ModAssigner::drawTargetMark(AM_Context* context, const AM_Point& ce
 void AM_View_ModAssigner::outputProperties(std::string* out) {
   AM_View_FontControl::outputProperties(out);
   if (!out || !mModSource[0]) return;
-  *out += AM_STD::format("\nPROPERTY control='%s' name='ModSource' id='0' value='%s'", getName(),
-                         mModSource);
+  appendPropertyLine(*out, getName(), "ModSource", 0, "%s", mModSource);
 }
 
 void AM_View_ModAssigner::readTextProperty(const char* name, std::int32_t /*id*/,

@@ -47,7 +47,6 @@ class AM_View_ModAssigner : public AM_View_FontControl, public AM_View_ModClient
   AM_View_ModAssigner(AM_ViewMan* viewMan, const AM_Rect& bounds);
   // Every client that still shows one of this assigner's depths forgets it.
   ~AM_View_ModAssigner() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;

@@ -64,7 +64,6 @@ class AM_View_WavetableSelector : public AM_View_FontControl {
   // Leaves the timer chain.
   ~AM_View_WavetableSelector() override;
 
-  const char* getTypeName() const override { return kTraits.typeName; }
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void setParameterValue(std::int32_t port, void* value) override;
   void listenerValueChanged(std::int32_t listenerPort, void* value) override;

@@ -99,6 +99,7 @@ const AM_ControlTraits AM_View_WireIn::kTraits{.typeName = "Wire In",
 AM_View_WireIn::AM_View_WireIn(AM_ViewMan* viewMan, const AM_Rect& bounds)
     : AM_WireJack(viewMan, bounds, {kRing, kInner, kWire}), mPaintBounds(bounds) {
   setup(kTraits);
+  usePropertyTable(mProperties);
   mColourIndex = provisionalWireColour();
   for (std::int32_t i = 0; i < WireLook::kPropertyCount; ++i)
     mProperties[i] =
@@ -683,10 +684,6 @@ void AM_View_WireIn::refreshRenderedCables() {
 }
 
 // --- look properties and preferences -------------------------------------------------------------
-
-AM_View_Property* AM_View_WireIn::propertyAt(std::int32_t index) {
-  return index >= 0 && index < WireLook::kPropertyCount ? &mProperties[index] : nullptr;
-}
 
 void AM_View_WireIn::getPreferenceDescriptions(
     std::vector<const AM_ViewPreferenceDescription*>& out) {

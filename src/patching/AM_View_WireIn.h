@@ -68,7 +68,6 @@ class AM_View_WireIn : public AM_WireJack {
 
   AM_View_WireIn(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_WireIn() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   // Port 0 builds the source names; ports 1 and 2 make the boss's text buffers.
@@ -103,8 +102,6 @@ class AM_View_WireIn : public AM_WireJack {
   // The overlay list changed: the touching-cable cascade.
   void wireEvent(AM_ViewControl** overlays, void** lastSwapped, bool on,
                  std::int32_t cascade) override;
-  std::int32_t propertyCount() const override { return WireLook::kPropertyCount; }
-  AM_View_Property* propertyAt(std::int32_t index) override;
   void getPreferenceDescriptions(std::vector<const AM_ViewPreferenceDescription*>& out) override;
   // "WireWeight" and "WireTransparency" set elsewhere (the preferences page, another editor).
   bool wantsPreference(const char* key) override;

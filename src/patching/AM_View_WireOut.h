@@ -26,7 +26,6 @@ class AM_View_WireOut : public AM_WireJack {
 
   AM_View_WireOut(AM_ViewMan* viewMan, const AM_Rect& bounds);
   ~AM_View_WireOut() override;
-  const char* getTypeName() const override { return kTraits.typeName; }
 
   // The base rebinding, then a jack with a prototype takes the prototype's first five
   // characters followed by the module's name as its name and the module's name as its caption.
