@@ -368,22 +368,24 @@ CheckResult checkEditorOpenClose(CheckContext& ctx) {
   }
   if (!instance->prepare(48000.0, 256)) return CheckResult::fail("prepare failed");
   const unsigned long parent = host->makeParent(400, 300);
-  auto cycle = [&](int k) -> std::string {
+  auto cycle = [&](int k, bool ticks) -> std::string {
     std::string error;
     if (!instance->openEditor(*host, parent, error))
       return "open " + std::to_string(k) + " failed: " + error;
-    host->pump(milliseconds(k % 10 == 0 ? 40 : 5));  // now and then a few ticks
+    host->pump(milliseconds(ticks || k % 10 == 0 ? 40 : 5));  // now and then a few ticks
     instance->closeEditor();
     return leftovers(parent, "after close " + std::to_string(k));
   };
-  for (int k = 1; k <= 5; ++k)  // what the first opens keep for good (fonts, caches)
-    if (std::string e = cycle(k); !e.empty()) return CheckResult::fail(e);
+  // What the first opens and their first timer ticks keep for good (fonts, caches, the preset
+  // library's file watch): on a loaded machine a 5 ms open may see no tick at all.
+  for (int k = 1; k <= 5; ++k)
+    if (std::string e = cycle(k, true); !e.empty()) return CheckResult::fail(e);
   const std::vector<std::string> threads = threadNames();
   const std::int32_t files = filesOpen();
   const std::int64_t memory = memoryInUse();
   constexpr int kCycles = 100;
   for (int k = 1; k <= kCycles; ++k)
-    if (std::string e = cycle(k); !e.empty()) return CheckResult::fail(e);
+    if (std::string e = cycle(k, false); !e.empty()) return CheckResult::fail(e);
   host->destroyParent(parent);
 
   // Two editors at once, closed in both orders.
