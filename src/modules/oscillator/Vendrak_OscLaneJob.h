@@ -41,6 +41,9 @@ struct Vendrak_OscLaneJob {
   bool fallback = false;  // filter coefficients by the direct formula
   float dcPole = 0.f;
   std::int32_t controlBus[kControls] = {};  // bus source of each control
+  // The controls a sample may read (bit c: control c; any source some per-sample part is
+  // patched to): the others take a unit's steps at once.
+  std::uint32_t controlsRead = 0;
   // Per oscillator lane: the cycle every voice's table lies in (its copies by offset).
   const float* tableBase[2] = {nullptr, nullptr};
   // Output channel c is 0 in every voice (nothing patched to it, its DC blocker and decimator at

@@ -463,15 +463,25 @@ void decimateLanes(Job& job) {
   }
 }
 
-// kPlain: the loop for a plain plan (Plan::plain), which leaves out the tests of the terms such a
-// plan has off.
-template <std::int32_t kOs, bool kOscillators, bool kFilter, bool kPlain>
+// kPlain: 0 the loop for any plan; 1 the one for a plain plan (Plan::plain), which leaves out the
+// tests of the terms such a plan has off; 2 the one for a plan that is plain but for its controls
+// or stepped sources (Plan::plainButControls: most sounds have an envelope or an LFO on the bus),
+// which keeps only their tests.
+template <std::int32_t kOs, bool kOscillators, bool kFilter, std::int32_t kPlain>
 void laneSamples(Job& job) {
   using namespace VendrakOsc;
   const Vendrak_OscChunkSetup& setup = *job.setup;
   const Vendrak_OscParams& p = setup.record;
   const Vendrak_OscChunkSetup::Selectors& sel = setup.selectors;
-  const Plan plan = kPlain ? job.plan.asPlain() : job.plan;
+  const Plan plan = [&] {
+    if (!kPlain) return job.plan;
+    Plan plain = job.plan.asPlain();
+    if (kPlain == 2) {
+      plain.controls = job.plan.controls;
+      plain.stepped = job.plan.stepped;
+    }
+    return plain;
+  }();
   Vendrak_OscLaneScratch& scratch = *job.scratch;
   const std::int32_t lanes = job.lanes;
   Vendrak_OscVoice* const* voice = job.voice;
@@ -491,18 +501,28 @@ void laneSamples(Job& job) {
     for (std::int32_t k = 0; k < kWidth; ++k) rows[k].store(scratch.bus[s + k]);
   }
   const std::int32_t frames = 16 * job.units;
+  // kWidth values of every voice at a time, turned into kWidth rows of every lane; the pink
+  // noise only where it is read.
+  auto intoLanes = [&](auto get, float(*into)[Vendrak_OscLaneScratch::kLanes], std::int32_t count)
+      __attribute__((always_inline)) {
+    for (std::int32_t i = 0; i < count; i += kWidth) {
+      V rows[kWidth];
+      for (std::int32_t l = 0; l < kWidth; ++l)
+        rows[l] = V::loadUnaligned(get(l < lanes ? l : 0) + i);
+      transpose(rows);
+      for (std::int32_t k = 0; k < kWidth; ++k) rows[k].store(into[i + k]);
+    }
+  };
+  static_assert(16 % kWidth == 0, "whole blocks of frames and of stepped values");
   if (plan.noise >= 1)
-    for (std::int32_t f = 0; f < frames; ++f)
-      for (std::int32_t l = 0; l < kWidth; ++l) {
-        const Vendrak_OscVoice& v = *voice[l < lanes ? l : 0];
-        scratch.noise[0][f][l] = v.white[f];
-        scratch.noise[1][f][l] = plan.noise >= 2 ? v.pink[f] : 0.f;
-      }
+    intoLanes([&](std::int32_t l) { return voice[l]->white; }, scratch.noise[0], frames);
+  if (plan.noise >= 2)
+    intoLanes([&](std::int32_t l) { return voice[l]->pink; }, scratch.noise[1], frames);
+  // The stepped values in whole blocks of the 16 a source keeps (those past the span unread).
   if (plan.stepped)
     for (std::int32_t c = 0; c < Vendrak_OscChunkSetup::kSteppedCount; ++c)
-      for (std::int32_t k = 0; k < 4 * job.units; ++k)
-        for (std::int32_t l = 0; l < kWidth; ++l)
-          scratch.stepped[c][k][l] = job.stepped[l < lanes ? l : 0][c][k];
+      intoLanes([&](std::int32_t l) { return job.stepped[l][c]; }, scratch.stepped[c],
+                4 * job.units);
 
   // Ramps (lanes 0 and 1 of each).
   V ramp[R::kRampCount][2], step[R::kRampCount][2];
@@ -697,6 +717,12 @@ void laneSamples(Job& job) {
   V dcOut1 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcOut[1]; });
   const V dcPole(job.dcPole);
 
+  // The controls some sample reads, stepped sample by sample.
+  std::int32_t readControl[Job::kControls];
+  std::int32_t readControls = 0;
+  for (std::int32_t c = 0; c < Job::kControls; ++c)
+    if (job.controlsRead & (1u << c)) readControl[readControls++] = c;
+
   for (std::int32_t unit = 0; unit < job.units; ++unit) {
     // The sequencer outputs' values and the controls' targets of the unit.
     for (std::int32_t i = 0; i < setup.outputCount; ++i)
@@ -709,7 +735,12 @@ void laneSamples(Job& job) {
             perVoice(lanes, [&](std::int32_t l) { return job.controlTarget[l][unit][c]; });
         const V now = bus[b];
         controlStep[c] = select(resetLanes, zero, (target - now) * V(1.f / 64.f));
-        bus.set(b, select(resetLanes, target, now));
+        V x = select(resetLanes, target, now);
+        // A control no sample reads takes the unit's steps here, one after another as the
+        // samples would take them, in a register rather than through the bus.
+        if (!(job.controlsRead & (1u << c)))
+          for (std::int32_t s = 0; s < 16 * kOs; ++s) x += controlStep[c];
+        bus.set(b, x);
       }
     }
 
@@ -724,8 +755,10 @@ void laneSamples(Job& job) {
           if (plan.noise >= 2) bus.set(kPink, V::load(scratch.noise[1][frame]));
         }
         if (plan.controls)
-          for (std::int32_t c = 0; c < Job::kControls; ++c)
+          for (std::int32_t i = 0; i < readControls; ++i) {
+            const std::int32_t c = readControl[i];
             bus.set(job.controlBus[c], bus[job.controlBus[c]] + controlStep[c]);
+          }
 
         // Lags: attack while rising, release while falling.
         if (plan.lags) {
@@ -974,25 +1007,29 @@ void laneSamples(Job& job) {
 // A variant by its parts (bit 0 the oscillators, bit 1 the filter).
 template <std::int32_t kOs>
 [[gnu::always_inline]] inline void laneVariant(Job& job, std::int32_t parts) {
-  const bool plain = job.plan.plain();
+  const std::int32_t plain = job.plan.plain() ? 1 : (job.plan.plainButControls() ? 2 : 0);
   switch (parts & 3) {
     case 0:
-      laneSamples<kOs, false, false, false>(job);
+      laneSamples<kOs, false, false, 0>(job);
       break;
     case 1:
-      if (plain)
-        laneSamples<kOs, true, false, true>(job);
+      if (plain == 1)
+        laneSamples<kOs, true, false, 1>(job);
+      else if (plain == 2)
+        laneSamples<kOs, true, false, 2>(job);
       else
-        laneSamples<kOs, true, false, false>(job);
+        laneSamples<kOs, true, false, 0>(job);
       break;
     case 2:
-      laneSamples<kOs, false, true, false>(job);
+      laneSamples<kOs, false, true, 0>(job);
       break;
     default:
-      if (plain)
-        laneSamples<kOs, true, true, true>(job);
+      if (plain == 1)
+        laneSamples<kOs, true, true, 1>(job);
+      else if (plain == 2)
+        laneSamples<kOs, true, true, 2>(job);
       else
-        laneSamples<kOs, true, true, false>(job);
+        laneSamples<kOs, true, true, 0>(job);
       break;
   }
 }

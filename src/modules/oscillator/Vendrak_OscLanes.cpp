@@ -49,6 +49,36 @@ bool mirroredChannels(const Vendrak_OscVoice& v) {
   return true;
 }
 
+// The controls (bit c: the one on bus row controlBus[c]) that a part computed sample by sample
+// may read: every source a per-sample part can be patched to, whether or not the plan computes
+// the part (reading more than needed only costs the steps taken one sample at a time).
+std::uint32_t controlsReadPerSample(
+    const Vendrak_OscChunkSetup& setup,
+    const std::int32_t (&controlBus)[Vendrak_OscLaneJob::kControls]) {
+  const Vendrak_OscParams& p = setup.record;
+  const Vendrak_OscChunkSetup::Selectors& s = setup.selectors;
+  constexpr std::int32_t kRows = sizeof(Vendrak_OscVoice::bus) / sizeof(float);
+  bool rowRead[kRows] = {};
+  auto reads = [&](std::int32_t source) {
+    if (source >= 0 && source < kRows) rowRead[source] = true;
+  };
+  for (const Vendrak_OscChunkSetup::Lanes* lanes :
+       {&s.pm, &s.fm, &s.pd, &s.volume, &s.fractal, &s.lag, &s.in1A, &s.in1B, &s.inRM, &s.in2A,
+        &s.in2B, &s.filterIn, &s.filterInB, &s.cutoffMod1, &s.cutoffMod2, &s.resonanceMod})
+    for (std::int32_t source : *lanes) reads(source);
+  for (std::int32_t source : {p.sampleTrigger, p.sampleSource, p.quantiserSource, p.inverterSource1,
+                              p.inverterSource2, p.rectifierSource1, p.rectifierSource2,
+                              p.outSource1, p.outSource1B, p.outSource2, p.outSource2B})
+    reads(source);
+  std::uint32_t read = 0;
+  for (std::int32_t c = 0; c < Vendrak_OscLaneJob::kControls; ++c) {
+    const std::int32_t row = controlBus[c];
+    // A row outside the bus is read by no one; kept as read all the same, to be safe.
+    if (row < 0 || row >= kRows || rowRead[row]) read |= 1u << c;
+  }
+  return read;
+}
+
 }  // namespace
 
 bool Vendrak_OscLanes::sameJob(const Vendrak_OscRenderer& a, const Vendrak_OscRenderer& b) {
@@ -98,6 +128,16 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
   job.dcPole = first.dcPole();
   for (std::int32_t c = 0; c < Vendrak_OscLaneJob::kControls; ++c)
     job.controlBus[c] = first.controlBus(c);
+  if (job.plan.controls) {
+    // The set-up's generation tells whether it is the one the answer was worked out for; the
+    // controls' rows are fixed, so they need no key of their own.
+    if (mControlsReadSetup != &setup || mControlsReadGeneration != setup.generation) {
+      mControlsRead = controlsReadPerSample(setup, job.controlBus);
+      mControlsReadSetup = &setup;
+      mControlsReadGeneration = setup.generation;
+    }
+    job.controlsRead = mControlsRead;
+  }
   job.tableBase[0] = first.tableBase(0);
   job.tableBase[1] = first.tableBase(1);
   job.scratch = &mScratch;

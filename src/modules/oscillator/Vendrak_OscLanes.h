@@ -67,5 +67,10 @@ class Vendrak_OscLanes {
   Vendrak_OscRenderer* mRenderers[kCapacity] = {};
   bool mLaneDecimated[kCapacity] = {};
   std::int32_t mCount = 0;
+  // The controls some sample of a set-up's plan reads (Vendrak_OscLaneJob::controlsRead), kept
+  // for the set-up and build they were worked out for.
+  const Vendrak_OscChunkSetup* mControlsReadSetup = nullptr;
+  std::uint64_t mControlsReadGeneration = 0;
+  std::uint32_t mControlsRead = 0;
   Vendrak_OscLaneScratch mScratch;
 };
