@@ -738,8 +738,10 @@ void laneSamples(Job& job) {
         V x = select(resetLanes, target, now);
         // A control no sample reads takes the unit's steps here, one after another as the
         // samples would take them, in a register rather than through the bus.
-        if (!(job.controlsRead & (1u << c)))
+        if (!(job.controlsRead & (1u << c))) {
+#pragma GCC unroll 16
           for (std::int32_t s = 0; s < 16 * kOs; ++s) x += controlStep[c];
+        }
         bus.set(b, x);
       }
     }
@@ -909,12 +911,17 @@ void laneSamples(Job& job) {
           if (plan.gainRamps) ramp[R::kInputGain][0] += step[R::kInputGain][0];
           if (resonanceMoves) ramp[R::kResonance][0] += step[R::kResonance][0];
           const bool lastOfSpan = (16 * unit + f) * kOs + k == lastSample;
-          if (cutoffMoves) {
+          if (cutoffMoves && resonanceMoves) {
             const LadderCoefficient coefficient = cutoffStep();
-            LadderResonance resonanceTerms = standingResonance;
-            if (resonanceMoves) resonanceTerms = resonanceStep();
+            LadderResonance resonanceTerms = resonanceStep();
             ladderLoopGain(resonanceTerms, coefficient, highPass);
             filterSample(coefficient, resonanceTerms, lastOfSpan);
+          } else if (cutoffMoves) {
+            // The loop gain into the standing terms (whose own it is while the cutoff moves),
+            // rather than into a copy of all five each sample.
+            const LadderCoefficient coefficient = cutoffStep();
+            ladderLoopGain(standingResonance, coefficient, highPass);
+            filterSample(coefficient, standingResonance, lastOfSpan);
           } else if (resonanceMoves) {
             LadderResonance resonanceTerms = resonanceStep();
             ladderLoopGain(resonanceTerms, standingCoefficient, highPass);
