@@ -463,10 +463,26 @@ void decimateLanes(Job& job) {
   }
 }
 
-// kPlain: 0 the loop for any plan; 1 the one for a plain plan (Plan::plain), which leaves out the
-// tests of the terms such a plan has off; 2 the one for a plan that is plain but for its controls
-// or stepped sources (Plan::plainButControls: most sounds have an envelope or an LFO on the bus),
-// which keeps only their tests.
+// The loop's variants for plans with fewer terms to test per sample (kPlain of laneSamples).
+enum PlainVariant : std::int32_t {
+  kAnyPlan = 0,
+  // Plan::plain: the loop leaves out the tests of the terms such a plan has off.
+  kPlainPlan = 1,
+  // Plan::plainButControls (most sounds have an envelope or an LFO on the bus): the loop keeps
+  // only the tests of the controls and stepped sources.
+  kPlainButControls = 2,
+  // As kPlainButControls, with frequency modulation too (the next most common plan).
+  kPlainButControlsAndFm = 3,
+};
+[[gnu::always_inline]] inline PlainVariant plainVariant(const Plan& plan) {
+  if (plan.plain()) return kPlainPlan;
+  if (plan.plainButControls()) return kPlainButControls;
+  Plan withoutFm = plan;
+  withoutFm.fm = false;
+  return withoutFm.plainButControls() ? kPlainButControlsAndFm : kAnyPlan;
+}
+
+// kPlain: the PlainVariant the loop is compiled for.
 template <std::int32_t kOs, bool kOscillators, bool kFilter, std::int32_t kPlain>
 void laneSamples(Job& job) {
   using namespace VendrakOsc;
@@ -474,12 +490,13 @@ void laneSamples(Job& job) {
   const Vendrak_OscParams& p = setup.record;
   const Vendrak_OscChunkSetup::Selectors& sel = setup.selectors;
   const Plan plan = [&] {
-    if (!kPlain) return job.plan;
+    if (kPlain == kAnyPlan) return job.plan;
     Plan plain = job.plan.asPlain();
-    if (kPlain == 2) {
+    if (kPlain == kPlainButControls || kPlain == kPlainButControlsAndFm) {
       plain.controls = job.plan.controls;
       plain.stepped = job.plan.stepped;
     }
+    if (kPlain == kPlainButControlsAndFm) plain.fm = job.plan.fm;
     return plain;
   }();
   Vendrak_OscLaneScratch& scratch = *job.scratch;
@@ -1011,32 +1028,38 @@ void laneSamples(Job& job) {
   if (plan.output) decimateLanes<kOs>(job);
 }
 
-// A variant by its parts (bit 0 the oscillators, bit 1 the filter).
-template <std::int32_t kOs>
-[[gnu::always_inline]] inline void laneVariant(Job& job, std::int32_t parts) {
-  const std::int32_t plain = job.plan.plain() ? 1 : (job.plan.plainButControls() ? 2 : 0);
-  switch (parts & 3) {
-    case 0:
-      laneSamples<kOs, false, false, 0>(job);
+// A variant by its parts (bit 0 the oscillators, bit 1 the filter) and plan.
+template <std::int32_t kOs, bool kFilter>
+[[gnu::always_inline]] inline void oscillatorVariant(Job& job) {
+  switch (plainVariant(job.plan)) {
+    case kPlainPlan:
+      laneSamples<kOs, true, kFilter, kPlainPlan>(job);
       break;
-    case 1:
-      if (plain == 1)
-        laneSamples<kOs, true, false, 1>(job);
-      else if (plain == 2)
-        laneSamples<kOs, true, false, 2>(job);
-      else
-        laneSamples<kOs, true, false, 0>(job);
+    case kPlainButControls:
+      laneSamples<kOs, true, kFilter, kPlainButControls>(job);
       break;
-    case 2:
-      laneSamples<kOs, false, true, 0>(job);
+    case kPlainButControlsAndFm:
+      laneSamples<kOs, true, kFilter, kPlainButControlsAndFm>(job);
       break;
     default:
-      if (plain == 1)
-        laneSamples<kOs, true, true, 1>(job);
-      else if (plain == 2)
-        laneSamples<kOs, true, true, 2>(job);
-      else
-        laneSamples<kOs, true, true, 0>(job);
+      laneSamples<kOs, true, kFilter, kAnyPlan>(job);
+      break;
+  }
+}
+template <std::int32_t kOs>
+[[gnu::always_inline]] inline void laneVariant(Job& job, std::int32_t parts) {
+  switch (parts & 3) {
+    case 0:
+      laneSamples<kOs, false, false, kAnyPlan>(job);
+      break;
+    case 1:
+      oscillatorVariant<kOs, false>(job);
+      break;
+    case 2:
+      laneSamples<kOs, false, true, kAnyPlan>(job);
+      break;
+    default:
+      oscillatorVariant<kOs, true>(job);
       break;
   }
 }
