@@ -200,12 +200,12 @@ AM_MainLoopCircuit* AM_MainLoopCircuit::rootOf(AM_AudioObject* module) {
 
 void AM_MainLoopCircuit::mainProcedure(std::int32_t* offset, std::int32_t* count,
                                        CircuitEntry* entry, AM_ProcessInfo* info) {
-  static_cast<AM_MainLoopCircuit*>(entry->module)->runMain(offset, count, entry, info);
+  static_cast<AM_MainLoopCircuit*>(entry->module)->run<false>(offset, count, entry, info);
 }
 
 void AM_MainLoopCircuit::plainProcedure(std::int32_t* offset, std::int32_t* count,
                                         CircuitEntry* entry, AM_ProcessInfo* info) {
-  static_cast<AM_MainLoopCircuit*>(entry->module)->runPlain(offset, count, entry, info);
+  static_cast<AM_MainLoopCircuit*>(entry->module)->run<true>(offset, count, entry, info);
 }
 
 template <bool kPlain>
@@ -275,54 +275,46 @@ void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
   }
 }
 
-void AM_MainLoopCircuit::runMain(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
-                                 AM_ProcessInfo* info) {
+template <bool kPlain>
+void AM_MainLoopCircuit::run(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
+                             AM_ProcessInfo* info) {
   storeChunkPosition(offset, count, ownEntry);
   CircuitProcessList* list = processList();
   if (!list || *count <= 0) return;
   takeBypassChanges(info);
 
-  smoothLanes<false>(info, *offset, *count);
+  smoothLanes<kPlain>(info, *offset, *count);
 
   const std::int32_t lastControl = 4 * (*offset + *count) - 1;
   applyMatrixSlots(info, lastControl);
-  const std::int32_t walk = list->activeCount < kRunListSize ? list->activeCount : kRunListSize;
-  for (std::int32_t k = 0; k < walk; ++k) {
-    const std::uint8_t index = list->runList[k];
-    if (index == kRunListEnd) break;
-    if (index >= list->entryCount) continue;
-    CircuitEntry& entry = list->entries[index];
-    entry.mode = ownEntry->mode;
-    if (list->runFlags[k]) {
+  if constexpr (kPlain) {
+    // Every child in the process order, through the circuit's generic run.
+    for (std::int32_t k = 0; k < list->activeCount; ++k) {
+      const std::int32_t index = list->order[k];
+      if (index < 0 || index >= list->entryCount) continue;
+      CircuitEntry& entry = list->entries[index];
+      entry.mode = ownEntry->mode;
       runModule(offset, count, &entry, info);
-      continue;
     }
-    if (entry.crossfading)
-      crossfade(offset, count, &entry, info);
-    else if (const AM_ProcessProc procedure = loadProcedure(entry);
-             (loadFlags(entry) & k_entrySwitchedOn) && procedure)
-      procedure(offset, count, &entry, info);
-    publishSources(&entry, info, lastControl);
-  }
-  restoreMatrixSlots(info);
-}
-
-void AM_MainLoopCircuit::runPlain(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
-                                  AM_ProcessInfo* info) {
-  storeChunkPosition(offset, count, ownEntry);
-  CircuitProcessList* list = processList();
-  if (!list || *count <= 0) return;
-  takeBypassChanges(info);
-
-  smoothLanes<true>(info, *offset, *count);
-
-  applyMatrixSlots(info, 4 * (*offset + *count) - 1);
-  for (std::int32_t k = 0; k < list->activeCount; ++k) {
-    const std::int32_t index = list->order[k];
-    if (index < 0 || index >= list->entryCount) continue;
-    CircuitEntry& entry = list->entries[index];
-    entry.mode = ownEntry->mode;
-    runModule(offset, count, &entry, info);
+  } else {
+    const std::int32_t walk = list->activeCount < kRunListSize ? list->activeCount : kRunListSize;
+    for (std::int32_t k = 0; k < walk; ++k) {
+      const std::uint8_t index = list->runList[k];
+      if (index == kRunListEnd) break;
+      if (index >= list->entryCount) continue;
+      CircuitEntry& entry = list->entries[index];
+      entry.mode = ownEntry->mode;
+      if (list->runFlags[k]) {
+        runModule(offset, count, &entry, info);
+        continue;
+      }
+      if (entry.crossfading)
+        crossfade(offset, count, &entry, info);
+      else if (const AM_ProcessProc procedure = loadProcedure(entry);
+               (loadFlags(entry) & k_entrySwitchedOn) && procedure)
+        procedure(offset, count, &entry, info);
+      publishSources(&entry, info, lastControl);
+    }
   }
   restoreMatrixSlots(info);
 }
