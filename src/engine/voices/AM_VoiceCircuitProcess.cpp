@@ -153,6 +153,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   for (std::int32_t v = 0; v < mMaxVoices; ++v)
     if (d->voices[v].playing != 0) ++sounding;
   planChildren(*info);
+  planLaterFills(*info);
   mBatchStart = sounding >= 2 ? batchStart() : -1;
   mBatchSpanCount = 0;
   mChildrenCalled = 0;
