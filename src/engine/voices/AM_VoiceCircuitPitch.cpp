@@ -191,9 +191,12 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
 }
 
 void AM_VoiceCircuit::planLaterFills(const AM_ProcessInfo& info) {
-  mLaterFillCount = 0;
   const Parameters* p = parameters();
-  if (!p) return;
+  if (!p) {
+    mLaterFillCount = 0;
+    mLaterFillMask = 0;
+    return;
+  }
   // The later per-voice modules' sources whose rows are in use: sources firstLater ..
   // min(sources, 47) - 1 with their bit (the usage words read once for the chunk's voices).
   const std::int32_t sources = std::min(info.modSourceCount, std::int32_t(voiceData::kSourceSlots));
@@ -204,6 +207,14 @@ void AM_VoiceCircuit::planLaterFills(const AM_ProcessInfo& info) {
   if (firstLater < lastLater)
     fills = sourcesInUse(info) & (~std::uint64_t(0) << firstLater) &
             (lastLater >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << lastLater) - 1);
+  // The same sources in the same buffers have the same rows: kept from the last chunk.
+  if (fills == mLaterFillMask && info.modulationBuffers == mLaterFillBuffers &&
+      info.rowCount == mLaterFillRowCount)
+    return;
+  mLaterFillMask = fills;
+  mLaterFillBuffers = info.modulationBuffers;
+  mLaterFillRowCount = info.rowCount;
+  mLaterFillCount = 0;
   for (; fills != 0; fills &= fills - 1) {
     const std::int32_t source = std::countr_zero(fills);
     if (float* row = AM_Chunk::row(&info, source)) mLaterFills[mLaterFillCount++] = {source, row};
