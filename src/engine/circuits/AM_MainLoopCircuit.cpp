@@ -200,104 +200,28 @@ AM_MainLoopCircuit* AM_MainLoopCircuit::rootOf(AM_AudioObject* module) {
 
 void AM_MainLoopCircuit::mainProcedure(std::int32_t* offset, std::int32_t* count,
                                        CircuitEntry* entry, AM_ProcessInfo* info) {
-  static_cast<AM_MainLoopCircuit*>(entry->module)->runMain(offset, count, entry, info);
+  static_cast<AM_MainLoopCircuit*>(entry->module)->run<false>(offset, count, entry, info);
 }
 
 void AM_MainLoopCircuit::plainProcedure(std::int32_t* offset, std::int32_t* count,
                                         CircuitEntry* entry, AM_ProcessInfo* info) {
-  static_cast<AM_MainLoopCircuit*>(entry->module)->runPlain(offset, count, entry, info);
+  static_cast<AM_MainLoopCircuit*>(entry->module)->run<true>(offset, count, entry, info);
 }
 
-void AM_MainLoopCircuit::runMain(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
-                                 AM_ProcessInfo* info) {
-  storeChunkPosition(offset, count, ownEntry);
-  CircuitProcessList* list = processList();
-  if (!list || *count <= 0) return;
-  takeBypassChanges(info);
-
-  if (LaneState* lanes = laneState()) {
-    const float steps = float(4 * *count);
-    const Extension* ext = extension();
-    for (std::int32_t j = 0; j < kLaneCount; ++j) {
-      const float g = lanes->targets[j];
-      float h = lanes->current[j];
-      float f = lanes->slopes[j];
-      const float m = g - h;
-      if (m == 0.f || std::fabs(m) < kLaneSnap) {
-        h = g;
-        f = 0.f;
-      } else if (info->smoothingMode() == 2) {
-        float o = 0.f;
-        if (!mainLoopSmoothSlope(m, info->samplePeriod, o)) {
-          h = g;
-          f = 0.f;
-        } else {
-          if (std::fabs(o) > std::fabs(f)) f = o;
-          const float u = h + steps * f;
-          if ((m > 0.f && u > g) || (m <= 0.f && g > u)) {
-            h = g;
-            f = 0.f;
-          }
-        }
-      } else if (info->smoothingMode() == 1) {
-        f = 0.3f * m / steps;
-      } else {
-        f = m / steps;
-      }
-      if (float* row = laneRow(info, j, *offset)) {
-        writeLane(row, *count, h, f);
-      } else {
-        h += steps * f;
-      }
-      if (std::fabs(g - h) < kLaneSnap) {
-        h = g;
-        f = 0.f;
-      }
-      lanes->current[j] = h;
-      lanes->slopes[j] = f;
-      const std::int32_t row = ext ? ext->rowBase + j : -1;
-      if (info->rowValues && row >= 0 && row < info->rowCount) info->rowValues[row] = h;
-    }
-  }
-
-  const std::int32_t lastControl = 4 * (*offset + *count) - 1;
-  applyMatrixSlots(info, lastControl);
-  const std::int32_t walk = list->activeCount < kRunListSize ? list->activeCount : kRunListSize;
-  for (std::int32_t k = 0; k < walk; ++k) {
-    const std::uint8_t index = list->runList[k];
-    if (index == kRunListEnd) break;
-    if (index >= list->entryCount) continue;
-    CircuitEntry& entry = list->entries[index];
-    entry.mode = ownEntry->mode;
-    if (list->runFlags[k]) {
-      runModule(offset, count, &entry, info);
-      continue;
-    }
-    if (entry.crossfading)
-      crossfade(offset, count, &entry, info);
-    else if (const AM_ProcessProc procedure = loadProcedure(entry);
-             (loadFlags(entry) & k_entrySwitchedOn) && procedure)
-      procedure(offset, count, &entry, info);
-    publishSources(&entry, info, lastControl);
-  }
-  restoreMatrixSlots(info);
-}
-
-void AM_MainLoopCircuit::runPlain(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
-                                  AM_ProcessInfo* info) {
-  storeChunkPosition(offset, count, ownEntry);
-  CircuitProcessList* list = processList();
-  if (!list || *count <= 0) return;
-  takeBypassChanges(info);
-
-  if (LaneState* lanes = laneState()) {
-    const float steps = float(4 * *count);
-    for (std::int32_t j = 0; j < kLaneCount; ++j) {
-      const float g = lanes->targets[j];
-      float h = lanes->current[j];
-      float f = lanes->slopes[j];
+template <bool kPlain>
+void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
+                                     std::int32_t count) {
+  LaneState* lanes = laneState();
+  if (!lanes) return;
+  const float steps = float(4 * count);
+  const Extension* ext = extension();
+  for (std::int32_t j = 0; j < kLaneCount; ++j) {
+    const float g = lanes->targets[j];
+    float h = lanes->current[j];
+    float f = lanes->slopes[j];
+    const float m = g - h;
+    if constexpr (kPlain) {
       if (g == h) continue;
-      const float m = g - h;
       bool land = false;
       if (f == 0.f) {
         float o = 0.f;
@@ -311,22 +235,86 @@ void AM_MainLoopCircuit::runPlain(std::int32_t* offset, std::int32_t* count, Cir
         h = g;
         f = 0.f;
       }
-      if (float* row = laneRow(info, j, *offset))
-        writeLane(row, *count, h, f);
-      else
-        h += steps * f;
-      lanes->current[j] = h;
-      lanes->slopes[j] = f;
+    } else if (m == 0.f || std::fabs(m) < kLaneSnap) {
+      h = g;
+      f = 0.f;
+    } else if (info->smoothingMode() == 2) {
+      float o = 0.f;
+      if (!mainLoopSmoothSlope(m, info->samplePeriod, o)) {
+        h = g;
+        f = 0.f;
+      } else {
+        if (std::fabs(o) > std::fabs(f)) f = o;
+        const float u = h + steps * f;
+        if ((m > 0.f && u > g) || (m <= 0.f && g > u)) {
+          h = g;
+          f = 0.f;
+        }
+      }
+    } else if (info->smoothingMode() == 1) {
+      f = 0.3f * m / steps;
+    } else {
+      f = m / steps;
+    }
+    if (float* row = laneRow(info, j, offset))
+      writeLane(row, count, h, f);
+    else
+      h += steps * f;
+    if constexpr (!kPlain) {
+      if (std::fabs(g - h) < kLaneSnap) {
+        h = g;
+        f = 0.f;
+      }
+    }
+    lanes->current[j] = h;
+    lanes->slopes[j] = f;
+    if constexpr (!kPlain) {
+      const std::int32_t row = ext ? ext->rowBase + j : -1;
+      if (info->rowValues && row >= 0 && row < info->rowCount) info->rowValues[row] = h;
     }
   }
+}
 
-  applyMatrixSlots(info, 4 * (*offset + *count) - 1);
-  for (std::int32_t k = 0; k < list->activeCount; ++k) {
-    const std::int32_t index = list->order[k];
-    if (index < 0 || index >= list->entryCount) continue;
-    CircuitEntry& entry = list->entries[index];
-    entry.mode = ownEntry->mode;
-    runModule(offset, count, &entry, info);
+template <bool kPlain>
+void AM_MainLoopCircuit::run(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
+                             AM_ProcessInfo* info) {
+  storeChunkPosition(offset, count, ownEntry);
+  CircuitProcessList* list = processList();
+  if (!list || *count <= 0) return;
+  takeBypassChanges(info);
+
+  smoothLanes<kPlain>(info, *offset, *count);
+
+  const std::int32_t lastControl = 4 * (*offset + *count) - 1;
+  applyMatrixSlots(info, lastControl);
+  if constexpr (kPlain) {
+    // Every child in the process order, through the circuit's generic run.
+    for (std::int32_t k = 0; k < list->activeCount; ++k) {
+      const std::int32_t index = list->order[k];
+      if (index < 0 || index >= list->entryCount) continue;
+      CircuitEntry& entry = list->entries[index];
+      entry.mode = ownEntry->mode;
+      runModule(offset, count, &entry, info);
+    }
+  } else {
+    const std::int32_t walk = list->activeCount < kRunListSize ? list->activeCount : kRunListSize;
+    for (std::int32_t k = 0; k < walk; ++k) {
+      const std::uint8_t index = list->runList[k];
+      if (index == kRunListEnd) break;
+      if (index >= list->entryCount) continue;
+      CircuitEntry& entry = list->entries[index];
+      entry.mode = ownEntry->mode;
+      if (list->runFlags[k]) {
+        runModule(offset, count, &entry, info);
+        continue;
+      }
+      if (entry.crossfading)
+        crossfade(offset, count, &entry, info);
+      else if (const AM_ProcessProc procedure = loadProcedure(entry);
+               (loadFlags(entry) & k_entrySwitchedOn) && procedure)
+        procedure(offset, count, &entry, info);
+      publishSources(&entry, info, lastControl);
+    }
   }
   restoreMatrixSlots(info);
 }

@@ -93,10 +93,16 @@ class AM_MainLoopCircuit : public AM_CircuitObject {
                             AM_ProcessInfo* info);
   static void plainProcedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                              AM_ProcessInfo* info);
-  void runMain(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
-               AM_ProcessInfo* info);
-  void runPlain(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry,
-                AM_ProcessInfo* info);
+  // One call of the main procedure (kPlain false: its run list, publishing the children's
+  // sources) or of the plain one (kPlain true: every child through runModule).
+  template <bool kPlain>
+  void run(std::int32_t* offset, std::int32_t* count, CircuitEntry* ownEntry, AM_ProcessInfo* info);
+  // The lanes' smoothing for a call: the main procedure's (kPlain false: each lane steps toward
+  // its target by the smoothing mode, lands on it within kLaneSnap and publishes its value) or
+  // the plain one's (kPlain true: a lane off its target steps by the smooth mode's slope and stops
+  // where it would pass it).
+  template <bool kPlain>
+  void smoothLanes(AM_ProcessInfo* info, std::int32_t offset, std::int32_t count);
   // The modulation row of lane j in the chunk, or null when the render record has none.
   float* laneRow(AM_ProcessInfo* info, std::int32_t lane, std::int32_t offset) const;
 

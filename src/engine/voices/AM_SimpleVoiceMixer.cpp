@@ -67,12 +67,14 @@ bool amplitudeRests(float amplitude, AM_Vec4 onTargets) {
 }
 
 #if defined(__x86_64__)
-// A mono voice's whole chunk mixed eight frames at a time: the same multiplies and adds, in the
-// same order per frame, as the four-frame loop (no contraction), so the same bits.
-[[gnu::target("avx")]] void mixMonoChunkWide(float* in, float* outLeft, float* outRight,
-                                             const float* gainsLeft, const float* gainsRight) {
+// A mono voice's span (whole 16-frame units) mixed eight frames at a time: the same multiplies
+// and adds, in the same order per frame, as the four-frame loop (no contraction), so the same
+// bits.
+[[gnu::target("avx")]] void mixMonoWide(float* in, float* outLeft, float* outRight,
+                                        const float* gainsLeft, const float* gainsRight,
+                                        std::int32_t frames) {
   const __m256 zero = _mm256_setzero_ps();
-  for (std::int32_t f = 0; f < AM_Chunk::kFrames; f += 8) {
+  for (std::int32_t f = 0; f < frames; f += 8) {
     const __m256 x = _mm256_loadu_ps(in + f);
     _mm256_storeu_ps(outLeft + f, _mm256_add_ps(_mm256_loadu_ps(outLeft + f),
                                                 _mm256_mul_ps(_mm256_loadu_ps(gainsLeft + f), x)));
@@ -276,7 +278,6 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
     derived = derive(*p, *info, stereo, entry->inputChannel);
   const std::int32_t modSource = derived.modSource;
   const float modDepth = derived.modDepth;
-  const std::int32_t outputChannel = derived.outputChannel;
   const std::int32_t inputOffset = derived.inputOffset;
   const std::int32_t source = derived.source;
   float targetLeft = derived.targetLeft;
@@ -353,11 +354,10 @@ bool AM_SimpleVoiceMixer::prepareMixOf(std::int32_t offset, std::int32_t count, 
     return false;
   }
 
-  const std::int32_t input = entry->inputChannel + inputOffset;
-  voice->mixInput[0] = input;
-  voice->mixInput[1] = stereo ? input + 1 : input;
-  voice->mixOutput[0] = outputChannel;
-  voice->mixOutput[1] = outputChannel + 1;
+  voice->mixInput[0] = derived.input[0];
+  voice->mixInput[1] = derived.input[1];
+  voice->mixOutput[0] = derived.output[0];
+  voice->mixOutput[1] = derived.output[1];
   const bool channelsExist = derived.channelsExist;
 
   const bool withRamp = voice->attackRamp < 1.f;
@@ -473,9 +473,12 @@ AM_SimpleVoiceMixer::Derived AM_SimpleVoiceMixer::derive(const Parameters& p,
   d.source =
       (info.sourceListMap && vca >= 0 && vca < info.listSourceCount) ? info.sourceListMap[vca] : 0;
   const std::int32_t input = inputChannel + d.inputOffset;
-  d.channelsExist =
-      AM_Chunk::channel(&info, input) && AM_Chunk::channel(&info, stereo ? input + 1 : input) &&
-      AM_Chunk::channel(&info, d.outputChannel) && AM_Chunk::channel(&info, d.outputChannel + 1);
+  d.input[0] = AM_Chunk::channel(&info, input);
+  d.input[1] = AM_Chunk::channel(&info, stereo ? input + 1 : input);
+  d.output[0] = AM_Chunk::channel(&info, d.outputChannel);
+  d.output[1] = AM_Chunk::channel(&info, d.outputChannel + 1);
+  d.channelsExist = d.input[0] && d.input[1] && d.output[0] && d.output[1];
+  if (!d.channelsExist) d.input[0] = d.input[1] = d.output[0] = d.output[1] = nullptr;
   return d;
 }
 
@@ -492,22 +495,23 @@ void AM_SimpleVoiceMixer::applyMix(const AM_ChunkSpan& span, Voice& voice, bool 
 
 template <std::int32_t kUnits>
 void AM_SimpleVoiceMixer::applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide) {
-  constexpr bool kWholeChunk = kUnits == AM_Chunk::kUnits;
   const auto units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
   if (span.empty() || (voice.mixUnits & units) != units) return;
   voice.mixUnits &= std::uint8_t(~units);
-  float* inLeft = span.channel(voice.mixInput[0]);
-  float* inRight = span.channel(voice.mixInput[1]);
-  float* outLeft = span.channel(voice.mixOutput[0]);
-  float* outRight = span.channel(voice.mixOutput[1]);
-  if (!inLeft || !inRight || !outLeft || !outRight) return;
+  // The units' bits are set only with every channel in place (prepareMixOf, this chunk).
+  if (!voice.mixInput[0] || !voice.mixInput[1] || !voice.mixOutput[0] || !voice.mixOutput[1])
+    return;
+  float* inLeft = voice.mixInput[0] + span.firstFrame();
+  float* inRight = voice.mixInput[1] + span.firstFrame();
+  float* outLeft = voice.mixOutput[0] + span.firstFrame();
+  float* outRight = voice.mixOutput[1] + span.firstFrame();
   const float* mixLeft = voice.mixGain[0] + span.firstFrame();
   const float* mixRight = voice.mixGain[1] + span.firstFrame();
   // Taken once: the stores below could alias the span.
   const std::int32_t frames = kUnits > 0 ? kUnits * AM_Chunk::kUnitFrames : span.frames();
 #if defined(__x86_64__)
-  if (kWholeChunk && wide && inLeft == inRight) {
-    mixMonoChunkWide(inLeft, outLeft, outRight, mixLeft, mixRight);
+  if (wide && inLeft == inRight) {
+    mixMonoWide(inLeft, outLeft, outRight, mixLeft, mixRight, frames);
     return;
   }
 #else

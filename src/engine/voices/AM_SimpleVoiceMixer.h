@@ -66,10 +66,11 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
     alignas(16) float fadedVca[16];
     std::uint32_t resetTaken;  // the mixer's resets this voice has taken over
     // A span's mix, worked out in the voice's turn and applied to its signal later: the gain of
-    // every frame of the chunk into the left and right output, the channels, the units held.
+    // every frame of the chunk into the left and right output, the chunk's channel buffers (the
+    // same record's, which stays in place through the chunk), the units held.
     alignas(16) float mixGain[2][64];
-    std::int32_t mixInput[2];
-    std::int32_t mixOutput[2];
+    float* mixInput[2];
+    float* mixOutput[2];
     std::uint8_t mixUnits;
   };
 
@@ -139,8 +140,8 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
   template <std::int32_t kUnits>
   static bool prepareMixOf(std::int32_t offset, std::int32_t count, CircuitEntry& entry,
                            AM_ProcessInfo& info, bool stereo);
-  // The prepared span's signal into the outputs, its input left silent; with wide, a mono whole
-  // chunk eight frames at a time (x86-64-v3).
+  // The prepared span's signal into the outputs, its input left silent; with wide, a mono voice
+  // eight frames at a time (x86-64-v3).
   static void applyMix(const AM_ChunkSpan& span, Voice& voice, bool wide);
   template <std::int32_t kUnits>
   static void applyMixOf(const AM_ChunkSpan& span, Voice& voice, bool wide);
@@ -154,6 +155,9 @@ class AM_SimpleVoiceMixer : public AM_AudioObject, public AM_VoiceBatchStage {
     std::uint8_t inputChannel = 0;  // the entry's
     bool fixedPosition = false;     // the pan position follows no source: the targets hold
     bool channelsExist = false;
+    // The chunk's input (left, right) and output buffers, while channelsExist.
+    float* input[2] = {};
+    float* output[2] = {};
     float pan = 0.f;
     float panDepth = 0.f;
     std::int32_t panSource = 0;

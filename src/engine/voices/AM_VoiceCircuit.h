@@ -339,6 +339,9 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   template <std::int32_t kCount>
   void fillSourcesOf(voiceData& v, std::int32_t offset, std::int32_t spanCount, bool idle,
                      AM_ProcessInfo* info);
+  // The rows fillSourcesOf fills with a voice's values of the later modules' sources, for the
+  // chunk (the rows and the usage words stay through it; worked out again when they change).
+  void planLaterFills(const AM_ProcessInfo& info);
   void smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
                          AM_ProcessInfo* info);
   bool voicePlaysKey(const voiceData& v, std::int32_t channel, std::int32_t key) const;
@@ -422,6 +425,18 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::int32_t mBatchStart = -1;
   BatchSpan mBatchSpans[2 * kMaxVoices + 2];
   std::int32_t mBatchSpanCount = 0;
+
+  // The chunk's later sources in use and their rows (planLaterFills), and what they were taken
+  // from: the sources (bit n for source n), the modulation buffers and their row count.
+  struct LaterFill {
+    std::int32_t source = 0;
+    float* row = nullptr;
+  };
+  LaterFill mLaterFills[64];
+  std::int32_t mLaterFillCount = 0;
+  std::uint64_t mLaterFillMask = 0;
+  const float* mLaterFillBuffers = nullptr;
+  std::int32_t mLaterFillRowCount = 0;
 
   AM_VoiceNotices mNotices;  // before the scheduler, which reports into it
   note_scheduler mScheduler{&mNotices};

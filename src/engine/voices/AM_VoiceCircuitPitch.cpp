@@ -190,6 +190,37 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
     fillSourcesOf<0>(v, offset, count, idle, info);
 }
 
+void AM_VoiceCircuit::planLaterFills(const AM_ProcessInfo& info) {
+  const Parameters* p = parameters();
+  if (!p) {
+    mLaterFillCount = 0;
+    mLaterFillMask = 0;
+    return;
+  }
+  // The later per-voice modules' sources whose rows are in use: sources firstLater ..
+  // min(sources, 47) - 1 with their bit (the usage words read once for the chunk's voices).
+  const std::int32_t sources = std::min(info.modSourceCount, std::int32_t(voiceData::kSourceSlots));
+  const std::int32_t firstLater =
+      std::max(PA::loadInt(&p->firstSource) + mModSourceCount, std::int32_t(0));
+  const std::int32_t lastLater = std::min(sources, kHighestUsageSource + 1);
+  std::uint64_t fills = 0;
+  if (firstLater < lastLater)
+    fills = sourcesInUse(info) & (~std::uint64_t(0) << firstLater) &
+            (lastLater >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << lastLater) - 1);
+  // The same sources in the same buffers have the same rows: kept from the last chunk.
+  if (fills == mLaterFillMask && info.modulationBuffers == mLaterFillBuffers &&
+      info.rowCount == mLaterFillRowCount)
+    return;
+  mLaterFillMask = fills;
+  mLaterFillBuffers = info.modulationBuffers;
+  mLaterFillRowCount = info.rowCount;
+  mLaterFillCount = 0;
+  for (; fills != 0; fills &= fills - 1) {
+    const std::int32_t source = std::countr_zero(fills);
+    if (float* row = AM_Chunk::row(&info, source)) mLaterFills[mLaterFillCount++] = {source, row};
+  }
+}
+
 template <std::int32_t kCount>
 void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int32_t spanCount,
                                     bool idle, AM_ProcessInfo* info) {
@@ -401,16 +432,9 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   }
   for (std::int32_t s = std::max(firstLater, kHighestUsageSource + 1); s < sources; ++s)
     mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
-  // Only the rows in use are filled: sources firstLater .. min(sources, 47) - 1 with their bit.
-  const std::int32_t lastLater = std::min(sources, kHighestUsageSource + 1);
-  std::uint64_t fills = 0;
-  if (firstLater < lastLater)
-    fills = sourcesInUse(*info) & (~std::uint64_t(0) << firstLater) &
-            (lastLater >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << lastLater) - 1);
-  for (; fills != 0; fills &= fills - 1) {
-    const std::int32_t s = std::countr_zero(fills);
-    if (float* row = sourceRow(info, s)) fill(row + 4 * offset, v.sourceValues[s]);
-  }
+  // Only the rows in use are filled (planned once per chunk by planLaterFills).
+  for (std::int32_t i = 0; i < mLaterFillCount; ++i)
+    fill(mLaterFills[i].row + 4 * offset, v.sourceValues[mLaterFills[i].source]);
 
   info->lastKey = v.note().keyA;
   info->lastVelocity = std::int32_t(v.velocity * 127.f);

@@ -30,15 +30,18 @@ constexpr std::int32_t kCountedEvents = 0xFFFFFF;
 
 // A child's sources, rows first .. first + rows - 1, as the rows' current values: their values in
 // the column of the span's last control point (publishSourceRows' work for rows the engine has).
-// Answers whether a row was left unwritten (-5), which publishSourceRows reports.
+// Answers whether a row was left unwritten (-5), which publishSourceRows reports; -5 is the one
+// float with its bits, so comparing the bits answers as comparing the values does.
 inline bool publishRows(const float* column, float* values, std::int32_t first, std::int32_t rows) {
-  bool unwritten = false;
-  for (std::int32_t row = first; row < first + rows; ++row) {
-    const float value = column[std::size_t(row) * AM_Chunk::kRowValues];
-    unwritten |= value == -5.f;
-    values[row] = value;
+  const float* from = column + std::size_t(first) * AM_Chunk::kRowValues;
+  float* to = values + first;
+  std::uint32_t unwritten = 0;
+  for (std::int32_t n = 0; n < rows; ++n, from += AM_Chunk::kRowValues) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(*from);
+    unwritten |= std::uint32_t(bits == std::bit_cast<std::uint32_t>(-5.f));
+    to[n] = std::bit_cast<float>(bits);
   }
-  return unwritten;
+  return unwritten != 0;
 }
 
 }  // namespace
@@ -150,6 +153,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   for (std::int32_t v = 0; v < mMaxVoices; ++v)
     if (d->voices[v].playing != 0) ++sounding;
   planChildren(*info);
+  planLaterFills(*info);
   mBatchStart = sounding >= 2 ? batchStart() : -1;
   mBatchSpanCount = 0;
   mChildrenCalled = 0;
@@ -355,6 +359,12 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
                                         lastControl < AM_Chunk::kRowValues
                                     ? info->modulationBuffers + lastControl
                                     : nullptr;
+    // What every child of the span shares: the voice's data offset, the idle flag, the children
+    // that keep their parameters (called before in this chunk, with no per-voice parameters).
+    const std::int64_t voiceOffset = std::int64_t(v.voiceIndex) * stride;
+    const std::uint32_t idleFlag = idle ? k_entryIdleVoice : 0u;
+    const std::uint64_t keptChildren = parametersPerVoice ? 0 : mChildrenCalled;
+    const bool isCurrent = v.voiceIndex == current;
     ChildPlan spare;
     for (std::int32_t k = 0; k < list->activeCount; ++k) {
       const ChildPlan& child =
@@ -366,22 +376,20 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
       if (!on && !entry.crossfading) continue;
       if (idle && !child.hasSources) continue;
       CircuitEntry run = copyEntryForRun(entry);
-      if (run.dataBlock)
-        run.dataBlock =
-            static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(v.voiceIndex) * stride;
+      if (run.dataBlock) run.dataBlock = static_cast<std::uint8_t*>(run.dataBlock) + voiceOffset;
       run.voice = v.voiceIndex;
       const std::uint64_t bit = std::uint64_t(1) << (k & 63);
-      const bool kept = k < 64 && (mChildrenCalled & bit) && !parametersPerVoice;
+      const bool kept = k < 64 && (keptChildren & bit) != 0;
       mChildrenCalled |= bit;
       run.flags = (flags & ~(k_entryVoiceEnded | k_entryIdleVoice | k_entryParametersKept)) |
-                  ended | (idle ? k_entryIdleVoice : 0u) | (kept ? k_entryParametersKept : 0u);
+                  ended | idleFlag | (kept ? k_entryParametersKept : 0u);
       std::int32_t spanOffset = position;
       std::int32_t spanCount = count;
       AM_VoiceBatchStage* stage =
           batch && k >= mBatchStart && on && !run.crossfading ? child.stage : nullptr;
       if (stage) {
         stage->prepareVoice(spanOffset, spanCount, run, *info);
-        batch->children |= std::uint64_t(1) << k;
+        batch->children |= bit;
       } else if (child.circuit)
         runModule(&spanOffset, &spanCount, &run, info);
       else if (run.crossfading)
@@ -392,7 +400,7 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
                               publishRows(column, info->rowValues, child.firstRow, child.rows)))
         publishSourceRows(&run, info, lastControl);
       ended = run.flags & k_entryVoiceEnded;
-      if (v.voiceIndex == current) {
+      if (isCurrent) {
         storeFlags(entry, run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice));
         // The bypass fade advances with the current voice.
         entry.crossfading = run.crossfading;

@@ -109,6 +109,28 @@ class VoiceRows : public PlainVoiceModule {
   }
 };
 
+// A per-voice module that notes, call by call, the voice and the first value of the span in a
+// row (set after the engine numbered its sources).
+class RowReader : public PlainVoiceModule {
+ public:
+  struct Read {
+    std::int32_t voice;
+    float value;
+  };
+  explicit RowReader(AM_AudioMan* engine) : PlainVoiceModule(engine, "RR: RowReader", &procedure) {}
+  std::int32_t row = -1;
+  std::vector<Read> reads;
+
+ private:
+  static void procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
+                        AM_ProcessInfo* info) {
+    auto* reader = static_cast<RowReader*>(entry->module);
+    const AM_ChunkSpan span(info, *offset, *count);
+    if (const float* values = span.row(reader->row))
+      reader->reads.push_back({entry->voice, values[0]});
+  }
+};
+
 // After each voice's run of a module its sources are that voice's values; a row the module left
 // unwritten counts as 0 and is reported once.
 TEST(VoiceProcessing, EachVoiceKeepsItsOwnModulesSources) {
@@ -133,6 +155,42 @@ TEST(VoiceProcessing, EachVoiceKeepsItsOwnModulesSources) {
   const std::string text = log.text();
   ASSERT_NE(text.find(report), std::string::npos);
   EXPECT_EQ(text.find(report), text.rfind(report)) << "reported once";
+}
+
+// A later module's source that is in use reaches the modules before it as each voice's own last
+// value; taken into use (or out of it) between chunks, from the next chunk on, in 16-frame calls
+// as in whole chunks.
+TEST(VoiceProcessing, ALaterSourceInUseCarriesEachVoicesLastValue) {
+  for (const std::int32_t unitsPerCall : {1, 4}) {
+    VoiceEngine engine(VoiceEngine::Options{.withSine = false, .withMixer = false});
+    RowReader* reader = engine.add(new RowReader(&engine), engine.voices());
+    VoiceRows* rows = engine.add(new VoiceRows(&engine), engine.voices());
+    engine.start();
+    const std::int32_t source = rows->firstModSlot();
+    ASSERT_GT(source, 0);
+    ASSERT_LT(source, 24);  // a bit of the first usage word
+    reader->row = source;
+    engine.noteOn(0, 60);
+    engine.noteOn(0, 64);
+    auto eachReadsItsOwn = [&] {
+      bool own = !reader->reads.empty();
+      for (const RowReader::Read& read : reader->reads)
+        own = own && read.value == 0.25f + float(read.voice);
+      return own;
+    };
+    engine.renderUnits(8, unitsPerCall);
+    EXPECT_FALSE(eachReadsItsOwn()) << unitsPerCall << ": not in use, not filled";
+    const std::uint32_t bit = 1u << (source - 1);
+    engine.info()->usedSourceMasks[0] |= bit;
+    reader->reads.clear();
+    engine.renderUnits(8, unitsPerCall);
+    EXPECT_EQ(reader->reads.size(), std::size_t(16 / unitsPerCall)) << unitsPerCall;
+    EXPECT_TRUE(eachReadsItsOwn()) << unitsPerCall;
+    engine.info()->usedSourceMasks[0] &= ~bit;
+    reader->reads.clear();
+    engine.renderUnits(8, unitsPerCall);
+    EXPECT_FALSE(eachReadsItsOwn()) << unitsPerCall << ": out of use again";
+  }
 }
 
 // The circuit keeps what it worked out about its children from chunk to chunk while their order
