@@ -1,4 +1,4 @@
-// Vendrak_OscRenderer: the choice of the per-sample loop's variant for a unit (the variants are
+// Vendrak_OscRenderer: the choice of the per-sample loop's variant for a chunk (the variants are
 // compiled in the other Vendrak_OscKernel*.cpp files), and the oscillators that run on unheard.
 // Thread: [audio].
 #include <array>
@@ -13,38 +13,52 @@ using namespace VendrakOsc;
 
 namespace {
 
-using Variant = void (Vendrak_OscRenderer::*)(std::int32_t);
+using Variant = void (Vendrak_OscRenderer::*)(bool);
 
 }  // namespace
 
 std::size_t Vendrak_OscRenderer::plannedParts() const {
-  const bool others = mPlan.lags || mPlan.multiples || mPlan.sampleHold || mPlan.quantiser ||
-                      mPlan.inverter1 || mPlan.inverter2 || mPlan.rectifier1 || mPlan.rectifier2;
-  const bool plain = mPlan.oscillators && mPlan.plainButControls();
-  const bool controls = plain && (mPlan.controls || mPlan.stepped);
-  return (mPlan.oscillators ? 1 : 0) | (mPlan.filter ? 2 : 0) | (others ? 4 : 0) | (plain ? 8 : 0) |
-         (controls ? 16 : 0);
+  const Plan& p = mPlan;
+  const bool others = p.lags || p.multiples || p.sampleHold || p.quantiser || p.inverter1 ||
+                      p.inverter2 || p.rectifier1 || p.rectifier2;
+  // The terms a plain plan has off, in the groups the variants test (chunkSamples' kTerms).
+  const bool rest = p.lags || p.sampleHold || p.quantiser || p.inverter1 || p.inverter2 ||
+                    p.rectifier1 || p.rectifier2 || p.pm;
+  const bool fractal = p.fractalRatio || p.fractalWindow || p.shapeWindow;
+  const bool shaping = p.pd || p.volumeMod || p.multiples;
+  std::size_t terms = 0;
+  if (p.oscillators && !rest) {
+    if (!p.fm && !fractal && !shaping)
+      terms = p.controls || p.stepped ? 2 : 1;
+    else if (!fractal && !shaping)
+      terms = 3;
+    else if (!p.fm && !shaping)
+      terms = 4;
+    else if (!p.fm && !fractal)
+      terms = 5;
+  }
+  return (p.oscillators ? 1 : 0) | (p.filter ? 2 : 0) | (others ? 4 : 0) | terms << 3;
 }
 
-void Vendrak_OscRenderer::renderUnitSse2(std::int32_t unit) {
+void Vendrak_OscRenderer::renderUnitsSse2(bool deferred) {
   // By oversampling (2x, 4x) and parts.
   static constexpr auto kVariants = []<std::size_t... kParts>(std::index_sequence<kParts...>) {
     return std::array<std::array<Variant, kPartSets>, 2>{
-        {{&Vendrak_OscRenderer::renderUnitSse2Part<2, compiledParts(kParts)>...},
-         {&Vendrak_OscRenderer::renderUnitSse2Part<4, compiledParts(kParts)>...}}};
+        {{&Vendrak_OscRenderer::renderUnitsSse2Part<2, compiledParts(kParts)>...},
+         {&Vendrak_OscRenderer::renderUnitsSse2Part<4, compiledParts(kParts)>...}}};
   }
   (std::make_index_sequence<kPartSets>());
-  (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(unit);
+  (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(deferred);
 }
 
-void Vendrak_OscRenderer::renderUnitAvx2(std::int32_t unit) {
+void Vendrak_OscRenderer::renderUnitsAvx2(bool deferred) {
   static constexpr auto kVariants = []<std::size_t... kParts>(std::index_sequence<kParts...>) {
     return std::array<std::array<Variant, kPartSets>, 2>{
-        {{&Vendrak_OscRenderer::renderUnitAvx2Part<2, compiledParts(kParts)>...},
-         {&Vendrak_OscRenderer::renderUnitAvx2Part<4, compiledParts(kParts)>...}}};
+        {{&Vendrak_OscRenderer::renderUnitsAvx2Part<2, compiledParts(kParts)>...},
+         {&Vendrak_OscRenderer::renderUnitsAvx2Part<4, compiledParts(kParts)>...}}};
   }
   (std::make_index_sequence<kPartSets>());
-  (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(unit);
+  (this->*kVariants[mOversampling == 4 ? 1 : 0][plannedParts()])(deferred);
 }
 
 void Vendrak_OscRenderer::advanceIdleOscillators() {

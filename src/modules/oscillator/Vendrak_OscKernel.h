@@ -1,10 +1,12 @@
 #pragma once
-// The per-sample loop of Vendrak_OscRenderer (one 16-frame unit, in the fixed order of the patch
-// bus: ramps, noise and controls, lags, oscillators, sample-and-hold, quantiser, inverters and
-// rectifiers, multiples, filter, output through the DC blockers), running only the parts the
-// chunk's plan names. What the loop carries from sample to sample lives in locals (the patch
-// bus is written by index, and the compiler would otherwise reload every voice field after each
-// such store); the voice takes them back at the unit's end.
+// The per-sample loop of Vendrak_OscRenderer (the chunk's 16-frame units, each in the fixed order
+// of the patch bus: ramps, noise and controls, lags, oscillators, sample-and-hold, quantiser,
+// inverters and rectifiers, multiples, filter, output through the DC blockers), running only the
+// parts the chunk's plan names. What the loop carries from sample to sample lives in locals (the
+// patch bus is written by index, and the compiler would otherwise reload every voice field after
+// each such store), taken from the voice once a chunk (a lone voice's chunk costs that once, not
+// once per unit); the voice takes them back at the chunk's end. What comes between two units
+// (Vendrak_OscRenderer::startUnit) touches none of them.
 //
 // Included only by the files that compile the loop's variants (Vendrak_OscKernel*.cpp): one per
 // instruction set (the SSE2 baseline, x86-64-v3 through the target attribute of the variant
@@ -48,27 +50,92 @@ template <bool kWide>
 using LaneVector = AM_Vec4;
 #include "Vendrak_OscShapeMath.h"
 
+// Two internal samples of the four oscillator lanes side by side (lanes 0 to 3 the first, 4 to 7
+// the second), for the wide path's plain oscillators: GCC's vector operations, which the
+// x86-64-v3 variants (the only ones that use them) compile to 256-bit instructions. Each
+// operation is AM_Vec4's lane for lane: min and max pass their second operand as minps and
+// maxps do, conversions truncate as cvttps2dq does.
+// The pairs' helpers and the loop that calls them are always inlined into the x86-64-v3
+// variants: no call passes a pair (the warning is about the ABI of such calls). Left off to the
+// end of the including file, where the variants are instantiated.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Pair = float __attribute__((vector_size(32)));
+using PairInts = std::int32_t __attribute__((vector_size(32)));
+using Quad = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Pair pairOf(AM_Vec4 first, AM_Vec4 second) {
+  return __builtin_shufflevector(Quad(first.v), Quad(second.v), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+[[gnu::always_inline]] inline Pair splat(float x) { return Pair{x, x, x, x, x, x, x, x}; }
+[[gnu::always_inline]] inline AM_Vec4 firstOf(Pair p) {
+  return AM_Vec4(__m128(__builtin_shufflevector(p, p, 0, 1, 2, 3)));
+}
+[[gnu::always_inline]] inline AM_Vec4 secondOf(Pair p) {
+  return AM_Vec4(__m128(__builtin_shufflevector(p, p, 4, 5, 6, 7)));
+}
+[[gnu::always_inline]] inline Pair masked(Pair x, PairInts mask) {
+  return Pair(PairInts(x) & mask);
+}
+[[gnu::always_inline]] inline Pair clampPair(Pair x, Pair low, Pair high) {
+  const Pair raised = x > low ? x : low;
+  return raised < high ? raised : high;
+}
+[[gnu::always_inline]] inline Pair truncatedPair(Pair x) {
+  return __builtin_convertvector(__builtin_convertvector(x, PairInts), Pair);
+}
+// floorOf on a pair.
+[[gnu::always_inline]] inline Pair floorPair(Pair a) {
+  const Pair truncated = truncatedPair(a);
+  const Pair below = truncated - masked(splat(1.f), truncated > a);
+  const Pair magnitude = Pair(PairInts(a) & 0x7fffffff);
+  return magnitude < splat(8388608.f) ? below : a;
+}
+// The shape terms the plain oscillator step reads, for both samples of a pair.
+struct PairTerms {
+  Pair s5, b1, b2, b3, risingScale, fallingScale;
+};
+[[gnu::always_inline]] inline PairTerms pairTerms(const ShapeTerms& t) {
+  return {pairOf(t.s5, t.s5),
+          pairOf(t.b1, t.b1),
+          pairOf(t.b2, t.b2),
+          pairOf(t.b3, t.b3),
+          pairOf(t.risingScale, t.risingScale),
+          pairOf(t.fallingScale, t.fallingScale)};
+}
+
 }  // namespace VendrakOsc::kernel
 
 template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kOthers,
-          std::int32_t kPlain>
-[[gnu::always_inline]] inline void Vendrak_OscRenderer::unitSamples(std::int32_t unit) {
+          std::int32_t kTerms>
+[[gnu::always_inline]] inline void Vendrak_OscRenderer::chunkSamples(bool deferred) {
   using R = Vendrak_OscVoice;
   using namespace VendrakOsc;
   using namespace VendrakOsc::kernel;
   Vendrak_OscVoice& v = mVoice;
   float* const bus = v.bus;
+  // The terms this variant leaves out are off in the plan (plannedParts chose it so): as
+  // constants, their tests fold away.
   const Plan plan = [&] {
-    if (!kPlain) return mPlan;
+    if (kTerms == 0) return mPlan;
     Plan p = mPlan.asPlain();
-    if (kPlain == 2) {
+    if (kTerms >= 2) {
       p.controls = mPlan.controls;
       p.stepped = mPlan.stepped;
+    }
+    if (kTerms == 3) p.fm = mPlan.fm;
+    if (kTerms == 4) {
+      p.fractalRatio = mPlan.fractalRatio;
+      p.fractalWindow = mPlan.fractalWindow;
+      p.shapeWindow = mPlan.shapeWindow;
+    }
+    if (kTerms == 5) {
+      p.pd = mPlan.pd;
+      p.volumeMod = mPlan.volumeMod;
+      p.multiples = mPlan.multiples;
     }
     return p;
   }();
   const AM_Vec4 zero, one(1.f), two(2.f), half(0.5f), allLanes = one == one;
-  float* out = v.oversampled + std::size_t(unit) * std::size_t(16 * kOs) * 2;
 
   // Ramps.
   AM_Vec4 ramp[R::kRampCount], step[R::kRampCount];
@@ -76,13 +143,6 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
     ramp[r] = v.ramp[r];
     step[r] = v.rampStep[r];
   }
-  // The ramped controls: "ADSR1" .. "XPress" are bus 32 .. 43 (34 and 35 do not move), "Key2".
-  static_assert(kAdsr1 == 32 && kXPress == 43 && kKey2 == 70);
-  const AM_Vec4 controlStep0 = AM_Vec4::load(mControlStep + 32);
-  const AM_Vec4 controlStep1 = AM_Vec4::load(mControlStep + 36);
-  const AM_Vec4 controlStep2 = AM_Vec4::load(mControlStep + 40);
-  const float key2Step = mControlStep[kKey2];
-
   // Lags.
   AM_Vec4 lagOut = v.lagOut;
   const AM_Vec4 lagAttack = v.lagAttack, lagRelease = v.lagRelease;
@@ -103,12 +163,23 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   const float* const table1 = v.table[1];
   ShapeTerms firstHalf{}, secondHalf{};
   // The terms of a sample whose amount moves or that has two shapes (built here, once: a
-  // ShapeTerms zeroes its vectors as it is built).
+  // ShapeTerms zeroes its vectors as it is built). A constant amount's terms hold for the chunk.
   ShapeTerms ownTerms;
   if (kOscillators && plan.amountConstant) {
     const AM_Vec4 amount = clamp(ramp[R::kPdValue], zero, one);
     firstHalf = shapeTerms(shape, shapeDiff, plan.twoShapes, zero, amount);
     secondHalf = shapeTerms(shape, shapeDiff, plan.twoShapes, allLanes, amount);
+  }
+  // The wide path's plain oscillators take two internal samples at once: nothing they read
+  // comes from the bus, so the second sample's oscillator step needs nothing of the first
+  // sample's other parts. Their phase steps one sample at a time, as before.
+  constexpr bool kPairs = kWide && kOscillators && (kTerms == 1 || kTerms == 2);
+  const bool pairs = kPairs && plan.amountConstant;
+  PairTerms firstPair{}, secondPair{};
+  Pair pairRaw{};
+  if constexpr (kPairs) {
+    firstPair = pairTerms(firstHalf);
+    secondPair = pairTerms(secondHalf);
   }
 
   // Sample-and-hold, quantiser.
@@ -134,7 +205,7 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   const AM_Vec4 angleScale(v.angleScale);
   const float(*const cutoffTable)[4] = mP.cutoffTable;
   const std::int32_t link = mP.filterLink;
-  AM_Vec4 level = outputLevel(ramp[R::kInputGain]);
+  AM_Vec4 level;  // of the filter's output, for the input gain
   float capturedCutoff = mCapturedCutoff, capturedCoefficient = mCapturedCoefficient;
   // The cutoff and the resonance, and the terms of the step that follow from them. A term whose
   // ramps stand and that nothing modulates holds its value over the unit: its ramps take their
@@ -172,17 +243,6 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
     ladderResonance(r, k);
     return r;
   };
-  if constexpr (kFilter) {
-    if (!plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
-    if (!resonanceMoves) {
-      ramp[R::kResonance] += step[R::kResonance];
-      standingResonance = resonanceStep();
-    }
-    if (!cutoffMoves) {
-      standingCoefficient = cutoffStep();
-      if (!resonanceMoves) ladderLoopGain(standingResonance, standingCoefficient, highPass);
-    }
-  }
   // One sample of the filter with the terms of its cutoff and resonance. The outputs besides the
   // four-pole one are computed where someone reads them, and on the unit's last sample, so that
   // the bus ends as every sample computed would leave it.
@@ -213,200 +273,274 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   auto sameBits = [](float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
   };
-  const bool mirrored = outSource2 == outSource1 && outSource2B == outSource1B &&
-                        sameBits(dcIn0, dcIn1) && sameBits(dcOut0, dcOut1);
 
-  for (std::int32_t f = 0; f < 16; ++f) {
-    const std::int32_t frame = 16 * unit + f;  // of the span
-    // Noise of this frame, the stepped sources of this 4-frame step.
-    const float pink = v.pink[frame], white = v.white[frame];
-    if (plan.stepped && (f & 3) == 0)
-      for (std::int32_t c = 0; c < kSteppedCount; ++c)
-        bus[mStepped[c].bus] = mSteppedValues[c][frame >> 2];
-    for (std::int32_t k = 0; k < kOs; ++k) {
-      // Each part steps the ramps it reads as it starts; nothing else reads them.
-      // Noise, the ramped controls.
-      if (k == 0) {
-        bus[kPink] = pink;
-        bus[kWhite] = white;
+  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
+    // What comes between units (the sequencer's step, the controls' targets) first; the unit
+    // then starts as a unit of its own would, from the state the last one left in the locals.
+    startUnit(unit, deferred);
+    float* out = v.oversampled + std::size_t(unit) * std::size_t(16 * kOs) * 2;
+    // The ramped controls: "ADSR1" .. "XPress" are bus 32 .. 43 (34 and 35 do not move), "Key2".
+    static_assert(kAdsr1 == 32 && kXPress == 43 && kKey2 == 70);
+    const AM_Vec4 controlStep0 = AM_Vec4::load(mControlStep + 32);
+    const AM_Vec4 controlStep1 = AM_Vec4::load(mControlStep + 36);
+    const AM_Vec4 controlStep2 = AM_Vec4::load(mControlStep + 40);
+    const float key2Step = mControlStep[kKey2];
+    level = outputLevel(ramp[R::kInputGain]);
+    if constexpr (kFilter) {
+      if (!plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
+      if (!resonanceMoves) {
+        ramp[R::kResonance] += step[R::kResonance];
+        standingResonance = resonanceStep();
       }
-      if (plan.controls) {
-        (AM_Vec4::load(bus + 32) + controlStep0).store(bus + 32);
-        (AM_Vec4::load(bus + 36) + controlStep1).store(bus + 36);
-        (AM_Vec4::load(bus + 40) + controlStep2).store(bus + 40);
-        bus[kKey2] += key2Step;
+      if (!cutoffMoves) {
+        standingCoefficient = cutoffStep();
+        if (!resonanceMoves) ladderLoopGain(standingResonance, standingCoefficient, highPass);
       }
+    }
+    const bool mirrored = outSource2 == outSource1 && outSource2B == outSource1B &&
+                          sameBits(dcIn0, dcIn1) && sameBits(dcOut0, dcOut1);
 
-      // Lags: attack while rising, release while falling.
-      if (kOthers && plan.lags) {
-        const AM_Vec4 x = gather(bus, mLag);
-        const AM_Vec4 c = choose<kWide>(lagOut < x, lagAttack, lagRelease);
-        lagOut = x + c * (lagOut - x);
-        lagOut.store(bus + kLag1A);
-      }
+    for (std::int32_t f = 0; f < 16; ++f) {
+      const std::int32_t frame = 16 * unit + f;  // of the span
+      // Noise of this frame, the stepped sources of this 4-frame step.
+      const float pink = v.pink[frame], white = v.white[frame];
+      if (plan.stepped && (f & 3) == 0)
+        for (std::int32_t c = 0; c < kSteppedCount; ++c)
+          bus[mStepped[c].bus] = mSteppedValues[c][frame >> 2];
+      for (std::int32_t k = 0; k < kOs; ++k) {
+        // Each part steps the ramps it reads as it starts; nothing else reads them.
+        // Noise, the ramped controls.
+        if (k == 0) {
+          bus[kPink] = pink;
+          bus[kWhite] = white;
+        }
+        if (plan.controls) {
+          (AM_Vec4::load(bus + 32) + controlStep0).store(bus + 32);
+          (AM_Vec4::load(bus + 36) + controlStep1).store(bus + 36);
+          (AM_Vec4::load(bus + 40) + controlStep2).store(bus + 40);
+          bus[kKey2] += key2Step;
+        }
 
-      // Oscillators.
-      if constexpr (kOscillators) {
-        AM_Vec4 increment = incrementPerSample;
-        AM_Vec4 master;
-        if (plan.pm) {
-          ramp[R::kPmDepth] += step[R::kPmDepth];
-          const AM_Vec4 pm = ramp[R::kPmDepth] * pmInput;
-          increment = (one + pmRelative * pm) * incrementPerSample;
-          if (plan.fm) {
-            ramp[R::kFmDepth] += step[R::kFmDepth];
-            increment = increment * fastExp2(ramp[R::kFmDepth] * gather(bus, mFm));
+        // Lags: attack while rising, release while falling.
+        if (kOthers && plan.lags) {
+          const AM_Vec4 x = gather(bus, mLag);
+          const AM_Vec4 c = choose<kWide>(lagOut < x, lagAttack, lagRelease);
+          lagOut = x + c * (lagOut - x);
+          lagOut.store(bus + kLag1A);
+        }
+
+        // Oscillators.
+        if constexpr (kOscillators) {
+          AM_Vec4 raw;
+          if (kPairs && pairs) {
+            if ((k & 1) == 0) {
+              const AM_Vec4 first = phase + incrementPerSample;
+              phase = first + incrementPerSample;
+              const Pair one2 = splat(1.f), half2 = splat(0.5f);
+              Pair master = pairOf(first, phase) + pairOf(phaseOffset, phaseOffset);
+              master = master - floorPair(master);
+              const Pair o = splat(2.f) * (master - masked(one2, master >= one2));
+              const PairInts second = o >= one2;
+              const Pair p = o - masked(one2, second);
+              PairTerms t = firstPair;
+              if (plan.twoShapes) {
+                t.s5 = second ? secondPair.s5 : firstPair.s5;
+                t.b1 = second ? secondPair.b1 : firstPair.b1;
+                t.b2 = second ? secondPair.b2 : firstPair.b2;
+                t.b3 = second ? secondPair.b3 : firstPair.b3;
+                t.risingScale = second ? secondPair.risingScale : firstPair.risingScale;
+                t.fallingScale = second ? secondPair.fallingScale : firstPair.fallingScale;
+              }
+              const Pair rising = t.s5 * p * t.risingScale;
+              const Pair falling = half2 + (p - t.b2) * t.fallingScale;
+              Pair phi =
+                  p < t.b1 ? rising : (p < t.b2 ? half2 : (p < t.b3 ? falling : splat(-1.f)));
+              const Pair whole = truncatedPair(phi);
+              phi = phi - (whole - masked(one2, whole > phi));
+              const Pair length = splat(float(kCycleLength));
+              const Pair position = clampPair(phi * length, Pair{}, length);
+              const PairInts index = __builtin_convertvector(position, PairInts);
+              const Pair fraction = position - __builtin_convertvector(index, Pair);
+              const float* a0 = table0 + index[0];
+              const float* a1 = table1 + index[1];
+              const float* b0 = table0 + index[4];
+              const float* b1 = table1 + index[5];
+              const Pair at{a0[0], a1[0], 0.f, 0.f, b0[0], b1[0], 0.f, 0.f};
+              const Pair next{a0[1], a1[1], 0.f, 0.f, b0[1], b1[1], 0.f, 0.f};
+              pairRaw = (at + (next - at) * fraction + one2) - one2;
+            }
+            lastIncrement = incrementPerSample;
+            raw = (k & 1) == 0 ? firstOf(pairRaw) : secondOf(pairRaw);
+          } else {
+            AM_Vec4 increment = incrementPerSample;
+            AM_Vec4 master;
+            if (plan.pm) {
+              ramp[R::kPmDepth] += step[R::kPmDepth];
+              const AM_Vec4 pm = ramp[R::kPmDepth] * pmInput;
+              increment = (one + pmRelative * pm) * incrementPerSample;
+              if (plan.fm) {
+                ramp[R::kFmDepth] += step[R::kFmDepth];
+                increment = increment * fastExp2(ramp[R::kFmDepth] * gather(bus, mFm));
+              }
+              phase += increment + pmLinear * pm;
+              master = phase + pmOffset * pm + phaseOffset;
+            } else {
+              if (plan.fm) {
+                ramp[R::kFmDepth] += step[R::kFmDepth];
+                increment = increment * fastExp2(ramp[R::kFmDepth] * gather(bus, mFm));
+              }
+              phase += increment;
+              master = phase + phaseOffset;
+            }
+            lastIncrement = increment;
+            master = master - floorOf<kWide>(master);
+            AM_Vec4 o;
+            if (plan.fractalRatio) {
+              ramp[R::kFractalDepth] += step[R::kFractalDepth];
+              ramp[R::kFractalValue] += step[R::kFractalValue];
+              o = master * fastExp2(max(ramp[R::kFractalDepth] * gather(bus, mFractal) +
+                                            ramp[R::kFractalValue],
+                                        zero));
+              o = two * (o - floorOf<kWide>(o));
+            } else {
+              // The master phase lies in [0, 1] (or is no number): its floor is 1 at 1, else 0.
+              o = two * (master - (one & (master >= one)));
+            }
+            const AM_Vec4 second = o >= one;
+            const AM_Vec4 p = o - (one & second);
+            const ShapeTerms* terms = &firstHalf;
+            if (plan.amountConstant) {
+              if (plan.twoShapes) {
+                ownTerms = pick<kWide>(second, firstHalf, secondHalf);
+                terms = &ownTerms;
+              }
+            } else {
+              if (plan.pdValueRamps) ramp[R::kPdValue] += step[R::kPdValue];
+              AM_Vec4 amount = ramp[R::kPdValue];
+              if (plan.pd) {
+                ramp[R::kPdDepth] += step[R::kPdDepth];
+                amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
+              }
+              ownTerms =
+                  shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
+              terms = &ownTerms;
+            }
+            const ShapeTerms& t = *terms;
+            if (plan.pm) pmInput = gather(bus, mPm);
+            const AM_Vec4 rising = t.s5 * p * t.risingScale;
+            const AM_Vec4 falling = half + (p - t.b2) * t.fallingScale;
+            AM_Vec4 phi = choose<kWide>(
+                p < t.b1, rising,
+                choose<kWide>(p < t.b2, half, choose<kWide>(p < t.b3, falling, AM_Vec4(-1.f))));
+            // phi is a number of at most a few hundred (the shapes keep w and s6 w + s7 above
+            // 0.005) or no number: the floor needs no guard for lanes beyond 2^23.
+            const AM_Vec4 whole = toFloat(toIntTruncate(phi));
+            phi = phi - (whole - (one & (whole > phi)));
+            // Lanes 0 and 1 read their own cycle, linearly interpolated; no one hears lanes 2, 3.
+            const AM_Vec4 position =
+                clamp(phi * AM_Vec4(float(kCycleLength)), zero, AM_Vec4(float(kCycleLength)));
+            const AM_Vec4i index = toIntTruncate(position);
+            const AM_Vec4 fraction = position - toFloat(index);
+            const float* t0 = table0 + index[0];
+            const float* t1 = table1 + index[1];
+            AM_Vec4 value = AM_Vec4(t0[0], t1[0], 0.f, 0.f) +
+                            AM_Vec4(t0[1] - t0[0], t1[1] - t1[0], 0.f, 0.f) * fraction;
+            value = value + one;
+            if (plan.shapeWindow) value = value * min(abs(one - t.s8 * p) * t.s10 + t.s9, one);
+            if (plan.fractalWindow)
+              value =
+                  value * min(abs(one - windowSlope * master) * windowScale + windowOffset, one);
+            raw = value - one;
           }
-          phase += increment + pmLinear * pm;
-          master = phase + pmOffset * pm + phaseOffset;
-        } else {
-          if (plan.fm) {
-            ramp[R::kFmDepth] += step[R::kFmDepth];
-            increment = increment * fastExp2(ramp[R::kFmDepth] * gather(bus, mFm));
+          raw.store(bus + kOscRaw1);
+          if (plan.volumeRamps) ramp[R::kVolume] += step[R::kVolume];
+          AM_Vec4 volume = ramp[R::kVolume];
+          if (plan.volumeMod) {
+            ramp[R::kVolumeDepth] += step[R::kVolumeDepth];
+            volume = volume + ramp[R::kVolumeDepth] * gather(bus, mVolume);
           }
-          phase += increment;
-          master = phase + phaseOffset;
+          (raw * max(volume, zero)).store(bus + kOsc1);
         }
-        lastIncrement = increment;
-        master = master - floorOf<kWide>(master);
-        AM_Vec4 o;
-        if (plan.fractalRatio) {
-          ramp[R::kFractalDepth] += step[R::kFractalDepth];
-          ramp[R::kFractalValue] += step[R::kFractalValue];
-          o = master *
-              fastExp2(max(ramp[R::kFractalDepth] * gather(bus, mFractal) + ramp[R::kFractalValue],
-                           zero));
-          o = two * (o - floorOf<kWide>(o));
-        } else {
-          // The master phase lies in [0, 1] (or is no number): its floor is 1 at 1, else 0.
-          o = two * (master - (one & (master >= one)));
-        }
-        const AM_Vec4 second = o >= one;
-        const AM_Vec4 p = o - (one & second);
-        const ShapeTerms* terms = &firstHalf;
-        if (plan.amountConstant) {
-          if (plan.twoShapes) {
-            ownTerms = pick<kWide>(second, firstHalf, secondHalf);
-            terms = &ownTerms;
+
+        if constexpr (kOthers) {
+          // Sample-and-hold on a rising trigger; quantiser; inverters and rectifiers.
+          if (plan.sampleHold) {
+            const float trigger = bus[sampleTrigger];
+            if (trigger > 0.f && lastTrigger <= 0.f) bus[kSampleHold1] = bus[sampleSource];
+            lastTrigger = trigger;
           }
-        } else {
-          if (plan.pdValueRamps) ramp[R::kPdValue] += step[R::kPdValue];
-          AM_Vec4 amount = ramp[R::kPdValue];
-          if (plan.pd) {
-            ramp[R::kPdDepth] += step[R::kPdDepth];
-            amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
+          if (plan.quantiser)
+            bus[kQuantiser1] = std::floor(bus[quantiserSource] * steps + 0.5f) * stepSize;
+          if (plan.inverter1) bus[kInverter1] = -bus[inverterSource1];
+          if (plan.inverter2) bus[kInverter2] = -bus[inverterSource2];
+          if (plan.rectifier1) bus[kRectifier1] = std::fabs(bus[rectifierSource1]);
+          if (plan.rectifier2) bus[kRectifier2] = std::fabs(bus[rectifierSource2]);
+
+          // Multiples (mixers and ring modulators), held to +-10.
+          if (plan.multiples) {
+            ramp[R::kLevel12] += step[R::kLevel12];
+            ramp[R::kLevel34] += step[R::kLevel34];
+            const AM_Vec4 level12 = ramp[R::kLevel12];
+            const AM_Vec4 level34 = ramp[R::kLevel34];
+            const AM_Vec4 ring1 = gather(bus, mInRM);
+            const AM_Vec4 ring2 = choose<kWide>(ringOperand2Is1, one, ring1);
+            const AM_Vec4 sum1 = gather(bus, mIn1A) + gather(bus, mIn1B);
+            const AM_Vec4 sum2 = gather(bus, mIn2A) + gather(bus, mIn2B);
+            const AM_Vec4 mixed =
+                ((one - level12) * ring1 + level12) * sum1 + ((level34 - one) * ring2 + one) * sum2;
+            clamp(mixed, AM_Vec4(-10.f), AM_Vec4(10.f)).store(bus + kMultiple1);
           }
-          ownTerms = shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
-          terms = &ownTerms;
         }
-        const ShapeTerms& t = *terms;
-        if (plan.pm) pmInput = gather(bus, mPm);
-        const AM_Vec4 rising = t.s5 * p * t.risingScale;
-        const AM_Vec4 falling = half + (p - t.b2) * t.fallingScale;
-        AM_Vec4 phi = choose<kWide>(
-            p < t.b1, rising,
-            choose<kWide>(p < t.b2, half, choose<kWide>(p < t.b3, falling, AM_Vec4(-1.f))));
-        // phi is a number of at most a few hundred (the shapes keep w and s6 w + s7 above 0.005)
-        // or no number: the floor needs no guard for lanes beyond 2^23.
-        const AM_Vec4 whole = toFloat(toIntTruncate(phi));
-        phi = phi - (whole - (one & (whole > phi)));
-        // Lanes 0 and 1 read their own cycle, linearly interpolated; no one hears lanes 2, 3.
-        const AM_Vec4 position =
-            clamp(phi * AM_Vec4(float(kCycleLength)), zero, AM_Vec4(float(kCycleLength)));
-        const AM_Vec4i index = toIntTruncate(position);
-        const AM_Vec4 fraction = position - toFloat(index);
-        const float* t0 = table0 + index[0];
-        const float* t1 = table1 + index[1];
-        AM_Vec4 value = AM_Vec4(t0[0], t1[0], 0.f, 0.f) +
-                        AM_Vec4(t0[1] - t0[0], t1[1] - t1[0], 0.f, 0.f) * fraction;
-        value = value + one;
-        if (plan.shapeWindow) value = value * min(abs(one - t.s8 * p) * t.s10 + t.s9, one);
-        if (plan.fractalWindow)
-          value = value * min(abs(one - windowSlope * master) * windowScale + windowOffset, one);
-        const AM_Vec4 raw = value - one;
-        raw.store(bus + kOscRaw1);
-        if (plan.volumeRamps) ramp[R::kVolume] += step[R::kVolume];
-        AM_Vec4 volume = ramp[R::kVolume];
-        if (plan.volumeMod) {
-          ramp[R::kVolumeDepth] += step[R::kVolumeDepth];
-          volume = volume + ramp[R::kVolumeDepth] * gather(bus, mVolume);
-        }
-        (raw * max(volume, zero)).store(bus + kOsc1);
-      }
 
-      if constexpr (kOthers) {
-        // Sample-and-hold on a rising trigger; quantiser; inverters and rectifiers.
-        if (plan.sampleHold) {
-          const float trigger = bus[sampleTrigger];
-          if (trigger > 0.f && lastTrigger <= 0.f) bus[kSampleHold1] = bus[sampleSource];
-          lastTrigger = trigger;
+        // Filter: lane 0 is heard; the others run along on its coefficient. One path for each set
+        // of terms that move, so that a path reads the standing terms where they are kept, not
+        // through a choice per sample.
+        if constexpr (kFilter) {
+          if (plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
+          if (resonanceMoves) ramp[R::kResonance] += step[R::kResonance];
+          const bool lastOfUnit = f == 15 && k == kOs - 1;
+          if (cutoffMoves && !resonanceMoves) {
+            // The standing resonance takes each sample's loop gain in place (no one else reads
+            // its gain on this path): a copy of its five vectors per sample saved.
+            const LadderCoefficient coefficient = cutoffStep();
+            ladderLoopGain(standingResonance, coefficient, highPass);
+            filterSample(coefficient, standingResonance, lastOfUnit);
+          } else if (cutoffMoves) {
+            const LadderCoefficient coefficient = cutoffStep();
+            LadderResonance resonanceTerms = resonanceStep();
+            ladderLoopGain(resonanceTerms, coefficient, highPass);
+            filterSample(coefficient, resonanceTerms, lastOfUnit);
+          } else if (resonanceMoves) {
+            LadderResonance resonanceTerms = resonanceStep();
+            ladderLoopGain(resonanceTerms, standingCoefficient, highPass);
+            filterSample(standingCoefficient, resonanceTerms, lastOfUnit);
+          } else {
+            filterSample(standingCoefficient, standingResonance, lastOfUnit);
+          }
         }
-        if (plan.quantiser)
-          bus[kQuantiser1] = std::floor(bus[quantiserSource] * steps + 0.5f) * stepSize;
-        if (plan.inverter1) bus[kInverter1] = -bus[inverterSource1];
-        if (plan.inverter2) bus[kInverter2] = -bus[inverterSource2];
-        if (plan.rectifier1) bus[kRectifier1] = std::fabs(bus[rectifierSource1]);
-        if (plan.rectifier2) bus[kRectifier2] = std::fabs(bus[rectifierSource2]);
 
-        // Multiples (mixers and ring modulators), held to +-10.
-        if (plan.multiples) {
-          ramp[R::kLevel12] += step[R::kLevel12];
-          ramp[R::kLevel34] += step[R::kLevel34];
-          const AM_Vec4 level12 = ramp[R::kLevel12];
-          const AM_Vec4 level34 = ramp[R::kLevel34];
-          const AM_Vec4 ring1 = gather(bus, mInRM);
-          const AM_Vec4 ring2 = choose<kWide>(ringOperand2Is1, one, ring1);
-          const AM_Vec4 sum1 = gather(bus, mIn1A) + gather(bus, mIn1B);
-          const AM_Vec4 sum2 = gather(bus, mIn2A) + gather(bus, mIn2B);
-          const AM_Vec4 mixed =
-              ((one - level12) * ring1 + level12) * sum1 + ((level34 - one) * ring2 + one) * sum2;
-          clamp(mixed, AM_Vec4(-10.f), AM_Vec4(10.f)).store(bus + kMultiple1);
+        // Output through the DC blockers.
+        if (plan.output) {
+          const std::int32_t s = f * kOs + k;
+          const float left = bus[outSource1] + bus[outSource1B];
+          dcOut0 = dcPole * dcOut0 + left - dcIn0;
+          dcIn0 = left;
+          out[2 * s] = dcOut0;
+          if (mirrored) {
+            out[2 * s + 1] = dcOut0;
+          } else {
+            const float right = bus[outSource2] + bus[outSource2B];
+            dcOut1 = dcPole * dcOut1 + right - dcIn1;
+            dcIn1 = right;
+            out[2 * s + 1] = dcOut1;
+          }
         }
       }
+    }
 
-      // Filter: lane 0 is heard; the others run along on its coefficient. One path for each set
-      // of terms that move, so that a path reads the standing terms where they are kept, not
-      // through a choice per sample.
-      if constexpr (kFilter) {
-        if (plan.gainRamps) ramp[R::kInputGain] += step[R::kInputGain];
-        if (resonanceMoves) ramp[R::kResonance] += step[R::kResonance];
-        const bool lastOfUnit = f == 15 && k == kOs - 1;
-        if (cutoffMoves && !resonanceMoves) {
-          // The standing resonance takes each sample's loop gain in place (no one else reads
-          // its gain on this path): a copy of its five vectors per sample saved.
-          const LadderCoefficient coefficient = cutoffStep();
-          ladderLoopGain(standingResonance, coefficient, highPass);
-          filterSample(coefficient, standingResonance, lastOfUnit);
-        } else if (cutoffMoves) {
-          const LadderCoefficient coefficient = cutoffStep();
-          LadderResonance resonanceTerms = resonanceStep();
-          ladderLoopGain(resonanceTerms, coefficient, highPass);
-          filterSample(coefficient, resonanceTerms, lastOfUnit);
-        } else if (resonanceMoves) {
-          LadderResonance resonanceTerms = resonanceStep();
-          ladderLoopGain(resonanceTerms, standingCoefficient, highPass);
-          filterSample(standingCoefficient, resonanceTerms, lastOfUnit);
-        } else {
-          filterSample(standingCoefficient, standingResonance, lastOfUnit);
-        }
-      }
-
-      // Output through the DC blockers.
-      if (plan.output) {
-        const std::int32_t s = f * kOs + k;
-        const float left = bus[outSource1] + bus[outSource1B];
-        dcOut0 = dcPole * dcOut0 + left - dcIn0;
-        dcIn0 = left;
-        out[2 * s] = dcOut0;
-        if (mirrored) {
-          out[2 * s + 1] = dcOut0;
-        } else {
-          const float right = bus[outSource2] + bus[outSource2B];
-          dcOut1 = dcPole * dcOut1 + right - dcIn1;
-          dcIn1 = right;
-          out[2 * s + 1] = dcOut1;
-        }
-      }
+    if (mirrored) {
+      dcIn1 = dcIn0;
+      dcOut1 = dcOut0;
     }
   }
 
@@ -417,10 +551,6 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   v.pmInput = pmInput;
   v.lastTrigger = lastTrigger;
   v.ladder = ladder;
-  if (mirrored) {
-    dcIn1 = dcIn0;
-    dcOut1 = dcOut0;
-  }
   v.dcIn[0] = dcIn0;
   v.dcIn[1] = dcIn1;
   v.dcOut[0] = dcOut0;
@@ -430,13 +560,13 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
 }
 
 template <std::int32_t kOversampling, std::size_t kParts>
-void Vendrak_OscRenderer::renderUnitSse2Part(std::int32_t unit) {
-  unitSamples<false, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
-              (kParts & 8) ? ((kParts & 16) ? 2 : 1) : 0>(unit);
+void Vendrak_OscRenderer::renderUnitsSse2Part(bool deferred) {
+  chunkSamples<false, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
+               std::int32_t(kParts >> 3)>(deferred);
 }
 
 template <std::int32_t kOversampling, std::size_t kParts>
-void Vendrak_OscRenderer::renderUnitAvx2Part(std::int32_t unit) {
-  unitSamples<true, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
-              (kParts & 8) ? ((kParts & 16) ? 2 : 1) : 0>(unit);
+void Vendrak_OscRenderer::renderUnitsAvx2Part(bool deferred) {
+  chunkSamples<true, kOversampling, (kParts & 1) != 0, (kParts & 2) != 0, (kParts & 4) != 0,
+               std::int32_t(kParts >> 3)>(deferred);
 }

@@ -3,11 +3,11 @@
 // Thread: [audio].
 #include "Vendrak_OscKernel.h"
 
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 0>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 1>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 2>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 3>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 9>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 11>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 25>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<2, 27>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 0>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 1>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 2>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 3>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 9>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 11>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 17>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<2, 19>(bool);

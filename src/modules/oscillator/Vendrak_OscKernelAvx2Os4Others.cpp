@@ -3,7 +3,7 @@
 // Thread: [audio].
 #include "Vendrak_OscKernel.h"
 
-template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 4>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 5>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 6>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitAvx2Part<4, 7>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<4, 4>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<4, 5>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<4, 6>(bool);
+template void Vendrak_OscRenderer::renderUnitsAvx2Part<4, 7>(bool);

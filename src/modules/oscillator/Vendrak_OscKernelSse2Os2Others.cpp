@@ -3,7 +3,7 @@
 // Thread: [audio].
 #include "Vendrak_OscKernel.h"
 
-template void Vendrak_OscRenderer::renderUnitSse2Part<2, 4>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<2, 5>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<2, 6>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<2, 7>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<2, 4>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<2, 5>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<2, 6>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<2, 7>(bool);

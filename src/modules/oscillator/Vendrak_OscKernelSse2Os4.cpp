@@ -3,11 +3,11 @@
 // Thread: [audio].
 #include "Vendrak_OscKernel.h"
 
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 0>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 1>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 2>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 3>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 9>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 11>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 25>(std::int32_t);
-template void Vendrak_OscRenderer::renderUnitSse2Part<4, 27>(std::int32_t);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 0>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 1>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 2>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 3>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 9>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 11>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 17>(bool);
+template void Vendrak_OscRenderer::renderUnitsSse2Part<4, 19>(bool);

@@ -101,12 +101,11 @@ void Vendrak_OscRenderer::setUp() {
 }
 
 void Vendrak_OscRenderer::renderNow() {
-  if (mPlan.samples) takeLoopSelectors();
-  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    stepSequencer();
-    if (!mPlan.samples) continue;
-    if (mPlan.controls) setControlTargets(unit);
-    renderUnit(unit);
+  if (mPlan.samples) {
+    takeLoopSelectors();
+    renderUnits(false);
+  } else {
+    for (std::int32_t unit = 0; unit < mUnits; ++unit) stepSequencer();
   }
   if (!mPlan.oscillators) advanceIdleOscillators();
   finishSamples(false);
@@ -123,12 +122,7 @@ void Vendrak_OscRenderer::defer() {
 
 void Vendrak_OscRenderer::renderDeferredUnits() {
   takeLoopSelectors();
-  for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    for (std::int32_t i = 0; i < mOutputCount; ++i)
-      mVoice.bus[mOutputs[i].source] = mSeqValue[unit][i];
-    if (mPlan.controls) setControlTargets(unit);
-    renderUnit(unit);
-  }
+  renderUnits(true);
   if (!mPlan.oscillators) advanceIdleOscillators();
 }
 
@@ -177,11 +171,22 @@ void Vendrak_OscRenderer::setControlTargets(std::int32_t unit) {
   }
 }
 
-void Vendrak_OscRenderer::renderUnit(std::int32_t unit) {
+void Vendrak_OscRenderer::renderUnits(bool deferred) {
+  if (mUnits <= 0) return;
   if (mBlock.kernel() == Vendrak_Osc::Kernel::kAvx2)
-    renderUnitAvx2(unit);
+    renderUnitsAvx2(deferred);
   else
-    renderUnitSse2(unit);
+    renderUnitsSse2(deferred);
+}
+
+void Vendrak_OscRenderer::startUnit(std::int32_t unit, bool deferred) {
+  if (deferred) {
+    for (std::int32_t i = 0; i < mOutputCount; ++i)
+      mVoice.bus[mOutputs[i].source] = mSeqValue[unit][i];
+  } else {
+    stepSequencer();
+  }
+  if (mPlan.controls) setControlTargets(unit);
 }
 
 void Vendrak_OscRenderer::finishSamples(bool decimated) {

@@ -210,35 +210,48 @@ class Vendrak_OscRenderer {
 
   // --- per unit and sample (Vendrak_OscProcess.cpp, Vendrak_OscKernel.cpp) ---
   void setControlTargets(std::int32_t unit);
-  void renderUnit(std::int32_t unit);
-  // kPlain: 0 any plan; 1 a plain one (Plan::plain); 2 one that is plain but for its controls or
-  // stepped sources (most sounds: an envelope or an LFO on the bus), whose loop leaves out the
-  // tests of every other term a plain plan has off.
+  // The units of the chunk through the per-sample loop (deferred: the samples of a deferred
+  // chunk, whose sequencer stepped in the voice's turn).
+  void renderUnits(bool deferred);
+  // What comes before each unit's samples: the sequencer's step (or, deferred, the values it
+  // left), the controls' targets. Kept out of line: the loop calls it between units.
+  [[gnu::noinline]] void startUnit(std::int32_t unit, bool deferred);
+  // kTerms: which of the terms a plain plan has off the loop tests (the others it leaves out,
+  // with their tests on every sample): 0 all of them (any plan); 1 none (Plan::plain); 2 the
+  // controls and stepped sources (most sounds: an envelope or an LFO on the bus); 3 those and
+  // the frequency modulation; 4 those and the fractal ratio and windows; 5 those and the
+  // distortion and volume modulation and the multiples (kTermsOf gives a plan's).
   template <bool kWide, std::int32_t kOversampling, bool kOscillators, bool kFilter, bool kOthers,
-            std::int32_t kPlain>
-  void unitSamples(std::int32_t unit);
+            std::int32_t kTerms>
+  void chunkSamples(bool deferred);
   // The loop's variant for an oversampling and a set of parts (bit 0 the oscillators, 1 the
-  // filter, 2 the others, 3 a plain plan but for the controls and stepped sources, 4 with those
-  // running: kPlain 2), compiled in the Vendrak_OscKernel*.cpp files: for the SSE2 baseline, and
-  // for x86-64-v3 (AVX2 and FMA through the target attribute). Of the plain variants only those
-  // with the oscillators are compiled (compiledParts).
+  // filter, 2 the others, bits 3 to 5 kTerms), compiled in the Vendrak_OscKernel*.cpp files: for
+  // the SSE2 baseline, and for x86-64-v3 (AVX2 and FMA through the target attribute). Of the
+  // variants that leave terms out only those compiledParts names are compiled: the plain ones
+  // with the oscillators, the others with the oscillators and the filter (as every factory
+  // sound runs them).
   template <std::int32_t kOversampling, std::size_t kParts>
-  void renderUnitSse2Part(std::int32_t unit);
+  void renderUnitsSse2Part(bool deferred);
   template <std::int32_t kOversampling, std::size_t kParts>
 #if defined(__x86_64__) || defined(__i386__)
   [[gnu::target("avx2,fma"), gnu::flatten]]
 #endif
   void
-  renderUnitAvx2Part(std::int32_t unit);
+  renderUnitsAvx2Part(bool deferred);
   // The parts the plan names, as the variants number them.
   std::size_t plannedParts() const;
   // The compiled variant that renders `parts`.
-  static constexpr std::size_t kPartSets = 32;
+  static constexpr std::size_t kPartSets = 48;
   static constexpr std::size_t compiledParts(std::size_t parts) {
-    return parts == 9 || parts == 11 || parts == 25 || parts == 27 ? parts : parts & 7;
+    const std::size_t terms = parts >> 3, basic = parts & 7;
+    const bool compiled = terms == 1 || terms == 2   ? basic == 1 || basic == 3
+                          : terms == 3 || terms == 4 ? basic == 3
+                          : terms == 5               ? basic == 3 || basic == 7
+                                                     : false;
+    return compiled ? parts : basic;
   }
-  void renderUnitSse2(std::int32_t unit);
-  void renderUnitAvx2(std::int32_t unit);
+  void renderUnitsSse2(bool deferred);
+  void renderUnitsAvx2(bool deferred);
   // An oscillator that is not computed still runs on at its unmodulated increment.
   void advanceIdleOscillators();
   // Filter lane 0's coefficient for a cutoff (semitones), as the filter step takes it.
