@@ -495,10 +495,10 @@ const Vendrak_ADSR::StageTerms* Vendrak_ADSR::ownStageTerms(const AM_ProcessInfo
   // Counted before the values are read: a write racing with the reading counts after it, and
   // the next call reads them again.
   const std::uint32_t changes = info.parameterChanges();
-  if (!mStageTermsValid || changes != mStageTermsChanges) {
+  if (mStageTermsInfo != &info || changes != mStageTermsChanges) {
     stageTermsOf(own, mStageTerms);
     mStageTermsChanges = changes;
-    mStageTermsValid = true;
+    mStageTermsInfo = &info;
   }
   return mStageTerms;
 }

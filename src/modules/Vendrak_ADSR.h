@@ -210,5 +210,5 @@ class Vendrak_ADSR : public AM_AudioObject {
   // record was read for them.
   StageTerms mStageTerms[kIdle] = {};
   std::uint32_t mStageTermsChanges = 0;
-  bool mStageTermsValid = false;
+  const AM_ProcessInfo* mStageTermsInfo = nullptr;  // the render record that counted them
 };

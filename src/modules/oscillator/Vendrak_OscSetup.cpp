@@ -123,19 +123,16 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
   mRampScale = 1.f / float(16 * mUnits * mOversampling);
 }
 
-const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& record, float rate,
-                                                     const AM_ProcessInfo& info, bool kept) {
+const Vendrak_OscChunkSetup& Vendrak_Osc::readChunkSetup(const Vendrak_OscParams& record,
+                                                         float rate, const AM_ProcessInfo& info) {
   SetupCache& cache = mSetupCache;
-  if (kept && cache.valid && cache.record == &record && cache.rate == rate) return cache.setup;
   // Counted before the words are read: a setter's write that races with the reading counts
   // after it, and the next chunk reads them again.
   const std::uint32_t changes = info.parameterChanges();
   const bool own = &record == params();
   const std::uint32_t calibration = mCalibrations.load(std::memory_order_acquire);
-  if (own && cache.valid && cache.changesValid && cache.changes == changes &&
-      cache.record == &record && cache.calibration == calibration && cache.rate == rate)
-    return cache.setup;
   cache.changes = changes;
+  cache.changesOf = &info;
   cache.changesValid = own;
   // The record is written by setters on other threads: every 32-bit word is read atomically.
   std::uint32_t words[kRecordWords];
