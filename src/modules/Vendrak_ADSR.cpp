@@ -442,6 +442,67 @@ void Vendrak_ADSR::externalGate(AM_Object* sender, std::int32_t voice, std::int3
 
 // --- the procedure ------------------------------------------------------------------------
 
+void Vendrak_ADSR::stageTermsOf(const Parameters& p, StageTerms (&terms)[kIdle]) {
+  const float attack = PA::loadFloat(&p.attack);
+  const float decay = PA::loadFloat(&p.decay);
+  const float sustain = PA::loadFloat(&p.sustain);
+  const float fallRise = PA::loadFloat(&p.fallRise);
+  const float release = PA::loadFloat(&p.release);
+  const float range = PA::loadFloat(&p.fallRiseRange);
+  const float attract = PA::loadFloat(&p.attract);
+  const bool constantRate = PA::loadInt(&p.constantRate) != 0;
+  for (std::int32_t stage = kAttackStage; stage < kIdle; ++stage) {
+    float time = 0.f;
+    float target = 0.f;
+    float lower = 0.f;
+    float upper = 100.f;
+    switch (stage) {
+      case kAttackStage:
+        time = attack;
+        target = 115.f;
+        break;
+      case kDecayStage:
+        time = decay;
+        lower = sustain;
+        target = constantRate ? -1.f - attract : sustain - 1.f - attract;
+        break;
+      case kSustainStage:
+        if (fallRise == 0.f) {
+          time = decay;
+          target = sustain;
+        } else if (fallRise > 0.f) {  // rise
+          time = fallRise < 10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f - fallRise;
+          target = range < 100.f ? sustain + range * 0.01f * (100.f - sustain) : 100.f;
+          upper = target - 1.f;
+        } else {  // fall
+          time = fallRise > -10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f + fallRise;
+          target = range < 100.f ? sustain + range * 0.01f * (-1.f - sustain) : -1.f;
+          lower = target + 1.f;
+        }
+        break;
+      default:  // release
+        time = release;
+        target = -1.f - attract;
+        break;
+    }
+    const float t = time * 0.01f;
+    terms[stage] = StageTerms{2000.f * t * t * t, target, lower, upper};
+  }
+}
+
+const Vendrak_ADSR::StageTerms* Vendrak_ADSR::ownStageTerms(const AM_ProcessInfo& info,
+                                                            const Parameters& own) {
+  // Counted before the values are read: a write racing with the reading counts after it, and
+  // the next call reads them again.
+  const std::uint32_t changes = info.parameterChanges();
+  if (mStageTermsInfo != &info || changes != mStageTermsChanges) {
+    stageTermsOf(own, mStageTerms);
+    mStageTermsChanges = changes;
+    mStageTermsInfo = &info;
+  }
+  return mStageTerms;
+}
+
 void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                              AM_ProcessInfo* info) {
   if (entry && entry->module && info)
@@ -495,20 +556,19 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
     return;
   }
 
+  // The stage terms: the own record's kept ones, or those of a copy (modulated per voice) anew.
+  StageTerms copied[kIdle];
+  const StageTerms* terms = p == own ? ownStageTerms(*info, *own) : nullptr;
+  if (!terms) {
+    stageTermsOf(*p, copied);
+    terms = copied;
+  }
   const std::int32_t rateSource = PA::loadInt(&p->rateModSource);
   const std::int32_t levelSource = PA::loadInt(&p->levelModSource);
   const float a = rateSource == 0 ? 0.f : PA::loadFloat(&p->rateMod) * 0.05f;
   const float b = levelSource == 0 ? 0.f : PA::loadFloat(&p->levelMod) * 0.01f;
   const float velocityDepth = PA::loadFloat(&p->velocity) * 0.01f;
   const float vg = velocityDepth * c + (1.f - velocityDepth);
-  const float attack = PA::loadFloat(&p->attack);
-  const float decay = PA::loadFloat(&p->decay);
-  const float sustain = PA::loadFloat(&p->sustain);
-  const float fallRise = PA::loadFloat(&p->fallRise);
-  const float release = PA::loadFloat(&p->release);
-  const float range = PA::loadFloat(&p->fallRiseRange);
-  const float attract = PA::loadFloat(&p->attract);
-  const bool constantRate = PA::loadInt(&p->constantRate) != 0;
   const bool snappy = PA::loadInt(&p->snappy) != 0;
   const double sampleRate = info->sampleRateD;
 
@@ -555,39 +615,14 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
       }
       const bool newStage = stage != previousStage;
       if (newStage) {
+        // A stage starts with the bounds at 0 and 100 (a call's first unit, or after a stage
+        // ended), which its terms keep or narrow.
         previousStage = stage;
-        float time = 0.f;
-        switch (stage) {
-          case kAttackStage:
-            time = attack;
-            target = 115.f;
-            break;
-          case kDecayStage:
-            time = decay;
-            lower = sustain;
-            target = constantRate ? -1.f - attract : sustain - 1.f - attract;
-            break;
-          case kSustainStage:
-            if (fallRise == 0.f) {
-              time = decay;
-              target = sustain;
-            } else if (fallRise > 0.f) {  // rise
-              time = fallRise < 10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f - fallRise;
-              target = range < 100.f ? sustain + range * 0.01f * (100.f - sustain) : 100.f;
-              upper = target - 1.f;
-            } else {  // fall
-              time = fallRise > -10.f ? 300.f - 2.1f * fallRise * fallRise : 100.f + fallRise;
-              target = range < 100.f ? sustain + range * 0.01f * (-1.f - sustain) : -1.f;
-              lower = target + 1.f;
-            }
-            break;
-          default:  // release
-            time = release;
-            target = -1.f - attract;
-            break;
-        }
-        const float t = time * 0.01f;
-        n0 = 2000.f * t * t * t;
+        const StageTerms& term = terms[stage];
+        n0 = term.n0;
+        target = term.target;
+        lower = term.lower;
+        upper = term.upper;
       }
       // Without a source the factor is 2^0, exactly 1: no exp and no row read per unit.
       float n = n0;
@@ -630,7 +665,7 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
               next = kDecayStage;
               break;
             case kDecayStage:
-              next = fallRise == 0.f ? kReleaseStage : kSustainStage;
+              next = PA::loadFloat(&p->fallRise) == 0.f ? kReleaseStage : kSustainStage;
               break;
             case kSustainStage:
               next = kReleaseStage;

@@ -183,6 +183,19 @@ class Vendrak_ADSR : public AM_AudioObject {
   void externalGate(AM_Object* sender, std::int32_t voice, std::int32_t code, void* data);
   void run(std::int32_t offset, std::int32_t count, CircuitEntry* entry, AM_ProcessInfo* info);
 
+  // What each stage takes from the parameters alone when it starts: its time n0 (units of 10 ms
+  // for the distance to shrink to 1 %), its target and the level bounds that end it.
+  struct StageTerms {
+    float n0;
+    float target;
+    float lower;
+    float upper;
+  };
+  static void stageTermsOf(const Parameters& p, StageTerms (&terms)[kIdle]);
+  // [audio] The terms of the module's own record, worked out again only after the render record
+  // counted a parameter change (AM_ProcessInfo::parameterChanges).
+  const StageTerms* ownStageTerms(const AM_ProcessInfo& info, const Parameters& own);
+
   char mLabel[32] = {};
   std::uint8_t mKeyBound = 1;
   std::vector<ValueName> mTriggerNames;
@@ -193,4 +206,9 @@ class Vendrak_ADSR : public AM_AudioObject {
   // to unit cacheEnd of the engine's unit count.
   std::int64_t mCacheEnd = 0;
   alignas(16) float mSharedOutput[16] = {};
+  // The own record's stage terms (audio thread), and the parameter changes counted before the
+  // record was read for them.
+  StageTerms mStageTerms[kIdle] = {};
+  std::uint32_t mStageTermsChanges = 0;
+  const AM_ProcessInfo* mStageTermsInfo = nullptr;  // the render record that counted them
 };

@@ -119,6 +119,22 @@ struct AM_ProcessInfo {
     std::atomic_ref<std::int32_t>(controllerSmoothing).store(mode, std::memory_order_relaxed);
   }
 
+  // Parameter changes: every writer of a module's parameter record (the parameter manager's
+  // setters, ramps and XY moves, the circuits' matrix slots and in-objects, a module writing its
+  // own record) counts one after storing, so that a module may keep what it derived from its
+  // record while the count stays where it was when it last read the record. The reader takes
+  // the count before the values: a write it races with may or may not be in what it read, but
+  // its count makes the next call read the record again. Wraps around; only equality counts.
+  std::uint32_t parameterChangeCount = 0;
+  // [any] After storing one or more parameter values.
+  void noteParameterChange() {
+    std::atomic_ref<std::uint32_t>(parameterChangeCount).fetch_add(1, std::memory_order_release);
+  }
+  // [audio] Before reading the values it derives from.
+  std::uint32_t parameterChanges() const {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(parameterChangeCount))
+        .load(std::memory_order_acquire);
+  }
   // Voice rendering. Per modulation source (by source index) the source-activity table holds 1
   // while the source runs for the voice being processed and 0 once it has finished for it. The
   // current voice is the voice circuit's most recently started one; last key and velocity

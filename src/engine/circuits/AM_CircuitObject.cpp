@@ -664,16 +664,17 @@ AM_InObject* AM_CircuitObject::preModule(AM_AudioObject* module, void* parameter
       changed = true;
     if (link == last) break;
   }
+  if (changed) info->noteParameterChange();
   if (!changed || !last) return nullptr;
   return last->object;
 }
 
 void AM_CircuitObject::postModule(AM_AudioObject* module, AM_InObject* postChain,
                                   AM_ProcessInfo* info) {
-  (void)info;
   if (!module || !module->isModulated() || module->isCircuit()) return;
   for (AM_InObject* object = postChain; object; object = object->successor())
     object->restoreInObject(module);
+  if (postChain && info) info->noteParameterChange();
 }
 
 namespace {
@@ -800,6 +801,7 @@ void AM_CircuitObject::applyMatrixSlots(AM_ProcessInfo* info, std::int32_t lastC
   const std::int32_t stride = info->matrixSlotCount;
   if (!info->matrixSlots || stride <= 0 || !info->matrixApplyLists || mCircuitIndex < 0) return;
   const std::int32_t* list = info->matrixApplyLists + std::size_t(mCircuitIndex) * stride;
+  bool applied = false;
   for (std::int32_t k = 0; k < stride && list[k] >= 0; ++k) {
     if (list[k] >= stride) continue;
     AM_MatrixSlot& slot = info->matrixSlots[list[k]];
@@ -816,7 +818,9 @@ void AM_CircuitObject::applyMatrixSlots(AM_ProcessInfo* info, std::int32_t lastC
     slot.saved = saved;
     slot.written = value;
     slot.applied = 1;
+    applied = true;
   }
+  if (applied) info->noteParameterChange();
 }
 
 bool AM_CircuitObject::hasMatrixSlots(const AM_ProcessInfo* info) const {
@@ -830,11 +834,15 @@ void AM_CircuitObject::restoreMatrixSlots(AM_ProcessInfo* info) {
   const std::int32_t stride = info->matrixSlotCount;
   if (!info->matrixSlots || stride <= 0 || !info->matrixRestoreLists || mCircuitIndex < 0) return;
   const std::int32_t* list = info->matrixRestoreLists + std::size_t(mCircuitIndex) * stride;
+  bool restored = false;
   for (std::int32_t k = slotListLength(list, stride) - 1; k >= 0; --k) {
     if (list[k] >= stride) continue;
     AM_MatrixSlot& slot = info->matrixSlots[list[k]];
-    if (slot.target && slot.applied && PA::loadFloat(slot.target) == slot.written)
+    if (slot.target && slot.applied && PA::loadFloat(slot.target) == slot.written) {
       PA::storeFloat(slot.target, slot.saved);
+      restored = true;
+    }
     slot.applied = 0;
   }
+  if (restored) info->noteParameterChange();
 }

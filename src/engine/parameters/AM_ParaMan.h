@@ -370,8 +370,10 @@ class AM_ParaMan : public AM_ParameterInterface {
   void assignPublishedIndices();
   void applyCoreStart();
   void* corePointer(const AM_CoreParameterTable::Row& row, std::int32_t localIndex);
-  // Stores a value at a location: i32 floor(v + 0.5) for k_int and k_target, f32 otherwise.
-  static void storeValue(void* location, std::uint32_t valueType, float value);
+  // Stores a value at a location: i32 floor(v + 0.5) for k_int and k_target, f32 otherwise,
+  // and counts the change in the render record (AM_ProcessInfo::noteParameterChange).
+  void storeValue(void* location, std::uint32_t valueType, float value);
+  void noteChange();
   void notifyOwner(std::int32_t index, float value, float sampleRate);
   void recountAfterSelectorChange(std::int32_t index);
   // Audio-thread parts of the per-block step.

@@ -23,12 +23,17 @@ float roundHalfUp(float value) { return std::floor(value + 0.5f); }
 
 }  // namespace
 
+void AM_ParaMan::noteChange() {
+  if (mProcessInfo) mProcessInfo->noteParameterChange();
+}
+
 void AM_ParaMan::storeValue(void* location, std::uint32_t valueType, float value) {
   if (!location) return;
   if (isWholeNumberKind(valueKind(valueType)))
     PA::storeInt(location, std::int32_t(roundHalfUp(value)));
   else
     PA::storeFloat(location, value);
+  noteChange();
 }
 
 // --- setting ------------------------------------------------------------------------------
@@ -111,6 +116,7 @@ void AM_ParaMan::notifyOwner(std::int32_t index, float value, float sampleRate) 
   // XY axes carry their axis number as local index; the core's rows are addressed by row.
   if (module == this) localIndex = index - mParameterBase;
   module->parameterChanged(localIndex, changed, rate);
+  noteChange();  // parameterChanged may write the module's record too
   if (valueKind(r.valueType) == k_target && changed != value)
     PA::storeFloat(&mState->values[index], roundHalfUp(changed));
   if (PA::loadFlags(r.flags) & k_broadcastChange)
@@ -156,6 +162,7 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
   } else if (location) {
     PA::storeWords(location, data, std::size_t(count));
   }
+  if (location) noteChange();
   const std::uint32_t flags = PA::loadFlags(r.flags);
   if (module && (!location || (flags & k_notifyModule))) {
     module->setParameterComplex(r.localIndex, data, count);
@@ -164,6 +171,7 @@ void AM_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
       float value = 0.f;
       float rate = mProcessInfo ? mProcessInfo->sampleRate : 44100.f;
       module->parameterChanged(localIndex, value, rate);
+      noteChange();
     }
   }
 }
@@ -322,6 +330,16 @@ void AM_ParaMan::advanceRamps() {
 
 void AM_ParaMan::applyAxes() {
   StateBlock& s = *mState;
+  // The axes write their targets every block: only a write that moves a value's bits counts as a
+  // change.
+  bool changed = false;
+  auto storeMoved = [&changed](void* location, float value) {
+    if (std::bit_cast<std::uint32_t>(PA::loadFloat(location)) ==
+        std::bit_cast<std::uint32_t>(value))
+      return;
+    PA::storeFloat(location, value);
+    changed = true;
+  };
   const std::int32_t axes = std::min(s.axisCount, s.axisListCount);
   const std::int32_t targets = s.targetsPerAxis;
   for (std::int32_t a = 0; a < axes; ++a) {
@@ -337,7 +355,7 @@ void AM_ParaMan::applyAxes() {
       if (!location) continue;
       const bool moved = s.writeMark[p] == kMovedByAxis;
       const float base = moved ? PA::loadFloat(location) : PA::loadFloat(&s.values[p]);
-      PA::storeFloat(location, offset + base);
+      storeMoved(location, offset + base);
       if (!moved) {
         s.writeMark[p] = kMovedByAxis;
         s.xyMoved[s.xyMovedCount++] = p;
@@ -350,10 +368,11 @@ void AM_ParaMan::applyAxes() {
     const float x = PA::loadFloat(s.locations[p]);
     const float clamped =
         ((std::fabs(x - r.minValue) + r.maxValue + r.minValue) - std::fabs(x - r.maxValue)) * 0.5f;
-    PA::storeFloat(s.locations[p], clamped);
+    storeMoved(s.locations[p], clamped);
     s.writeMark[p] = -1;
   }
   s.xyMovedCount = 0;
+  if (changed) noteChange();
 }
 
 // --- modulation targets and XY assignments ------------------------------------------------
@@ -373,6 +392,7 @@ void AM_ParaMan::refreshModulationTargets() {
     if (old == value) continue;
     AM_STD::debugPrintf("Updating %s %f -> %f", mRecords[index].longName, old, value);
     PA::storeFloat(location, value);
+    noteChange();
   }
 }
 
@@ -384,6 +404,7 @@ void AM_ParaMan::refreshModulationTargetsQuietly() {
     if (void* location = s.locations[index])
       PA::storeFloat(location, PA::loadFloat(&s.values[index]));
   }
+  noteChange();
 }
 
 float AM_ParaMan::axisValueForAssign(std::int32_t axis) const {

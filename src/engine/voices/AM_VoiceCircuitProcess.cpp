@@ -542,14 +542,15 @@ bool AM_VoiceCircuit::beginVoiceChildren(std::int32_t offset, std::int32_t count
       changed = true;
     if (link == last) break;
   }
+  if (changed) info->noteParameterChange();
   return changed;
 }
 
 void AM_VoiceCircuit::endVoiceChildren(AM_ProcessInfo* info) {
-  (void)info;
   if (!isModulated()) return;
   AM_ModulationLink* last = getLastModulationLink();
   if (!last) return;
   for (AM_InObject* object = last->object; object; object = object->successor())
     object->restoreInObject(this);
+  if (info) info->noteParameterChange();
 }

@@ -240,11 +240,18 @@ AM_ProcessProc Vendrak_Osc::getProcessProc(AM_ProcessInfo* info) {
   Vendrak_OscParams* p = params();
   if (!(rate >= 1.f)) {
     if (p) PA::storeInt(&p->fallbackProcedure, 1);
+    noteOwnRecordWritten(info);
     return &Vendrak_Osc::procedure<true>;
   }
   calibrate(rate);
   if (p) PA::storeInt(&p->fallbackProcedure, 0);
+  noteOwnRecordWritten(info);
   return &Vendrak_Osc::procedure<false>;
+}
+
+void Vendrak_Osc::noteOwnRecordWritten(AM_ProcessInfo* info) {
+  if (!info) info = mRenderRecord;
+  if (info) info->noteParameterChange();
 }
 
 void Vendrak_Osc::reset() {
@@ -282,6 +289,7 @@ void Vendrak_Osc::setupProcessRecord(AM_ProcessInfo* info) {
     PA::storeInt(&p->pressureSource, PA::loadInt(&p->velocitySource) + 1);
     for (std::int32_t k = 0; k < 2; ++k)
       std::atomic_ref<const float*>(p->tapMap[k]).store(mTapMaps[k], std::memory_order_relaxed);
+    noteOwnRecordWritten(info);
   }
   // Voice 0's block; the voice circuit copies it into every other voice.
   if (auto* voice = static_cast<Vendrak_OscVoice*>(getDataBlock(0))) {
@@ -387,6 +395,7 @@ bool Vendrak_Osc::calibrate(float sampleRate) {
   }
   PA::storeFloat(&p->calibratedRate, sampleRate);
   PA::storeInt(&p->calibratedQuality, quality);
+  noteOwnRecordWritten(nullptr);
   mCalibrating.clear(std::memory_order_release);
   return true;
 }

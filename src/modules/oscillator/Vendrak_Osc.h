@@ -34,6 +34,7 @@
 #include <optional>
 
 #include "AM_AudioObject.h"
+#include "AM_ProcessInfo.h"
 #include "AM_ResetHandover.h"
 #include "AM_VoiceBatchStage.h"
 #include "Vendrak_LiveCount.h"
@@ -244,6 +245,12 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
     const Vendrak_OscParams* record = nullptr;  // the record last read
     float rate = 0.f;
     std::uint32_t calibration = 0;  // the calibrations counted when its table words were read
+    // The render record's parameter changes counted before its words were read last, when they
+    // were the block's own record's (changesValid): while the count and the calibrations stay
+    // the same, no setter wrote since and the words need not be read again.
+    std::uint32_t changes = 0;
+    const AM_ProcessInfo* changesOf = nullptr;  // the render record that counted them
+    bool changesValid = false;
     bool valid = false;
     std::uint64_t builds = 0;  // the set-ups built so far (each one's generation)
     Vendrak_OscChunkSetup setup;
@@ -251,9 +258,26 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
   // [audio] The set-up of a chunk that reads `record` at `rate`: the one kept while the record
   // reads the same words at the same rate, else one built anew (and kept; the voices kept for
   // side-by-side rendering, which read the old one, are rendered first). With `kept` (the
-  // circuit's k_entryParametersKept) the record is not read again when it is the one read last.
+  // circuit's k_entryParametersKept) the record is not read again when it is the one read last;
+  // nor while `info` counts no parameter change since (AM_ProcessInfo::parameterChanges) and it
+  // is the block's own record.
+  // (The usual answers inline; reading and comparing the words out of line.)
   const Vendrak_OscChunkSetup& chunkSetup(const Vendrak_OscParams& record, float rate,
-                                          bool kept = false);
+                                          const AM_ProcessInfo& info, bool kept = false) {
+    const SetupCache& cache = mSetupCache;
+    if (cache.valid && cache.record == &record && cache.rate == rate) {
+      if (kept) return cache.setup;
+      if (cache.changesValid && cache.changesOf == &info &&
+          cache.changes == info.parameterChanges() &&
+          cache.calibration == mCalibrations.load(std::memory_order_acquire))
+        return cache.setup;
+    }
+    return readChunkSetup(record, rate, info);
+  }
+  const Vendrak_OscChunkSetup& readChunkSetup(const Vendrak_OscParams& record, float rate,
+                                              const AM_ProcessInfo& info);
+  // [any] After the block wrote its own record: counts the change for the set-up's check.
+  void noteOwnRecordWritten(AM_ProcessInfo* info);
 
   SequencerValues mSequencer{};
   SetupCache mSetupCache{};

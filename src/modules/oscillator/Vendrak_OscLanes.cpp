@@ -221,7 +221,7 @@ void Vendrak_Osc::prepareVoice(std::int32_t offset, std::int32_t count, CircuitE
   const bool fallback = loadProcedure(entry) == &Vendrak_Osc::procedure<true>;
   if (!fallback) calibrateForRender(info);
   const Vendrak_OscChunkSetup& setup = chunkSetup(*record, Vendrak_OscRenderer::renderRate(info),
-                                                  (entry.flags & k_entryParametersKept) != 0);
+                                                  info, (entry.flags & k_entryParametersKept) != 0);
   const bool idle = (entry.flags & k_entryIdleVoice) != 0;
   if (!Vendrak_OscRenderer::deferrable(setup, idle)) {
     // What the chunk hands out needs its samples now: the voices before it first.

@@ -45,8 +45,9 @@ void Vendrak_Osc::procedure(std::int32_t* offset, std::int32_t* count, CircuitEn
   if constexpr (!kFallback) block->calibrateForRender(*info);
   // Voices left waiting by a side-by-side chunk go first (none, when the circuit ended it).
   block->renderPendingVoices();
-  const Vendrak_OscChunkSetup& setup = block->chunkSetup(
-      *record, Vendrak_OscRenderer::renderRate(*info), (entry->flags & k_entryParametersKept) != 0);
+  const Vendrak_OscChunkSetup& setup =
+      block->chunkSetup(*record, Vendrak_OscRenderer::renderRate(*info), *info,
+                        (entry->flags & k_entryParametersKept) != 0);
   Vendrak_OscRenderer renderer(*block, *voice, *record, setup, *info, *entry, span, kFallback);
   renderer.render();
 }

@@ -123,10 +123,17 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
   mRampScale = 1.f / float(16 * mUnits * mOversampling);
 }
 
-const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& record, float rate,
-                                                     bool kept) {
+const Vendrak_OscChunkSetup& Vendrak_Osc::readChunkSetup(const Vendrak_OscParams& record,
+                                                         float rate, const AM_ProcessInfo& info) {
   SetupCache& cache = mSetupCache;
-  if (kept && cache.valid && cache.record == &record && cache.rate == rate) return cache.setup;
+  // Counted before the words are read: a setter's write that races with the reading counts
+  // after it, and the next chunk reads them again.
+  const std::uint32_t changes = info.parameterChanges();
+  const bool own = &record == params();
+  const std::uint32_t calibration = mCalibrations.load(std::memory_order_acquire);
+  cache.changes = changes;
+  cache.changesOf = &info;
+  cache.changesValid = own;
   // The record is written by setters on other threads: every 32-bit word is read atomically.
   std::uint32_t words[kRecordWords];
   const auto* from = reinterpret_cast<const std::uint32_t*>(&record);
@@ -142,11 +149,10 @@ const Vendrak_OscChunkSetup& Vendrak_Osc::chunkSetup(const Vendrak_OscParams& re
   constexpr std::size_t kTableFirst = offsetof(Vendrak_OscParams, cutoffTable) / 4;
   constexpr std::size_t kTableEnd = kTableFirst + sizeof(Vendrak_OscParams::cutoffTable) / 4;
   static_assert(offsetof(Vendrak_OscParams, cutoffTable) % 4 == 0 && kTableEnd <= kRecordWords);
-  const std::uint32_t calibration = mCalibrations.load(std::memory_order_acquire);
   read(0, kTableFirst);
   read(kTableEnd, kRecordWords);
-  if (cache.valid && cache.record == &record && &record == params() &&
-      cache.calibration == calibration && cache.rate == rate &&
+  if (cache.valid && cache.record == &record && own && cache.calibration == calibration &&
+      cache.rate == rate &&
       std::memcmp(cache.words, words, sizeof(std::uint32_t) * kTableFirst) == 0 &&
       std::memcmp(cache.words + kTableEnd, words + kTableEnd,
                   sizeof(std::uint32_t) * (kRecordWords - kTableEnd)) == 0)

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -559,6 +560,37 @@ TEST(ParaMan, MidiLearnCommandSelectsParametersToLearn) {
   const std::int32_t clear[2] = {-1, 1};
   pm->setParameterValueComplex(cmd, clear, 8);
   EXPECT_EQ(engine.midiLearnCount(), 0);
+}
+
+// Modules keep what they derived from their records while the render record's change count
+// stays where it was (AM_ProcessInfo::parameterChanges): every write of a value location counts,
+// a ramp's steps included, and a block that writes nothing counts nothing.
+TEST(ParaMan, EveryWriteOfAValueLocationCountsAChangeAndAQuietBlockNone) {
+  RampFixture f;
+  f.engine.blocks(AM_ParaMan::kRampSteps + 1);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool counts;
+  };
+  auto set = [&f](std::int32_t k, float value, bool immediate) {
+    return [&f, k, value, immediate] { f.pm->setParam(f.index(k), value, 44100.f, immediate); };
+  };
+  const Step steps[] = {
+      {"a quiet block", [&f] { f.engine.block(); }, false},
+      {"a plain value set", set(3, 0.5f, false), true},
+      {"an integer set", set(1, 3.f, false), true},
+      {"a smoothed value set at once", set(0, 10.f, true), true},
+      {"a smoothed value's new target, posted", set(0, 60.f, false), false},
+      {"the ramp's first step", [&f] { f.engine.block(); }, true},
+      {"the ramp's last steps", [&f] { f.engine.blocks(AM_ParaMan::kRampSteps); }, true},
+      {"a block after the ramp", [&f] { f.engine.block(); }, false},
+  };
+  for (const Step& step : steps) {
+    const std::uint32_t before = f.engine.info()->parameterChanges();
+    step.act();
+    EXPECT_EQ(f.engine.info()->parameterChanges() != before, step.counts) << step.name;
+  }
 }
 
 }  // namespace

@@ -179,6 +179,8 @@ TEST(OscSweep, HostileRecordValuesAreHeldToTheirRanges) {
     for (std::size_t i = 0; i < end; ++i) words[i] = fill.word;
     p->calibratedRate = 48000.f;
     p->calibratedQuality = 0;
+    // Counted as every writer of a record counts its writes, so the block reads them.
+    f.engine->getProcessInfo()->noteParameterChange();
     const std::size_t from = f.left.size();
     f.render(9600);
     EXPECT_EQ(problems(f, from), "") << fill.what;
