@@ -24,6 +24,15 @@ trx_cache_setup() {
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
+# trx_build <cmake --build arguments...>: builds with the compilers' and linker's heaps on the
+# kernel's large pages (glibc's malloc asks for them; the page size the machine allows, else as
+# before). A compile takes hundreds of thousands of page faults on small pages, each dear on a
+# virtual machine: measured on clang's sanitizer compiles (docs/PERFORMANCE.md, CI times), a
+# tenth of the faults and less CPU. Only the builds: the tests keep the memory they had.
+trx_build() {
+  GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 cmake --build "$@"
+}
+
 # trx_install_ardour: installs Debian's Ardour, the outside host of scripts/test-hosts, unless it
 # is there.
 trx_install_ardour() {
