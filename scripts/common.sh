@@ -24,11 +24,12 @@ trx_cache_setup() {
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
-# trx_build <cmake --build arguments...>: builds with the compilers' and linker's heaps on the
-# kernel's large pages (glibc's malloc asks for them; the page size the machine allows, else as
-# before). A compile takes hundreds of thousands of page faults on small pages, each dear on a
-# virtual machine: measured on clang's sanitizer compiles (docs/PERFORMANCE.md, CI times), a
-# tenth of the faults and less CPU. Only the builds: the tests keep the memory they had.
+# trx_build <cmake --build arguments...>: builds with glibc's malloc asking the kernel for large
+# (transparent huge) pages for the compilers' and the linker's heaps, where the machine gives them
+# on request; elsewhere nothing changes. A clang compile otherwise takes a page fault per 4 KiB
+# page it grows by, hundreds of thousands, dear on a virtual machine: on this one its CPU time
+# fell by about a tenth (libraries) to a quarter (test batches) (docs/PERFORMANCE.md, CI times).
+# Only the builds: the programs the tests run keep the memory they had.
 trx_build() {
   GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 cmake --build "$@"
 }
