@@ -28,7 +28,8 @@ trx_cache_setup() {
 # (transparent huge) pages for the compilers' and the linker's heaps, where the machine gives them
 # on request; elsewhere nothing changes. A clang compile otherwise takes a page fault per 4 KiB
 # page it grows by, hundreds of thousands, dear on a virtual machine: on this one its CPU time
-# fell by about a tenth (libraries) to a quarter (test batches) (docs/PERFORMANCE.md, CI times).
+# fell by 5 to 13 % (library batches) and 20 to 40 % (test batches) (docs/PERFORMANCE.md, CI
+# times).
 # Only the builds: the programs the tests run keep the memory they had.
 trx_build() {
   GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 cmake --build "$@"
