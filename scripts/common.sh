@@ -24,6 +24,17 @@ trx_cache_setup() {
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
+# trx_build <cmake --build arguments...>: builds with glibc's malloc asking the kernel for large
+# (transparent huge) pages for the compilers' and the linker's heaps, where the machine gives them
+# on request; elsewhere nothing changes. A clang compile otherwise takes a page fault per 4 KiB
+# page it grows by, hundreds of thousands, dear on a virtual machine: on this one its CPU time
+# fell by 5 to 13 % (library batches) and 20 to 40 % (test batches) (docs/PERFORMANCE.md, CI
+# times).
+# Only the builds: the programs the tests run keep the memory they had.
+trx_build() {
+  GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 cmake --build "$@"
+}
+
 # trx_install_ardour: installs Debian's Ardour, the outside host of scripts/test-hosts, unless it
 # is there.
 trx_install_ardour() {
