@@ -314,7 +314,7 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   };
   // A row's `steps` values (a multiple of 4: four per 16-frame unit) all set to one value, four
   // at a time.
-  auto fill = [steps](float* values, float value) {
+  auto fill = [=](float* values, float value) {
     const AM_Vec4 four(value);
     for (std::int32_t k = 0; k < steps; k += 4) four.storeUnaligned(values + k);
   };
