@@ -538,9 +538,7 @@ void AM_View_Knob::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
 bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const auto [kind, argument] = AM_MenuCommand::decode(item->value);
   if (ownerTag == 0 && kind == AM_MenuCommand::kOwn) {
     if (argument == 202 || argument == 203) {
       if (mViewMan) viewParts()->input().setKeyControlEnabled(argument == 203);

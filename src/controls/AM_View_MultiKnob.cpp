@@ -212,9 +212,7 @@ bool AM_View_MultiKnob::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_MultiKnob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const auto [kind, argument] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kMultiKnobKind &&
       argument == kTouchSelectItem) {
     mTouchSelect = !mTouchSelect;
