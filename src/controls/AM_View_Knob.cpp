@@ -16,11 +16,9 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
-#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
 #include "AM_View_KnobInt.h"
-#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -166,11 +164,8 @@ void AM_View_Knob::setKnobValue(float v) { setValue(0, &v); }
 
 void AM_View_Knob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_View_ModClient::addChild(child, layerMask, relative);
-  if (mMenuNames.empty() || !child) return;
   // The caption's text comes from the knob: the current Menu name.
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child))
-    text->setControlText(currentMenuName());
+  if (!mMenuNames.empty() && child) knob_common::showNameInCaption(*child, currentMenuName());
 }
 
 bool AM_View_Knob::acceptsKeyControl() {

@@ -13,10 +13,8 @@
 #include "AM_MenuCommand.h"
 #include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
-#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
-#include "AM_View_Label.h"
 #include "AM_View_Rec_Knob.h"
 #include "ParameterInfo.h"
 
@@ -101,12 +99,7 @@ void AM_View_MultiKnob::setParameterValue(std::int32_t port, void* value) {
 
 void AM_View_MultiKnob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_ViewControl::addChild(child, layerMask, relative);
-  if (mNames[0].empty() || !child) return;
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    const char* name = menuName(1);
-    text->setControlText(name ? name : "...");
-  }
+  if (!mNames[0].empty() && child) knob_common::showNameInCaption(*child, menuName(1));
 }
 
 // --- pointer --------------------------------------------------------------------------------

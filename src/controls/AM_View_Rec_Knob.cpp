@@ -16,7 +16,6 @@
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
-#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -120,13 +119,9 @@ void AM_View_Rec_Knob::setParameterValue(std::int32_t port, void* value) {
 
 void AM_View_Rec_Knob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_ViewControl::addChild(child, layerMask, relative);
-  if (mNames.empty() || !child) return;
   // The caption shows the knob's name entry, not a text of its own.
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    const char* name = currentName();
-    text->setControlText(mNameShown && name ? name : "...");
-  }
+  if (!mNames.empty() && child)
+    knob_common::showNameInCaption(*child, mNameShown ? currentName() : nullptr);
 }
 
 // --- pointer and timer ----------------------------------------------------------------------
