@@ -28,6 +28,15 @@
 // The owner's connectClient(client, false) unties a client from its previous owner, so that an
 // owner may add its own work to a tie.
 //
+// An owner control derives from AM_ClientTiesControl<Ties>, which keeps the ties and answers
+// the design menu's client submenu, the choice of its items, the "client" lines and their
+// reading; the owner only names it a friend and overrides connectClient to add its own work:
+//
+//   class AM_View_Palette : public AM_ClientTiesControl<PaletteTies> {
+//     friend class AM_ClientTiesControl<PaletteTies>;
+//     ...
+//   };
+//
 // Thread: [editor].
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +46,7 @@
 #include "AM_ControlWalk.h"
 #include "AM_DebugLog.h"
 #include "AM_IViewParts.h"
+#include "AM_MenuCommand.h"
 #include "AM_PropertyLine.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMenuItem.h"
@@ -153,4 +163,57 @@ class AM_ClientTies {
 
   Owner& mOwner;
   Client* mSlots[kSlots] = {};
+};
+
+template <class Ties>
+class AM_ClientTiesControl : public AM_ViewControl {
+ public:
+  using Client = typename Ties::Client;
+  static constexpr std::int32_t kMaxClients = std::int32_t(AM_ClientTies<Ties>::kSlots);
+
+  AM_ClientTiesControl(AM_ViewMan* viewMan, const AM_Rect& bounds)
+      : AM_ViewControl(viewMan, bounds) {}
+
+  // Unties the client everywhere here; with connect, ties it to the first free slot (untying it
+  // from another owner first). With all slots taken the client stays untied.
+  virtual void connectClient(Client* client, bool connect) { ties().tie(client, connect); }
+  virtual bool isClientConnected(const Client* client) const { return ties().contains(client); }
+  Client* client(std::int32_t slot) const { return ties()[std::size_t(slot)]; }
+
+  // The base's design menu, then the submenu of every client control.
+  bool buildEditMenu(const AM_Point& point, bool open) override {
+    if (!mViewMan) return false;
+    AM_IViewParts& v = *viewParts();
+    beginDesignMenu(point, open);
+    ties().addMenu(v, kClientCommand);
+    return open ? v.menus().showMenu() : true;
+  }
+  // A chosen item of the client submenu toggles the tie of its control.
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override {
+    if (!item || ownerTag != AM_ViewMenuItem::kDesignOwnerTag ||
+        std::uint32_t(item->value) != kClientCommand)
+      return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+    ties().toggle(*item);
+    return true;
+  }
+  // The base's lines, then one "client" line per tied client.
+  void outputProperties(std::string* out) override {
+    AM_ViewControl::outputProperties(out);
+    if (!out) return;
+    ties().appendLines(out);
+  }
+  void setProperty(const char* name, std::int32_t id, const char* value) override {
+    if (!ties().readLine(name, value)) AM_ViewControl::setProperty(name, id, value);
+  }
+
+ protected:
+  static constexpr std::uint32_t kClientCommand =
+      AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0);
+
+  // The owner's ties (a member of the owner, so that they end before the owner's base).
+  AM_ClientTies<Ties>& ties() { return static_cast<typename Ties::Owner&>(*this).mClients; }
+  const AM_ClientTies<Ties>& ties() const {
+    return static_cast<const typename Ties::Owner&>(*this).mClients;
+  }
 };

@@ -533,9 +533,7 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t number = AM_MenuCommand::decode(word).argument;
+  const auto [kind, number] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     if (kind == kKindCommand && number == 1) {
       if (const auto* command = fromData<const AM_ViewCommand>(item)) mActionId = command->code;

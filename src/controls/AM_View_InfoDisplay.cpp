@@ -435,9 +435,7 @@ bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int
     mPresetPaths.clear();
     return true;
   }
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t index = AM_MenuCommand::decode(word).argument;
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const auto [kind, index] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kKindOwn) {
     if (index == 1 || index == 2) {
       mInfoMask ^= std::uint32_t(index);

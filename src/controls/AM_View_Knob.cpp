@@ -16,11 +16,9 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ControlsRegistrar.h"
-#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
 #include "AM_View_KnobInt.h"
-#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -166,11 +164,8 @@ void AM_View_Knob::setKnobValue(float v) { setValue(0, &v); }
 
 void AM_View_Knob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_View_ModClient::addChild(child, layerMask, relative);
-  if (mMenuNames.empty() || !child) return;
   // The caption's text comes from the knob: the current Menu name.
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child))
-    text->setControlText(currentMenuName());
+  if (!mMenuNames.empty() && child) knob_common::showNameInCaption(*child, currentMenuName());
 }
 
 bool AM_View_Knob::acceptsKeyControl() {
@@ -538,9 +533,7 @@ void AM_View_Knob::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
 bool AM_View_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const auto [kind, argument] = AM_MenuCommand::decode(item->value);
   if (ownerTag == 0 && kind == AM_MenuCommand::kOwn) {
     if (argument == 202 || argument == 203) {
       if (mViewMan) viewParts()->input().setKeyControlEnabled(argument == 203);

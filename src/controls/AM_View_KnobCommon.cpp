@@ -16,7 +16,9 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewProperty.h"
 #include "AM_View_ControlsRegistrar.h"
+#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
+#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 namespace knob_common {
@@ -62,6 +64,12 @@ std::vector<std::array<char, 32>> valueNameTable(AM_ViewControl& control,
     std::memcpy(names[k].data(), text, 31);
   }
   return names;
+}
+
+void showNameInCaption(AM_ViewControl& caption, const char* name) {
+  if (auto* label = dynamic_cast<AM_View_Label*>(&caption)) label->setTextFromOwner(true);
+  if (auto* text = dynamic_cast<AM_View_ITextControl*>(&caption))
+    text->setControlText(name ? name : "...");
 }
 
 float readFloat(const char* text) { return text ? std::strtof(text, nullptr) : 0.0f; }

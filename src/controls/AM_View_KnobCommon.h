@@ -1,7 +1,8 @@
 #pragma once
 // What the knob and the rotary switch share: their graphic slots, the modifier bits of their
 // gestures, the wheel step of a range, the blend mode of one graphic, the link offer
-// of a control link and the "Value To String" submenu of the design menu.
+// of a control link, the "Value To String" submenu of the design menu and the caption that
+// shows a value's name (the multi-knob and the recording knob use it too).
 //
 // Thread: [editor].
 #include <array>
@@ -41,6 +42,11 @@ void makeBlendProperties(AM_View_Property* out, std::int32_t* foreGround, std::i
 std::vector<std::array<char, 32>> valueNameTable(AM_ViewControl& control,
                                                  const ParameterInfo& parameter, double first,
                                                  double span);
+
+// A caption added as a child of a knob with value names shows the name of the knob's value
+// ("..." for none): a label takes its text from the knob from then on, any text control gets
+// the name now.
+void showNameInCaption(AM_ViewControl& caption, const char* name);
 
 // Reads a float as the description's "%f" does; 0 for a text that is no number.
 float readFloat(const char* text);

@@ -15,10 +15,8 @@
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
-#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
-#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -100,13 +98,9 @@ const char* AM_View_KnobInt::valueName(std::int64_t index) const {
 
 void AM_View_KnobInt::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_ViewControl::addChild(child, layerMask, relative);
-  if (mValueNames.empty() || !child) return;
   // The caption's text comes from the switch: the current value's name (not updated later).
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    const char* name = valueName(std::int64_t(mValue) - mMinValue);
-    text->setControlText(name ? name : "...");
-  }
+  if (!mValueNames.empty() && child)
+    knob_common::showNameInCaption(*child, valueName(std::int64_t(mValue) - mMinValue));
 }
 
 void AM_View_KnobInt::setParameterValue(std::int32_t port, void* value) {

@@ -274,9 +274,7 @@ bool AM_View_MetaXY::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_MetaXY::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (!item) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind,
-                     index = AM_MenuCommand::decode(word).argument;
+  const auto [kind, index] = AM_MenuCommand::decode(item->value);
   if (ownerTag == 0) {
     if (kind == AM_MenuCommand::kOwn && index == 200 && mViewMan)
       viewParts()->midiLearn().midiLearnParameter(getParamInfo(0));

@@ -13,10 +13,8 @@
 #include "AM_MenuCommand.h"
 #include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
-#include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
-#include "AM_View_Label.h"
 #include "AM_View_Rec_Knob.h"
 #include "ParameterInfo.h"
 
@@ -101,12 +99,7 @@ void AM_View_MultiKnob::setParameterValue(std::int32_t port, void* value) {
 
 void AM_View_MultiKnob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_ViewControl::addChild(child, layerMask, relative);
-  if (mNames[0].empty() || !child) return;
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    const char* name = menuName(1);
-    text->setControlText(name ? name : "...");
-  }
+  if (!mNames[0].empty() && child) knob_common::showNameInCaption(*child, menuName(1));
 }
 
 // --- pointer --------------------------------------------------------------------------------
@@ -212,9 +205,7 @@ bool AM_View_MultiKnob::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_MultiKnob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const auto [kind, argument] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kMultiKnobKind &&
       argument == kTouchSelectItem) {
     mTouchSelect = !mTouchSelect;

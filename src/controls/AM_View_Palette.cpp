@@ -10,16 +10,12 @@
 #include "AM_Format.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
-#include "AM_MenuCommand.h"
-#include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 
 namespace {
 
 const char kPaletteColourNames[4][32] = {"Background", "Border", "Highlite", "Text"};
 const char kPaletteGraphicNames[3][32] = {"PaletteBackground", "PaletteMin", "PaletteMax"};
-constexpr std::uint32_t kPaletteClientCommand =
-    AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0);
 constexpr float kLabelSize = 8.0f;
 }  // namespace
 
@@ -36,23 +32,13 @@ const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
                                                 .graphicSlots = kPaletteGraphicNames};
 
 AM_View_Palette::AM_View_Palette(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_ClientTiesControl(viewMan, bounds) {
   setup(kTraits);
   usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeBool("Vertical", &mVertical, true);
 }
 
 AM_View_Palette::~AM_View_Palette() = default;
-
-// --- ties ---------------------------------------------------------------------------------------
-
-bool AM_View_Palette::isClientConnected(const iPaletteClient* client) const {
-  return mClients.contains(client);
-}
-
-void AM_View_Palette::connectClient(iPaletteClient* client, bool connect) {
-  mClients.tie(client, connect);
-}
 
 // --- cells --------------------------------------------------------------------------------------
 
@@ -112,33 +98,4 @@ void AM_View_Palette::draw(AM_Context* context) {
       context->drawText(label, c.cell, AM_Context::kAlignCentre, true);
     }
   }
-}
-
-// --- design mode --------------------------------------------------------------------------------
-
-bool AM_View_Palette::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  AM_IViewParts& v = *viewParts();
-  beginDesignMenu(point, open);
-  mClients.addMenu(v, kPaletteClientCommand);
-  return open ? v.menus().showMenu() : true;
-}
-
-bool AM_View_Palette::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                             std::int32_t chosen, const AM_ViewMenuItem* item) {
-  const bool tie = item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-                   AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData);
-  if (!tie) return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  mClients.toggle(*item);
-  return true;
-}
-
-void AM_View_Palette::outputProperties(std::string* out) {
-  AM_ViewControl::outputProperties(out);
-  if (!out) return;
-  mClients.appendLines(out);
-}
-
-void AM_View_Palette::setProperty(const char* name, std::int32_t id, const char* value) {
-  if (!mClients.readLine(name, value)) AM_ViewControl::setProperty(name, id, value);
 }

@@ -68,9 +68,11 @@ struct AM_PaletteTies {
   }
 };
 
-class AM_View_Palette : public AM_ViewControl {
+// The client submenu, the "client" lines and the ties come from AM_ClientTiesControl.
+class AM_View_Palette : public AM_ClientTiesControl<AM_PaletteTies> {
+  friend class AM_ClientTiesControl<AM_PaletteTies>;
+
  public:
-  static constexpr std::int32_t kMaxClients = AM_ClientTies<AM_PaletteTies>::kSlots;
   static constexpr std::int32_t kMaxEntries = 16;
 
   static const AM_ControlTraits kTraits;
@@ -82,18 +84,8 @@ class AM_View_Palette : public AM_ViewControl {
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   // Wheel events stop here.
   bool mouseWheel(float, std::uint32_t) override { return false; }
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
-  // The base's lines, then one "client" line per tied client.
-  void outputProperties(std::string* out) override;
-  void setProperty(const char* name, std::int32_t id, const char* value) override;
 
-  // Unties the client everywhere here; with connect, ties it to the first free slot (untying it
-  // from another palette first). With all slots taken the client stays untied.
-  virtual void connectClient(iPaletteClient* client, bool connect);
-  virtual bool isClientConnected(const iPaletteClient* client) const;
   // Copies the first client's shown entries into cells (at most 16) and repaints; without a
   // first client the last cells stay.
   virtual void rebuildEntries();
@@ -101,7 +93,6 @@ class AM_View_Palette : public AM_ViewControl {
   std::int32_t entryCount() const { return mEntryCount; }
   const PaletteEntry& entry(std::int32_t i) const { return mEntries[i].entry; }
   const AM_Rect& cell(std::int32_t i) const { return mEntries[i].cell; }
-  iPaletteClient* client(std::int32_t slot) const { return mClients[slot]; }
 
  private:
   struct Cell {

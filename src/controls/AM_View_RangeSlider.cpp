@@ -14,7 +14,6 @@
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_Modifiers.h"
-#include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "ParameterInfo.h"
 
@@ -27,7 +26,6 @@ const ParameterPortDescription kRangeSliderPorts[] = {{0, "Min Value", 1, kRange
                                                       {3, "Scroll", 1, kRangeSliderFloatTypes}};
 const char kRangeSliderColourNames[4][32] = {"Background", "Border", "Value", "Bar"};
 const char kRangeSliderGraphicNames[3][32] = {"SliderBackground", "SliderMin", "SliderMax"};
-constexpr std::uint32_t kClientCommand = 16;
 
 AM_Rect ordered(float x0, float y0, float x1, float y1) {
   return AM_Rect{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
@@ -53,7 +51,7 @@ const AM_ControlTraits AM_View_RangeSlider::kTraits{.typeName = "RangeSlider",
                                                     .graphicSlots = kRangeSliderGraphicNames};
 
 AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_ClientTiesControl(viewMan, bounds) {
   setup(kTraits);
   usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("triangle Height", &mThickness, 3, 16, 6, 1);
@@ -67,10 +65,6 @@ AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewMan* viewMan, const AM_Rect& bou
 AM_View_RangeSlider::~AM_View_RangeSlider() = default;
 
 // --- clients ----------------------------------------------------------------------------------
-
-bool AM_View_RangeSlider::isClientConnected(const iRangeSliderClient* client) const {
-  return mClients.contains(client);
-}
 
 void AM_View_RangeSlider::takeLimits(iRangeSliderClient* client) {
   mRangeStart = 0.0f;
@@ -339,36 +333,6 @@ void AM_View_RangeSlider::autoSlideStep() {
   }
   setRange(low, high, this);
   updateZoomAndScroll();
-}
-
-// --- menus and description lines -------------------------------------------------------------
-
-bool AM_View_RangeSlider::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  AM_IViewParts& v = *viewParts();
-  beginDesignMenu(point, open);
-  mClients.addMenu(v, kClientCommand);
-  return open ? v.menus().showMenu() : true;
-}
-
-bool AM_View_RangeSlider::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      std::uint32_t(item->value) == kClientCommand) {
-    mClients.toggle(*item);
-    return true;
-  }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-}
-
-void AM_View_RangeSlider::outputProperties(std::string* out) {
-  AM_ViewControl::outputProperties(out);
-  if (!out) return;
-  mClients.appendLines(out);
-}
-
-void AM_View_RangeSlider::setProperty(const char* name, std::int32_t id, const char* value) {
-  if (!mClients.readLine(name, value)) AM_ViewControl::setProperty(name, id, value);
 }
 
 // --- drawing ----------------------------------------------------------------------------------

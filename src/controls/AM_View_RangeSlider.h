@@ -59,9 +59,11 @@ struct AM_RangeSliderTies {
   }
 };
 
-class AM_View_RangeSlider : public AM_ViewControl {
+// The client submenu, the "client" lines and the ties come from AM_ClientTiesControl.
+class AM_View_RangeSlider : public AM_ClientTiesControl<AM_RangeSliderTies> {
+  friend class AM_ClientTiesControl<AM_RangeSliderTies>;
+
  public:
-  static constexpr std::int32_t kMaxClients = AM_ClientTies<AM_RangeSliderTies>::kSlots;
   // Ports.
   static constexpr std::int32_t kMinPort = 0;
   static constexpr std::int32_t kMaxPort = 1;
@@ -85,13 +87,7 @@ class AM_View_RangeSlider : public AM_ViewControl {
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   void timer() override { autoSlideStep(); }
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
-  // The base's, then one "client" line per connected client.
-  void outputProperties(std::string* out) override;
-  void setProperty(const char* name, std::int32_t id, const char* value) override;
 
   // Normalised positions (0..1) and values of the two ends.
   virtual float getLowPosition();
@@ -106,8 +102,8 @@ class AM_View_RangeSlider : public AM_ViewControl {
   // Applies a window (see the .cpp for the refusals); clients other than the sender hear it.
   virtual void setRange(float low, float high, const void* sender);
   virtual void updateZoomAndScroll();
-  virtual void connectClient(iRangeSliderClient* client, bool connect);
-  virtual bool isClientConnected(const iRangeSliderClient* client) const;
+  // A new tie takes the client's range and shows all of it.
+  void connectClient(iRangeSliderClient* client, bool connect) override;
 
   std::int32_t dragMode() const { return mDragMode; }
   float rangeEnd() const { return mRangeEnd; }

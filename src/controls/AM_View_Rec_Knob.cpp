@@ -16,7 +16,6 @@
 #include "AM_View_ITextControl.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
-#include "AM_View_Label.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
@@ -120,13 +119,9 @@ void AM_View_Rec_Knob::setParameterValue(std::int32_t port, void* value) {
 
 void AM_View_Rec_Knob::addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) {
   AM_ViewControl::addChild(child, layerMask, relative);
-  if (mNames.empty() || !child) return;
   // The caption shows the knob's name entry, not a text of its own.
-  if (auto* label = dynamic_cast<AM_View_Label*>(child)) label->setTextFromOwner(true);
-  if (auto* text = dynamic_cast<AM_View_ITextControl*>(child)) {
-    const char* name = currentName();
-    text->setControlText(mNameShown && name ? name : "...");
-  }
+  if (!mNames.empty() && child)
+    knob_common::showNameInCaption(*child, mNameShown ? currentName() : nullptr);
 }
 
 // --- pointer and timer ----------------------------------------------------------------------
@@ -249,9 +244,7 @@ bool AM_View_Rec_Knob::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Rec_Knob::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                               std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const auto [kind, argument] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && kind == kRecKnobKind &&
       argument == kOffsetItem) {
     if (item->dataA >= 1 && item->dataA <= std::uint64_t(kMaxOffsetItem))

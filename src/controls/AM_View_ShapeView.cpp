@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
+#include "AM_GraphicSetup.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Shape.h"
-#include "AM_ShapeClasses.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_ViewMessages.h"
 #include "AM_View_ColourView.h"
@@ -27,12 +28,19 @@ const ParameterPortDescription kShapeViewPorts[3] = {
 constexpr char kShapeViewColourNames[1][32] = {"Background"};
 constexpr char kShapeViewGraphicNames[1][32] = {"Background"};
 
-// The shapes of "create new", in menu order; the command is own(kShapeCreateBase + index).
+// The shapes of "create new", in menu order; the command is own(kShapeCreateBase + index). Each
+// is made as the description's graphic type of the same index; the first two take the current
+// theme.
 constexpr const char* kShapeViewCreateNames[] = {"Circ Shape",     "Ticks",        "Rot Triangle",
                                                  "Star Shape",     "Rounded Rect", "Lolli Rect",
                                                  "Captioned Rect", "Hexrect"};
+constexpr const char* kShapeViewCreateTypes[] = {"circ",           "tick ring",    "rotate tri",
+                                                 "star shape",     "rounded rect", "lolli rect",
+                                                 "captioned rect", "hexarect"};
+static_assert(std::size(kShapeViewCreateNames) == std::size(kShapeViewCreateTypes));
+constexpr std::int32_t kShapeThemedCount = 2;
 constexpr std::int32_t kShapeCreateBase = 1;
-constexpr std::int32_t kShapeCreateCount = 8;
+constexpr std::int32_t kShapeCreateCount = std::int32_t(std::size(kShapeViewCreateNames));
 constexpr std::int32_t kShapeTogglePreferNative = 20;
 constexpr std::uint32_t kShapeChooseShape = AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0);
 // The answers of the broadcasts that fill the menu.
@@ -255,37 +263,12 @@ void AM_View_ShapeView::mouseDrag(const AM_Point& point, std::uint32_t /*modifie
 }
 
 void AM_View_ShapeView::createShape(std::int32_t kind) {
-  if (!mViewMan) return;
-  const std::int32_t theme = viewParts()->graphics().currentThemeId();
-  AM_Shape* shape = nullptr;
-  switch (kind) {
-    case 0:
-      shape = new AM_ShapeCirc(graphicsRegistry(), theme);
-      break;
-    case 1:
-      shape = new AM_ShapeTickRing(graphicsRegistry(), theme);
-      break;
-    case 2:
-      shape = new AM_ShapeRotateTri(graphicsRegistry(), 0);
-      break;
-    case 3:
-      shape = new AM_ShapeStar(graphicsRegistry(), 0);
-      break;
-    case 4:
-      shape = new AM_RoundRect(graphicsRegistry(), 0);
-      break;
-    case 5:
-      shape = new AM_LolliRect(graphicsRegistry(), 0);
-      break;
-    case 6:
-      shape = new AM_CaptionRect(graphicsRegistry(), 0);
-      break;
-    case 7:
-      shape = new AM_ShapeHexaRect(graphicsRegistry(), 0);
-      break;
-    default:
-      return;
-  }
+  if (!mViewMan || kind < 0 || kind >= kShapeCreateCount) return;
+  const std::int32_t theme =
+      kind < kShapeThemedCount ? viewParts()->graphics().currentThemeId() : 0;
+  // Every type of the table is a shape.
+  auto* shape = static_cast<AM_Shape*>(
+      createGraphicOfType(*graphicsRegistry(), kShapeViewCreateTypes[kind], theme));
   shape->setPathIndex(1);
   // A designer's new shape is written with the GUI description.
   shape->addFlags(AM_GuiObject::kFlagSelected);

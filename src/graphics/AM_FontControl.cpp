@@ -5,6 +5,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Font.h"
 #include "AM_IGraphicsRegistry.h"
+#include "AM_PropertyLine.h"
 
 namespace {
 
@@ -61,10 +62,7 @@ AM_View_Property* AM_FontControl::propertyAt(std::int32_t index) {
 
 void AM_FontControl::writeSetupLinks(std::string* out) {
   if (!out || !mFont) return;
-  char line[160];
-  AM_STD::sprintf(line, "\nPROPERTY control='%s' name='font' id='0' value='%s'", getName(),
-                  mFont->getName());
-  out->append(line);
+  appendPropertyLine(*out, getName(), "font", 0, "%s", mFont->getName());
 }
 
 void AM_FontControl::readProperty(const char* name, std::int32_t /*id*/, const char* value) {

@@ -13,6 +13,7 @@
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
+#include "AM_PropertyLine.h"
 
 namespace abstract_table_control_cpp {
 namespace {
@@ -641,18 +642,9 @@ AM_ViewControl* AM_View_AbstractTableControl::findInEditor(const char* name) {
 void AM_View_AbstractTableControl::outputProperties(std::string* out) {
   AM_View_FontControl::outputProperties(out);
   if (!out) return;
-  char line[256];
-  if (mDeleteAllPane) {
-    std::snprintf(line, sizeof line,
-                  "\nPROPERTY control='%s' name='deleteAllPane' id='1' value='%s'", getName(),
-                  mDeleteAllPane->getName());
-    *out += line;
-  }
-  if (mMaster) {
-    std::snprintf(line, sizeof line, "\nPROPERTY control='%s' name='masterTable' id='1' value='%s'",
-                  getName(), mMaster->getName());
-    *out += line;
-  }
+  if (mDeleteAllPane)
+    appendPropertyLine(*out, getName(), "deleteAllPane", 1, "%s", mDeleteAllPane->getName());
+  if (mMaster) appendPropertyLine(*out, getName(), "masterTable", 1, "%s", mMaster->getName());
 }
 
 void AM_View_AbstractTableControl::readTextProperty(const char* name, std::int32_t /*id*/,

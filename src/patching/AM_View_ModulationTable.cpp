@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "AM_DebugLog.h"
 #include "AM_IViewParts.h"
 #include "AM_ModuleDescription.h"
+#include "AM_PropertyLine.h"
 #include "AM_UndoObject.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
@@ -318,13 +318,8 @@ void AM_View_ModulationTable::outputProperties(std::string* out) {
   }
   AM_View_AbstractTableControl::outputProperties(out);
   const std::string name = sourceName(mWatched);
-  if (mWatched > 0 && !name.empty()) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "\nPROPERTY control='%s' name='watchedModSource' id='1' value='%s'", getName(),
-                  name.c_str());
-    *out += line;
-  }
+  if (mWatched > 0 && !name.empty())
+    appendPropertyLine(*out, getName(), "watchedModSource", 1, "%s", name.c_str());
 }
 
 void AM_View_ModulationTable::openChooser(const AM_Point& point) {

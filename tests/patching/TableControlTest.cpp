@@ -1,6 +1,7 @@
 // The table framework on the editor bench: scroll geometry over row counts, presses routed to
 // cells, integer and float drags, the scroll bar, chains of linked tables paging and handing
-// over their selection and add row, the link lines written and read back, hostile look values.
+// over their selection and add row, the link lines written and read back (whole with the longest
+// names), hostile look values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -296,6 +297,23 @@ TEST(TableControl, LinkLinesAreWrittenAndReadBackAndBadNamesLeaveTheLinkUnset) {
                   "\n");
   EXPECT_EQ(again.table("B")->masterTable(), again.table("A"));
   EXPECT_EQ(again.table("A")->getDeleteAllPane(), again.find("Confirm"));
+}
+
+TEST(TableControl, LinkLinesKeepTheLongestNamesWhole) {
+  // Control names hold 31 characters; lines naming two of them are written whole.
+  const std::string master(31, 'M'), follower(31, 'F'), pane(31, 'P');
+  TableDesk desk(tableLine(master.c_str(), 0, 0) + tableLine(follower.c_str(), 300, 0) +
+                 "CONTROL type='Pane' name='" + pane + "' bounds='0 0 10 10' parent='root'\n" +
+                 property(follower.c_str(), "masterTable", master) +
+                 property(follower.c_str(), "deleteAllPane", pane));
+  std::string lines;
+  desk.table(follower.c_str())->outputProperties(&lines);
+  EXPECT_NE(lines.find("\nPROPERTY control='" + follower + "' name='deleteAllPane' id='1' value='" +
+                       pane + "'"),
+            std::string::npos);
+  EXPECT_NE(lines.find("\nPROPERTY control='" + follower + "' name='masterTable' id='1' value='" +
+                       master + "'"),
+            std::string::npos);
 }
 
 TEST(TableControl, HostileLookValuesKeepTheGeometryFinite) {
