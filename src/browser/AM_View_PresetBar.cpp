@@ -52,7 +52,7 @@ ModulePresetList* AM_View_PresetBar::list() const {
 AM_ViewControl* AM_View_PresetBar::browserPane() const {
   if (mBrowserPane.empty() || !mViewMan) return nullptr;
   if (!mPane) {
-    AM_ViewControl* pane = findControlByName(viewParts()->tree().getRoot(), mBrowserPane.c_str());
+    AM_ViewControl* pane = findInEditor(mBrowserPane.c_str());
     mPane = pane == this ? nullptr : pane;
   }
   return mPane;

@@ -381,8 +381,8 @@ void AM_View_PresetInspector::addSpacer() {
   append(spacer);
 }
 
-AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const char* text,
-                                                      std::int32_t colour) {
+AM_View_Label* AM_View_PresetInspector::newLineLabel(const char* name, const char* text,
+                                                     std::int32_t colour) {
   const MadeContentScope unnumbered(viewParts());
   auto* label = new AM_View_Label(mViewMan, elementBounds());
   label->setName(name);
@@ -393,6 +393,12 @@ AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const ch
   label->fontPart().setFontSize(mContentFontSize);
   label->setColour(getColour(colour), 0);
   label->setColour(getColour(colour + 1), 1);
+  return label;
+}
+
+AM_View_Label* AM_View_PresetInspector::makeLineLabel(const char* name, const char* text,
+                                                      std::int32_t colour) {
+  AM_View_Label* label = newLineLabel(name, text, colour);
   append(label);
   return label;
 }
@@ -415,16 +421,8 @@ AM_View_Header* AM_View_PresetInspector::makeSectionHeader(const std::string& ti
 AM_View_Header* AM_View_PresetInspector::makeTextSection(const char* title) {
   const MadeContentScope unnumbered(viewParts());
   AM_View_Header* header = makeSectionHeader(title);
-  auto* label = new AM_View_Label(mViewMan, elementBounds());
-  label->setName(title);
-  label->setTextFromOwner(true);
-  label->setText(title);
-  label->fontPart().setAlignment(0);
-  label->fontPart().setVAlignment(1);
-  label->fontPart().setFontSize(mContentFontSize);
+  AM_View_Label* label = newLineLabel(title, title, kAuthorBackground);
   label->setWrapMode(true, mLook.lineHeight);
-  label->setColour(getColour(kAuthorBackground), 0);
-  label->setColour(getColour(kAuthorText), 1);
   label->setFlags(label->getFlags() & ~kFlagEditable);
   header->addChild(label, kAllLayers, false);
   append(header);

@@ -202,6 +202,9 @@ class AM_View_PresetInspector : public AM_ViewControl,
   void append(AM_ViewControl* element);
   AM_Rect elementBounds() const;
   void addSpacer();
+  // A label of the content font, left and centred, in the colours of slot colour (background)
+  // and the next (text); makeLineLabel also appends it.
+  AM_View_Label* newLineLabel(const char* name, const char* text, std::int32_t colour);
   AM_View_Label* makeLineLabel(const char* name, const char* text, std::int32_t colour);
   AM_View_Header* makeSectionHeader(const std::string& title);
   AM_View_Header* makeTextSection(const char* title);

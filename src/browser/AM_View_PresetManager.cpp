@@ -649,16 +649,21 @@ void AM_View_PresetManager::startTextEntry(const std::string& text, std::intptr_
 void AM_View_PresetManager::textEntryEnded(bool cancelled, std::intptr_t mode) {
   PresetFolder* root = mList ? mList->rootFolder() : nullptr;
   const std::string text = mEntryText;
-  if (mode == kEntryNewFolder) {
-    PresetFolder* parent = root ? root->findFolderByDirectory(mEditPath) : nullptr;
-    if (!parent) {
-      logFormatOneString("ERORR: Could not find folder '{}' for create folder.",
-                         AM_Presets::narrowPath(mEditPath));
-      return;
+  // The folder the entry was opened for, its path then forgotten; a missing one is logged.
+  const auto editedFolder = [&](PresetFolder* found, const char* missing) -> PresetFolder* {
+    if (!found) {
+      logFormatOneString(missing, AM_Presets::narrowPath(mEditPath));
+      return nullptr;
     }
+    mEditPath.clear();
+    return found;
+  };
+  if (mode == kEntryNewFolder) {
+    PresetFolder* parent = editedFolder(root ? root->findFolderByDirectory(mEditPath) : nullptr,
+                                        "ERORR: Could not find folder '{}' for create folder.");
+    if (!parent) return;
     const std::string name = trimmed(text);
     AM_STD::debugPrintf("New folder '%s'", text.c_str());
-    mEditPath.clear();
     if (!cancelled) {
       if (!name.empty())
         mList->createFolder(*parent, name);
@@ -666,26 +671,20 @@ void AM_View_PresetManager::textEntryEnded(bool cancelled, std::intptr_t mode) {
         AM_STD::debugPrintf("zero length - preset folder creation discarted");
     }
   } else if (mode == kEntryRename) {
-    PresetFolder* folder = root ? root->findFolderByTreePath(mEditPath, false) : nullptr;
-    if (!folder) {
-      logFormatOneString("Error: Could not find folder '{}' for rename folder",
-                         AM_Presets::narrowPath(mEditPath));
-      return;
-    }
-    mEditPath.clear();
+    PresetFolder* folder =
+        editedFolder(root ? root->findFolderByTreePath(mEditPath, false) : nullptr,
+                     "Error: Could not find folder '{}' for rename folder");
+    if (!folder) return;
     if (!holdsNonBlank(mEntryText))
       AM_STD::debugPrintf("zero length - preset folder rename discarted");
     else if (text != folder->name())
       folder->rename(text);
   } else if (mode == kEntryNameAfterDrop) {
     if (cancelled) return;
-    PresetFolder* folder = root ? root->findFolderByTreePath(mEditPath, false) : nullptr;
-    if (!folder) {
-      logFormatOneString("Error: Could not find folder '{}' to create bank",
-                         AM_Presets::narrowPath(mEditPath));
-      return;
-    }
-    mEditPath.clear();
+    PresetFolder* folder =
+        editedFolder(root ? root->findFolderByTreePath(mEditPath, false) : nullptr,
+                     "Error: Could not find folder '{}' to create bank");
+    if (!folder) return;
     performTreeFolderAction(*mList, *folder, mPendingActionLabel, {text});
   }
   invalidate();

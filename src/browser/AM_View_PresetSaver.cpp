@@ -90,8 +90,7 @@ AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewMan* viewMan, const AM_Rect& bou
 }
 
 AM_ViewControl* AM_View_PresetSaver::clientPane() const {
-  if (mClientPaneName.empty() || !mViewMan) return nullptr;
-  return findControlByName(viewParts()->tree().getRoot(), mClientPaneName.c_str());
+  return mClientPaneName.empty() ? nullptr : findInEditor(mClientPaneName.c_str());
 }
 
 void AM_View_PresetSaver::setClientPane(AM_ViewControl* pane) {
@@ -112,9 +111,7 @@ void AM_View_PresetSaver::readExtraProperty(const char* name, std::int32_t id, c
 }
 
 void AM_View_PresetSaver::updatePresetTypeLabel() {
-  if (!mViewMan) return;
-  if (auto* label = dynamic_cast<AM_View_ITextControl*>(
-          findControlByName(viewParts()->tree().getRoot(), "_PresetType")))
+  if (auto* label = dynamic_cast<AM_View_ITextControl*>(findInEditor("_PresetType")))
     label->setControlText(mListName.c_str());
 }
 
@@ -444,8 +441,7 @@ bool AM_View_PresetSaver::mouseDown(const AM_Point& point, std::uint32_t modifie
     }
     return true;
   }
-  if (!contextClick && mOpenBrowserOption &&
-      findControlByName(viewParts()->tree().getRoot(), "_PresetFolders")) {
+  if (!contextClick && mOpenBrowserOption && findInEditor("_PresetFolders")) {
     openBrowser();
     return true;
   }
@@ -570,7 +566,7 @@ bool AM_View_PresetSaver::performEditMenuCommand(const AM_Point& point, std::int
       return true;
     case kTagThisPatch:
     case kCloseTags:
-      if (AM_ViewControl* tagPane = findControlByName(viewParts()->tree().getRoot(), "TagPane")) {
+      if (AM_ViewControl* tagPane = findInEditor("TagPane")) {
         tagPane->setVisible(command == kTagThisPatch, AM_ViewControl::kAllLayers, false);
         viewParts()->tree().getRoot()->invalidate();
       }

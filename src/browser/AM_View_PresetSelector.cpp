@@ -152,9 +152,8 @@ void AM_View_PresetSelector::attachSaver(const std::string& listName, AM_View_Pr
 }
 
 AM_View_PresetSaver* AM_View_PresetSelector::attachedSaver() const {
-  if (mSaverName.empty() || !mViewMan) return nullptr;
-  return dynamic_cast<AM_View_PresetSaver*>(
-      findControlByName(viewParts()->tree().getRoot(), mSaverName.c_str()));
+  if (mSaverName.empty()) return nullptr;
+  return dynamic_cast<AM_View_PresetSaver*>(findInEditor(mSaverName.c_str()));
 }
 
 void AM_View_PresetSelector::tellSaver(const std::string& name) {

@@ -46,6 +46,16 @@ std::optional<std::string> askMetaQuestion(const std::string& title, const std::
   return buttons[*choice];
 }
 
+// Whether a meta value may be taken that presets (of the folder, or of the whole library)
+// already carry: yes when none does, else when the user picks the go-ahead button.
+bool mayTakeMetaValue(AM_Presets::Database::Impl& impl, int kind, const std::string& value,
+                      bool junk, const std::optional<fs::path>& folder, const std::string& title,
+                      const std::string& text, const std::string& goAhead) {
+  const std::string count = makeFilteredPresetCountQuery(metaValueCondition(kind), junk, folder);
+  if (impl.queryIntBound(count, {value}) < 1) return true;
+  return askMetaQuestion(title, text + "\nWhat to do?", {goAhead, "Cancel"}) == goAhead;
+}
+
 bool convertTargetTaken(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
@@ -209,16 +219,11 @@ bool ModulePresetList::mergeMetaValue(int kind, const std::string& oldValue,
   AM_Presets::Database::Impl& impl = library()->impl();
   const bool junk = mPreferences.showJunk.value();
   // The rename reaches every preset of the library, so the question and the meta comments do.
-  const std::string count =
-      makeFilteredPresetCountQuery(metaValueCondition(kind), junk, std::nullopt);
-  if (impl.queryIntBound(count, {newValue}) >= 1) {
-    const std::optional<std::string> answer = askMetaQuestion(
-        fmt::format("Same {}", metaValueLabel(kind)),
-        fmt::format("There is already a {} named '{}'.", metaValueLabel(kind), newValue) +
-            "\nWhat to do?",
-        {"Merge", "Cancel"});
-    if (answer != "Merge") return false;
-  }
+  if (!mayTakeMetaValue(
+          impl, kind, newValue, junk, std::nullopt, fmt::format("Same {}", metaValueLabel(kind)),
+          fmt::format("There is already a {} named '{}'.", metaValueLabel(kind), newValue),
+          "Merge"))
+    return false;
   const std::string list =
       makeFilteredPresetListQuery(metaValueCondition(kind), junk, std::nullopt);
   const AM_Presets::PresetList carriers = impl.queryPresetListBound(list, {oldValue}, nullptr);
@@ -239,18 +244,12 @@ bool ModulePresetList::assignMetaValue(int kind, const std::vector<fs::path>& pa
       (kind != kMetaKindAuthor && kind != kMetaKindBank))
     return false;
   AM_Presets::Database::Impl& impl = library()->impl();
-  if (!skipQuestion) {
-    const std::string count = makeFilteredPresetCountQuery(
-        metaValueCondition(kind), mPreferences.showJunk.value(), mSelectedFolderPath);
-    if (impl.queryIntBound(count, {value}) >= 1) {
-      const std::optional<std::string> answer = askMetaQuestion(
-          fmt::format("{} Already Exists", metaValueLabel(kind)),
-          fmt::format("A {} named '{}' already exists.", metaValueLabel(kind), value) +
-              "\nWhat to do?",
-          {"Add", "Cancel"});
-      if (answer != "Add") return false;
-    }
-  }
+  if (!skipQuestion &&
+      !mayTakeMetaValue(impl, kind, value, mPreferences.showJunk.value(), mSelectedFolderPath,
+                        fmt::format("{} Already Exists", metaValueLabel(kind)),
+                        fmt::format("A {} named '{}' already exists.", metaValueLabel(kind), value),
+                        "Add"))
+    return false;
   std::vector<std::int64_t> found;
   std::deque<fs::path> queue(paths.begin(), paths.end());
   std::error_code error;

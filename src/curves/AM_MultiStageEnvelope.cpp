@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_NearestPoint.h"
+
 bool MultiStageEnvelope::readFrom(const void* block, std::size_t size) {
   if (!block) return false;
   std::memcpy(static_cast<void*>(this), block, std::min(size, sizeof *this));
@@ -79,19 +81,16 @@ std::int32_t hitTestPoint(const MultiStageEnvelope& envelope, const MultiStageVi
                           AM_CurvePoint mouse, AM_CurvePoint* grab) {
   if (envelope.numSegments < 0) return -1;
   const std::int32_t last = std::min(envelope.numSegments, MultiStageEnvelope::kMaxSegments);
-  std::int32_t hit = -1;
-  float best = 59.0f;
-  AM_CurvePoint at{};
-  for (std::int32_t i = 0; i <= last; ++i) {
-    const AM_CurvePoint p = view.toScreen(envelope.points[i].x, envelope.points[i].y);
-    const float d = (p.x - mouse.x) * (p.x - mouse.x) + (p.y - mouse.y) * (p.y - mouse.y);
-    if (d < best) {
-      best = d;
-      hit = i;
-      at = p;
-    }
+  const auto onScreen = [&](std::int32_t i) {
+    return view.toScreen(envelope.points[i].x, envelope.points[i].y);
+  };
+  const std::int32_t hit = nearestPoint(
+      last + 1, [&](std::int32_t i) { return squaredDistance(onScreen(i), mouse); }, 59.0f,
+      AM_PointPick::kNearerThanRadius);
+  if (hit >= 0 && grab) {
+    const AM_CurvePoint at = onScreen(hit);
+    *grab = {at.x - mouse.x, at.y - mouse.y};
   }
-  if (hit >= 0 && grab) *grab = {at.x - mouse.x, at.y - mouse.y};
   return hit;
 }
 

@@ -270,8 +270,6 @@ bool AM_GlowFrameJob::beginGlowDraw(AM_ViewControl& display, AM_Context* context
                      parts->drawing().frameBatch().canDefer(this, context) &&
                      display.drawsNoOverlay();
   if (!later && isQueued() && parts) parts->drawing().frameBatch().paintNow(this);
-  context->pushClip();
-  context->intersectClip(display.bounds());
   return later;
 }
 

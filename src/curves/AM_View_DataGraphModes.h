@@ -162,7 +162,7 @@ class AM_GlowFrameJob : public AM_FrameJob {
   // The start of the display's draw: whether the border into the image and the composite may
   // wait for the frame on a draw worker (the display has an image, `deferrable`, the batch takes
   // it and nothing is drawn over the display after it); when not, a frame still queued is
-  // painted now. Then the clip is pushed and held to the display's bounds.
+  // painted now. The display's drawing that follows holds the clip to its bounds.
   bool beginGlowDraw(AM_ViewControl& display, AM_Context* context, bool deferrable);
   // After beginGlowDraw said so: the border and the composite kept for the draw worker.
   void deferGlowDraw(AM_ViewControl& display, AM_Context* context, AM_Colour* border);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
@@ -285,6 +286,7 @@ void AM_View_DataGraph::draw(AM_Context* context) {
   if (!context) return;
   // The hexagon outline of the design mode is drawn over the display after the composite.
   const bool later = beginGlowDraw(*this, context, !(mEditFlags & kFlagEditable));
+  AM_ClipScope clip(context, mBounds);
   selectFont(context);
   if (AM_Colour* background = getColour(kBackground)) {
     context->setPaintColour(background);
@@ -316,5 +318,4 @@ void AM_View_DataGraph::draw(AM_Context* context) {
     }
     AM_STD::debugPrintf("numPoints %d", n);
   }
-  context->popClip();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_BlendModes.h"
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_CurveParts.h"
@@ -480,6 +481,7 @@ void AM_View_MultiDataGraph::composeBackground(AM_Context* context) {
 void AM_View_MultiDataGraph::draw(AM_Context* context) {
   if (!context) return;
   const bool later = beginGlowDraw(*this, context, true);
+  AM_ClipScope clip(context, mBounds);
   selectFont(context);
   AM_Colour* border = getColour(kBorder);
   if (!mImage.image()) {
@@ -506,7 +508,6 @@ void AM_View_MultiDataGraph::draw(AM_Context* context) {
   }
   if (later) {
     deferGlowDraw(*this, context, border);
-    context->popClip();
     return;
   }
   if (border && !mImage.image()) {
@@ -518,5 +519,4 @@ void AM_View_MultiDataGraph::draw(AM_Context* context) {
     mImage.strokeBorder(border, mBounds.width, mBounds.height);
   }
   mImage.compositeInto(context, mBounds);
-  context->popClip();
 }

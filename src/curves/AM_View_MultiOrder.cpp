@@ -351,8 +351,7 @@ void AM_View_MultiOrder::outputProperties(std::string* out) {
 void AM_View_MultiOrder::setProperty(const char* name, std::int32_t id, const char* value) {
   if (name && std::strcmp(name, "clientmultipoint") == 0) {
     const char* text = value ? value : "";
-    AM_ViewControl* control =
-        mViewMan ? findControlByName(viewParts()->tree().getRoot(), text) : nullptr;
+    AM_ViewControl* control = findInEditor(text);
     if (!control) {
       attachEditor(nullptr);
       AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...", getName(),

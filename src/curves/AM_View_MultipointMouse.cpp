@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AM_Modifiers.h"
+#include "AM_NearestPoint.h"
 #include "AM_View_MultiOrder.h"
 #include "AM_View_Multipoint.h"
 
@@ -31,17 +32,9 @@ AM_Point AM_View_Multipoint::screenPoint(std::int32_t wave, std::int32_t i) cons
 }
 
 std::int32_t AM_View_Multipoint::hitTestPoint(const AM_Point& pointer) const {
-  float best = 60.0f;
-  std::int32_t found = -1;
-  for (std::int32_t i = 0; i <= pointCount(); ++i) {
-    const AM_Point p = pointPosition(i);
-    const float d = (p.x - pointer.x) * (p.x - pointer.x) + (p.y - pointer.y) * (p.y - pointer.y);
-    if (d < 59.0f && d < best) {
-      best = d;
-      found = i;
-    }
-  }
-  return found;
+  return nearestPoint(
+      pointCount() + 1, [&](std::int32_t i) { return squaredDistance(pointPosition(i), pointer); },
+      59.0f, AM_PointPick::kNearerThanRadius);
 }
 
 float AM_View_Multipoint::tableValueAt(float y) const {

@@ -15,6 +15,7 @@
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
+#include "AM_NearestPoint.h"
 #include "AM_PropertyLine.h"
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Interface.h"
@@ -135,17 +136,9 @@ AM_Point AM_View_Scale4::pointOnScreen(std::int32_t point) const {
 }
 
 std::int32_t AM_View_Scale4::pointNear(const AM_Point& at) const {
-  std::int32_t nearest = -1;
-  float best = 0.0f;
-  for (std::int32_t n = 0; n < 4; ++n) {
-    const AM_Point p = pointOnScreen(n);
-    const float d = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);
-    if (nearest < 0 || d < best) {
-      nearest = n;
-      best = d;
-    }
-  }
-  return best > kCaptureSquared ? -1 : nearest;
+  return nearestPoint(
+      4, [&](std::int32_t n) { return squaredDistance(pointOnScreen(n), at); }, kCaptureSquared,
+      AM_PointPick::kNotFartherThanRadius);
 }
 
 // --- mouse ------------------------------------------------------------------------------------

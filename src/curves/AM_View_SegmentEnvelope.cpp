@@ -559,10 +559,8 @@ void AM_View_SegmentEnvelope::outputProperties(std::string* out) {
 
 void AM_View_SegmentEnvelope::setProperty(const char* name, std::int32_t id, const char* value) {
   if (name && std::strcmp(name, "magnifier") == 0) {
-    AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr;
-    AM_ViewControl* named =
-        root && value ? AM_ViewControl::findControlByName(root, value) : nullptr;
-    if (auto* magnifier = dynamic_cast<AM_View_SegmentEnvelope*>(named)) linkMagnifier(magnifier);
+    if (auto* magnifier = dynamic_cast<AM_View_SegmentEnvelope*>(findInEditor(value)))
+      linkMagnifier(magnifier);
     return;
   }
   AM_ViewControl::setProperty(name, id, value);

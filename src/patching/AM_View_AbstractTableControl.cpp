@@ -634,11 +634,6 @@ bool AM_View_AbstractTableControl::mouseWheel(float amount, std::uint32_t /*modi
 
 // --- description lines --------------------------------------------------------------------------
 
-AM_ViewControl* AM_View_AbstractTableControl::findInEditor(const char* name) {
-  if (!mViewMan || !name) return nullptr;
-  return findControlByName(viewParts()->tree().getRoot(), name);
-}
-
 void AM_View_AbstractTableControl::outputProperties(std::string* out) {
   AM_View_FontControl::outputProperties(out);
   if (!out) return;

@@ -156,8 +156,6 @@ class AM_View_AbstractTableControl : public AM_View_FontControl,
   void scrollBarPress(float dy);
   AM_View_AbstractTableControl* firstTable();
   AM_View_AbstractTableControl* lastTable();
-  // Finds a control of the editor by name (null when none).
-  AM_ViewControl* findInEditor(const char* name);
 
   const char* mTypeName;
   std::vector<AbstractTableColumn*> mColumns;

@@ -170,6 +170,13 @@ std::vector<TableToolbarButton*> midiButtons() {
   return {add, all};
 }
 
+// Items first to last of a name table under one command, the chosen one ticked.
+void addChoiceItems(AM_IViewMenus& menus, std::uint32_t command, const char (*names)[32],
+                    std::int32_t first, std::int32_t last, std::int32_t chosen) {
+  for (std::int32_t i = first; i <= last; ++i)
+    menus.addMenuItem(0, command, names[i], 0, AM_ViewMenuItem::checkedIf(i == chosen), 0);
+}
+
 }  // namespace
 }  // namespace midi_assign_menu_cpp
 
@@ -394,40 +401,41 @@ void AM_View_MidiAssignMenu::deleteAll() {
   invalidate();
 }
 
-void AM_View_MidiAssignMenu::openModeMenu(const AM_Point& point, std::int32_t row) {
-  const std::optional<MidiAssign> a = assignOfRow(row);
-  if (!mViewMan || !a) return;
+std::optional<MidiAssign> AM_View_MidiAssignMenu::beginRowMenu(const AM_Point& point,
+                                                               std::int32_t row) {
+  std::optional<MidiAssign> a = assignOfRow(row);
+  if (!mViewMan || !a) return std::nullopt;
   mMenuRow = row;
   viewParts()->menus().beginMenu(this, point, 0);
+  return a;
+}
+
+void AM_View_MidiAssignMenu::openModeMenu(const AM_Point& point, std::int32_t row) {
+  const std::optional<MidiAssign> a = beginRowMenu(point, row);
+  if (!a) return;
   if (a->valueMode == kModeSelected || a->valueMode == kModeFineSelected) {
     viewParts()->menus().addMenuItem(0, kModeCommand, kModeNames[a->valueMode], 0,
                                      AM_ViewMenuItem::kCheckedItem, 0);
   } else {
-    for (std::int32_t m = mFirstMode; m <= mLastMode; ++m)
-      viewParts()->menus().addMenuItem(0, kModeCommand, kModeNames[m], 0,
-                                       AM_ViewMenuItem::checkedIf(m == a->valueMode), 0);
+    addChoiceItems(viewParts()->menus(), kModeCommand, kModeNames, mFirstMode, mLastMode,
+                   a->valueMode);
   }
   viewParts()->menus().showMenu();
 }
 
 void AM_View_MidiAssignMenu::openTypeMenu(const AM_Point& point, std::int32_t row) {
-  const std::optional<MidiAssign> a = assignOfRow(row);
-  if (!mViewMan || !a) return;
-  mMenuRow = row;
-  viewParts()->menus().beginMenu(this, point, 0);
-  for (std::int32_t t = 0; t < kTypeCount; ++t)
-    viewParts()->menus().addMenuItem(0, kTypeCommand, kTypeNames[t], 0,
-                                     AM_ViewMenuItem::checkedIf(t == a->controllerMode), 0);
+  const std::optional<MidiAssign> a = beginRowMenu(point, row);
+  if (!a) return;
+  addChoiceItems(viewParts()->menus(), kTypeCommand, kTypeNames, 0, kTypeCount - 1,
+                 a->controllerMode);
   viewParts()->menus().showMenu();
 }
 
 void AM_View_MidiAssignMenu::openParameterMenu(const AM_Point& point, std::int32_t row) {
-  const std::optional<MidiAssign> a = assignOfRow(row);
-  if (!mViewMan || !a) return;
-  mMenuRow = row;
+  const std::optional<MidiAssign> a = beginRowMenu(point, row);
+  if (!a) return;
   const bool addRow = row == getRowCount();
   const bool lastClicked = a->valueMode == kModeSelected || a->valueMode == kModeFineSelected;
-  viewParts()->menus().beginMenu(this, point, 0);
   for (const std::string& module : mModuleNames) {
     std::int32_t submenu = 0;
     if (module != mFlatModule) {

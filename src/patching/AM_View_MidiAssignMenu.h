@@ -71,6 +71,9 @@ class AM_View_MidiAssignMenu : public AM_View_AbstractTableControl {
   void markDragged() { mChangedByDragging = true; }
 
  private:
+  // The assignment of a row whose menu opens at point, with the menu begun and the row kept
+  // for the answer; none without a view manager or an assignment.
+  std::optional<MidiAssign> beginRowMenu(const AM_Point& point, std::int32_t row);
   MidiAssignMap* map();
   void sendPreference(const char* subject, const std::string& body);
   std::string assignLine(const MidiAssign& assign);

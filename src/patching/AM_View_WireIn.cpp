@@ -191,8 +191,7 @@ AM_View_WireOut* AM_View_WireIn::findSourceJack(std::int32_t value) const {
   const std::int64_t at = std::int64_t(value) - mMinimum;
   if (!mViewMan || at < 0 || at >= std::int64_t(mSourceNames.size())) return nullptr;
   const std::string name = "Wire@" + mSourceNames[std::size_t(at)];
-  return dynamic_cast<AM_View_WireOut*>(
-      findControlByName(viewParts()->tree().getRoot(), name.c_str()));
+  return dynamic_cast<AM_View_WireOut*>(findInEditor(name.c_str()));
 }
 
 void AM_View_WireIn::resolveSource(float value) {

@@ -328,7 +328,7 @@ void AM_View_WireIn::createSourceClones() {
   // Every source but the last has a jack afterwards.
   for (std::size_t i = 0; i + 1 < mSourceNames.size(); ++i) {
     const std::string name = "Wire@" + mSourceNames[i];
-    if (findControlByName(viewParts()->tree().getRoot(), name.c_str())) continue;
+    if (findInEditor(name.c_str())) continue;
     AM_ViewControl* copy = mSource->clone(false, nullptr, 0.0f, 0.0f);
     if (!copy) continue;
     copy->setName(name.c_str());

@@ -151,7 +151,7 @@ bool AM_View_WireOut::buildEditMenu(const AM_Point& point, bool open) {
     const std::vector<std::string>& names = last->sourceNames();
     for (const std::string& name : names) {
       const std::string control = "Wire@" + name;
-      if (findControlByName(viewParts()->tree().getRoot(), control.c_str())) {
+      if (findInEditor(control.c_str())) {
         AM_STD::debugPrintf("%s already exists", control.c_str());
         continue;
       }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlGeometry.h"
@@ -29,6 +30,13 @@ constexpr std::uint32_t kControlMask =
 
 std::int32_t addressBits(const void* address) {
   return std::int32_t(reinterpret_cast<std::uintptr_t>(address) & 0xFFFFFFFFu);
+}
+
+// The first slot of a name table called slotName; -1 for none or a null name.
+std::int32_t slotNamed(const char (*names)[32], std::int32_t count, const char* slotName) {
+  for (std::int32_t i = 0; slotName && i < count; ++i)
+    if (std::strcmp(names[i], slotName) == 0) return i;
+  return -1;
 }
 
 }  // namespace
@@ -296,6 +304,11 @@ void AM_ViewControl::addChild(AM_ViewControl* child, std::uint32_t layerMask, bo
   child->setVisible(mVisible != 0, kAllLayers, false);
 }
 
+AM_ViewControl* AM_ViewControl::findInEditor(const char* name) const {
+  if (!mViewMan || !name) return nullptr;
+  return findControlByName(viewParts()->tree().getRoot(), name);
+}
+
 AM_ViewControl* AM_ViewControl::findControlByName(AM_ViewControl* start, const char* name) {
   if (!start || !name) return nullptr;
   if (start->mIndexed && start->mViewMan) return start->mViewMan->nameIndex().find(start, name);
@@ -548,16 +561,14 @@ void AM_ViewControl::setGraphic(AM_Graphic* graphic, std::int32_t slot) {
 
 void AM_ViewControl::setGraphicByName(AM_Graphic* graphic, const char* slotName) {
   for (AM_ViewControl* node = this; node; node = node->mDesign.nextSelected()) {
-    for (std::int32_t i = 0; slotName && i < node->mGraphicSlotCount; ++i) {
-      if (std::strcmp(node->mGraphicSlotNames[i], slotName) != 0) continue;
-      node->mGraphicSlots[i] = graphic;
-      if (graphic) graphic->retain();
-      node->invalidate();
-      if (mViewMan && mViewMan->isPrototypeFollowEnabled())
-        node->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeGraphicChanged, i,
-                   graphic);
-      break;
-    }
+    const std::int32_t i = slotNamed(node->mGraphicSlotNames, node->mGraphicSlotCount, slotName);
+    if (i < 0) continue;
+    node->mGraphicSlots[i] = graphic;
+    if (graphic) graphic->retain();
+    node->invalidate();
+    if (mViewMan && mViewMan->isPrototypeFollowEnabled())
+      node->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeGraphicChanged, i,
+                 graphic);
   }
 }
 
@@ -580,12 +591,10 @@ void AM_ViewControl::setColour(AM_Colour* colour, std::int32_t slot) {
 
 void AM_ViewControl::setColourByName(AM_Colour* colour, const char* slotName) {
   for (AM_ViewControl* node = this; node; node = node->mDesign.nextSelected()) {
-    for (std::int32_t i = 0; slotName && i < node->mColourSlotCount; ++i) {
-      if (std::strcmp(node->mColourSlotNames[i], slotName) != 0) continue;
-      node->mColourSlots[i] = colour;
-      node->invalidate();
-      break;
-    }
+    const std::int32_t i = slotNamed(node->mColourSlotNames, node->mColourSlotCount, slotName);
+    if (i < 0) continue;
+    node->mColourSlots[i] = colour;
+    node->invalidate();
   }
 }
 
@@ -784,18 +793,19 @@ void AM_ViewControl::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bo
   if (!context || !isVisible(true)) return;
   context->setFont(nullptr);
   if (rectsMeet(mBounds, dirty)) {
-    if (content) draw(context);
-    if (overlays) drawOverlay(context);
-    if (AM_ViewControl* child = firstChildControl())
-      child->drawInRect(context, dirty, content, overlays, true);
-    context->setFont(nullptr);
-    if (overlays) {
+    {
+      AM_ClipScope clip(content ? context : nullptr, contentClip());
+      if (content) draw(context);
+      if (overlays) drawOverlay(context);
+      if (AM_ViewControl* child = firstChildControl())
+        child->drawInRect(context, dirty, content, overlays, true);
+      context->setFont(nullptr);
       // Over the children's composites (a container draws here only in the design mode); the
       // control's own composite is deferred only when this draws nothing.
-      if (mViewMan && (!isContainer() || (mEditFlags & kFlagEditable)))
+      if (overlays && mViewMan && (!isContainer() || (mEditFlags & kFlagEditable)))
         mViewMan->frameBatch().settleBefore(context, getDrawBounds(), this);
-      drawTopOverlay(context);
     }
+    if (overlays) drawTopOverlay(context);
   } else if (!(isContainer() && !(mEditFlags & kFlagEditable))) {
     // Containers clip their children; other controls may have children outside themselves.
     if (AM_ViewControl* child = firstChildControl())

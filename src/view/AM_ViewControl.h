@@ -459,6 +459,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // theirs (depth first); null when none. Through the view manager's name index when start is in
   // its tree.
   static AM_ViewControl* findControlByName(AM_ViewControl* start, const char* name);
+  // The control of that name in the editor's tree; null when none, without a name or outside a
+  // view manager.
+  AM_ViewControl* findInEditor(const char* name) const;
   // The nearest ancestor of type "Rack"; null at an ancestor without a type name or at the top.
   static AM_ViewControl* getEnclosingRack(AM_ViewControl* control);
 
@@ -563,6 +566,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   AM_ViewControl* buildParameterMenuItems(std::int32_t submenu);
   bool performParameterCommand(const AM_ViewMenuItem& item);
   std::int32_t modulationSourceIndex(const char* name, std::int32_t hint) const;
+  // Whether a port lets the named source in: its source selector, or with asTarget its own
+  // parameter when that is a modulation target.
+  bool portAllowsSource(const char* name, std::int32_t hint, bool asTarget) const;
   // Messages 42-44 (prototype follows), 51 (a colour's menu entry), 52 (port providers), 67 (the
   // end of a rename); false for other codes.
   bool receiveMenuMessage(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data);
@@ -593,6 +599,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings);
   virtual void drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
                              bool overlays);
+  // Where a pass that draws the content holds the control's drawing, its overlay and its
+  // children (the top overlay stays outside); none by default: children may lie outside.
+  virtual const AM_Rect* contentClip() const { return nullptr; }
 
   AM_ViewMan* mViewMan;
   AM_Rect mBounds;

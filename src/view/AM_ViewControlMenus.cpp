@@ -357,28 +357,24 @@ const ParameterInfo* AM_ViewControl::sourceSelectorOfPort(std::int32_t port) con
   return isModSource(*p) ? p : sourceSelectorOfDepth(*p);
 }
 
-bool AM_ViewControl::acceptsModulationSource(std::int32_t kind, const char* name,
-                                             std::int32_t hint) {
-  if (kind != 0) return false;
+bool AM_ViewControl::portAllowsSource(const char* name, std::int32_t hint, bool asTarget) const {
   const std::int32_t source = modulationSourceIndex(name, hint);
   if (source < 0) return false;
   for (std::int32_t i = 0; i < mPortCount; ++i) {
-    const ParameterInfo* p = sourceSelectorOfPort(i);
-    if (p && allowsSource(*p, source)) return true;
+    const ParameterInfo* p = asTarget ? mPorts[i].parameter : sourceSelectorOfPort(i);
+    if (p && (!asTarget || isModTarget(*p)) && allowsSource(*p, source)) return true;
   }
   return false;
 }
 
+bool AM_ViewControl::acceptsModulationSource(std::int32_t kind, const char* name,
+                                             std::int32_t hint) {
+  return kind == 0 && portAllowsSource(name, hint, false);
+}
+
 bool AM_ViewControl::acceptsModulationTarget(std::int32_t kind, const char* name,
                                              std::int32_t hint) {
-  if (kind != 1) return false;
-  const std::int32_t source = modulationSourceIndex(name, hint);
-  if (source < 0) return false;
-  for (std::int32_t i = 0; i < mPortCount; ++i) {
-    const ParameterInfo* p = mPorts[i].parameter;
-    if (p && isModTarget(*p) && allowsSource(*p, source)) return true;
-  }
-  return false;
+  return kind == 1 && portAllowsSource(name, hint, true);
 }
 
 bool AM_ViewControl::dropModulationSource(std::int32_t kind, const char* name, std::int32_t hint) {

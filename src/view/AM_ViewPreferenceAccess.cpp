@@ -14,6 +14,17 @@ namespace {
 // The product name of a description that names no product: it keeps no preferences.
 constexpr const char* kPlainProductName = "AM_Plugin";
 
+using ListenerChange = void (AM_PreferencesView::*)(PreferenceRecord*,
+                                                    AM_View_IPreferenceListener*);
+
+// A listener joins or leaves the list of the record of section, key and id; nothing without a
+// store.
+void changeListener(AM_PreferencesView* preferences, ListenerChange change, const char* section,
+                    const char* key, std::int32_t id, AM_View_IPreferenceListener* listener) {
+  if (!preferences) return;
+  (preferences->*change)(preferences->getSetupPreferences(section, key, id), listener);
+}
+
 }  // namespace
 
 AM_ViewPreferenceAccess::AM_ViewPreferenceAccess(const ProcessDescription& description)
@@ -165,19 +176,15 @@ void AM_ViewPreferenceAccess::setValueNames(const char* section, const char* key
 void AM_ViewPreferenceAccess::registerListener(const char* section, const char* key,
                                                std::int32_t id,
                                                AM_View_IPreferenceListener* listener) {
-  AM_PreferencesView* preferences = store();
-  if (!preferences) return;
-  preferences->registerListenerToPreference(preferences->getSetupPreferences(section, key, id),
-                                            listener);
+  changeListener(store(), &AM_PreferencesView::registerListenerToPreference, section, key, id,
+                 listener);
 }
 
 void AM_ViewPreferenceAccess::unregisterListener(const char* section, const char* key,
                                                  std::int32_t id,
                                                  AM_View_IPreferenceListener* listener) {
-  AM_PreferencesView* preferences = store();
-  if (!preferences) return;
-  preferences->unregisterListenerToPreference(preferences->getSetupPreferences(section, key, id),
-                                              listener);
+  changeListener(store(), &AM_PreferencesView::unregisterListenerToPreference, section, key, id,
+                 listener);
 }
 
 void AM_ViewPreferenceAccess::forgetListener(AM_View_IPreferenceListener* listener) {

@@ -293,27 +293,26 @@ bool AM_View_Pane::buildEditMenu(const AM_Point& point, bool open) {
 bool AM_View_Pane::performDesignCommand(const AM_ViewMenuItem& item) {
   AM_ViewMan& v = *mViewMan;
   const std::int32_t index = AM_MenuCommand::decode(item.value).argument;
+  // The plain switches: the item flips its flag.
+  static constexpr struct {
+    std::int32_t command;
+    bool AM_View_Pane::*flag;
+  } kSwitches[] = {{PaneCommand::kToggleMovable, &AM_View_Pane::mMovable},
+                   {PaneCommand::kToggleHideOnInit, &AM_View_Pane::mHideOnInit},
+                   {PaneCommand::kToggleRackMember, &AM_View_Pane::mRackMember},
+                   {PaneCommand::kToggleKeepOffscreenCached, &AM_View_Pane::mKeepOffscreenCached},
+                   {PaneCommand::kToggleFiltersOnBackground, &AM_View_Pane::mFiltersOnBackground}};
+  for (const auto& s : kSwitches) {
+    if (s.command != index) continue;
+    this->*s.flag = !(this->*s.flag);
+    return true;
+  }
   switch (index) {
-    case PaneCommand::kToggleMovable:
-      mMovable = !mMovable;
-      return true;
-    case PaneCommand::kToggleHideOnInit:
-      mHideOnInit = !mHideOnInit;
-      return true;
-    case PaneCommand::kToggleRackMember:
-      mRackMember = !mRackMember;
-      return true;
     case PaneCommand::kToggleCollapsible:
       if (mCollapsible)
         mCollapsible = false;
       else
         setCollapsible();
-      return true;
-    case PaneCommand::kToggleKeepOffscreenCached:
-      mKeepOffscreenCached = !mKeepOffscreenCached;
-      return true;
-    case PaneCommand::kToggleFiltersOnBackground:
-      mFiltersOnBackground = !mFiltersOnBackground;
       return true;
     case PaneCommand::kEmbedSelection:
       AM_STD::debugPrintf("wanna send AM_Message_PaneEmbedToLayerReply");

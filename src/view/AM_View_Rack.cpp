@@ -382,9 +382,6 @@ bool AM_View_Rack::performEditMenuCommand(const AM_Point& point, std::int32_t ow
 
 void AM_View_Rack::draw(AM_Context* context) {
   if (!context) return;
-  context->pushClip();
-  context->intersectClip(mBounds);
-  ++mClipsPushed;
   const AM_Rect& b = mBounds;
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, b, 1.0f);
   if (AM_Colour* background = getColour(kBackground)) {
@@ -413,21 +410,6 @@ void AM_View_Rack::draw(AM_Context* context) {
 void AM_View_Rack::drawOverlay(AM_Context* context) {
   AM_ViewControl::drawOverlay(context);
   AM_View_Pane::drawLayerLabel(context, *this, mCurrentLayer);
-}
-
-void AM_View_Rack::drawTopOverlay(AM_Context* context) {
-  if (context && mClipsPushed > 0) {
-    context->popClip();
-    --mClipsPushed;
-  }
-  AM_ViewControl::drawTopOverlay(context);
-}
-
-void AM_View_Rack::drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
-                                 bool overlays) {
-  AM_ViewControl::drawInRectOwn(context, dirty, content, overlays);
-  // A content-only pass draws no top overlay: its clip goes here.
-  for (; context && mClipsPushed > 0; --mClipsPushed) context->popClip();
 }
 
 // --- description lines ------------------------------------------------------------------------

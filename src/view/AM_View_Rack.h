@@ -14,8 +14,8 @@
 // provider, message 78 page announcements, message 99 from a rack member that changed module).
 // A selected unit is centred when it is not wholly visible ("auto scroll") or moved to the top
 // ("selected on top"). The wheel scrolls 30 units per step; the bar is dragged in proportion to
-// the content. The clip pushed by draw stays on while the children are drawn and is popped by
-// drawTopOverlay, so the children never paint outside the rack.
+// the content. The content pass holds the rack's drawing and its children to the rack's bounds
+// (contentClip), so the children never paint outside the rack.
 //
 // Thread: [editor].
 #include <cstdint>
@@ -68,8 +68,6 @@ class AM_View_Rack : public AM_ViewControl {
   void draw(AM_Context* context) override;
   // The base's frames, then "<name> - Layer <n>" in design mode.
   void drawOverlay(AM_Context* context) override;
-  // Pops the clip that draw pushed, then the base's.
-  void drawTopOverlay(AM_Context* context) override;
   // A child on all layers gets a unit of its own; then the units are laid out (or the child
   // hidden when its unit is not shown).
   void addChild(AM_ViewControl* child, std::uint32_t layerMask, bool relative) override;
@@ -109,9 +107,8 @@ class AM_View_Rack : public AM_ViewControl {
   // The visible byte (when the mask meets the rack's), then the children: hidden off the shown
   // units, shown (as the rack) on them.
   void visibilityOwn(bool visible, std::uint32_t layerMask, bool withSiblings) override;
-  // The base's drawing; a clip draw pushed without its overlay pass is popped here.
-  void drawInRectOwn(AM_Context* context, const AM_Rect& dirty, bool content,
-                     bool overlays) override;
+  // The rack's bounds.
+  const AM_Rect* contentClip() const override { return &mBounds; }
 
  private:
   float clampOffset(float offset) const;
@@ -131,6 +128,4 @@ class AM_View_Rack : public AM_ViewControl {
   AM_Point mLastPoint{0.0f, 0.0f};
   std::int32_t mScrollMode = kAutoScroll;
   char mSelectedUnit[kSelectedNameSize] = {};
-  // Pushes of draw still waiting for their pop.
-  std::int32_t mClipsPushed = 0;
 };
