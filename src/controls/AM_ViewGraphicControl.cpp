@@ -634,8 +634,7 @@ void AM_ViewGraphicControl::setProperty(const char* name, std::int32_t id, const
   }
   if (name && std::strcmp(name, "clientNodeView") == 0) {
     const char* text = value ? value : "";
-    AM_ViewControl* named =
-        mViewMan ? findControlByName(viewParts()->tree().getRoot(), text) : nullptr;
+    AM_ViewControl* named = findInEditor(text);
     auto* view = dynamic_cast<AM_View_NodeView*>(named);
     if (!view)
       AM_STD::debugPrintf("WOOOPS... %s wants clientNodeView %s, but it doesn't exist...\n",

@@ -146,8 +146,7 @@ AM_View_Property* AM_View_Button::propertyAt(std::int32_t index) {
 AM_ViewControl* AM_View_Button::liveControl(AM_ViewControl* control,
                                             const std::string& name) const {
   if (!control || !mViewMan) return nullptr;
-  return findControlByName(viewParts()->tree().getRoot(), name.c_str()) == control ? control
-                                                                                   : nullptr;
+  return findInEditor(name.c_str()) == control ? control : nullptr;
 }
 
 AM_ViewControl* AM_View_Button::clientPane() const {

@@ -84,9 +84,7 @@ bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int
       if (mLinkMenus[i] <= 0 || item->submenu() != mLinkMenus[i]) continue;
       // The offered control may have gone while the menu was open: it must still be in the tree.
       auto* offered = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
-      if (AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), item->text.c_str()) !=
-          offered)
-        return true;
+      if (findInEditor(item->text.c_str()) != offered) return true;
       setLinked(i, offered);
       AM_STD::debugPrintf("linked control %d: %s", i + 1, offered->getName());
       return true;
@@ -266,9 +264,8 @@ void AM_View_ControlLink::setProperty(const char* name, std::int32_t id, const c
   if (name &&
       (std::strcmp(name, "linkedControl1") == 0 || std::strcmp(name, "linkedControl2") == 0)) {
     const std::int32_t which = name[13] == '1' ? 0 : 1;
-    AM_ViewControl* control = mViewMan && viewParts()->tree().getRoot()
-                                  ? findControlByName(viewParts()->tree().getRoot(), text)
-                                  : nullptr;
+    AM_ViewControl* control =
+        mViewMan && viewParts()->tree().getRoot() ? findInEditor(text) : nullptr;
     if (!control)
       AM_STD::debugPrintf(which == 0
                               ? "WOOOPS... %s wants linkedControl1 %s, but it doesn't exist...\n"

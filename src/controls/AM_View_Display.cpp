@@ -161,7 +161,7 @@ void AM_View_Display::connectParameterPort(std::int32_t port, const ParameterInf
 
 AM_ViewControl* AM_View_Display::clientPane() const {
   if (mClientPane.empty() || !mViewMan) return nullptr;
-  return AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), mClientPane.c_str());
+  return findInEditor(mClientPane.c_str());
 }
 
 void AM_View_Display::selectClientChild(std::int32_t index) {
@@ -853,8 +853,7 @@ void AM_View_Display::readTextProperty(const char* name, std::int32_t /*id*/, co
   if (readTextLayoutLine(name, value, "displayTextAlignment", "displayTextVAlignment")) return;
   const char* text = value ? value : "";
   if (std::strcmp(name, "clientpane") == 0) {
-    AM_ViewControl* pane =
-        mViewMan ? AM_ViewControl::findControlByName(viewParts()->tree().getRoot(), text) : nullptr;
+    AM_ViewControl* pane = findInEditor(text);
     if (!pane || pane == this) {
       AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...", getName(),
                           text);

@@ -404,8 +404,7 @@ void AM_View_Grid::setProperty(const char* name, std::int32_t id, const char* va
     AM_ViewControl::setProperty(name, id, value);
     return;
   }
-  AM_ViewControl* client =
-      mViewMan ? findControlByName(viewParts()->tree().getRoot(), value ? value : "") : nullptr;
+  AM_ViewControl* client = findInEditor(value ? value : "");
   if (!client) {
     AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...", getName(),
                         value ? value : "");

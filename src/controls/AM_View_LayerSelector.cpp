@@ -390,8 +390,7 @@ void AM_View_LayerSelector::setProperty(const char* name, std::int32_t id, const
   if (!name) return AM_ViewControl::setProperty(name, id, value);
   if (std::strcmp(name, "clientpane") == 0) {
     if (id < 0 || id >= LayerSelectionExtension::kSlots) return;
-    AM_ViewControl* pane =
-        value && mViewMan ? findControlByName(viewParts()->tree().getRoot(), value) : nullptr;
+    AM_ViewControl* pane = findInEditor(value);
     if (pane)
       attachPane(pane, id);
     else

@@ -164,7 +164,7 @@ void AM_View_ShapeView::refreshColourViews() {
   for (std::int32_t n = 0; n < kColourViews; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "*i*Col_Co%d", int(n + 1));
-    AM_ViewControl* view = findControlByName(viewParts()->tree().getRoot(), name);
+    AM_ViewControl* view = findInEditor(name);
     if (!view) {
       AM_STD::debugPrintf("no colour view %s", name);
       continue;

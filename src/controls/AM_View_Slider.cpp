@@ -603,8 +603,7 @@ void AM_View_Slider::setProperty(const char* name, std::int32_t id, const char* 
     invalidate();
   } else if (name && std::strcmp(name, "clientpane") == 0) {
     if (id >= 0 && id < LayerSelectionExtension::kSlots && mViewMan)
-      if (AM_ViewControl* pane = findControlByName(viewParts()->tree().getRoot(), text))
-        mPaneSwitch.attachPane(pane, id);
+      if (AM_ViewControl* pane = findInEditor(text)) mPaneSwitch.attachPane(pane, id);
   }
   AM_View_ModClient::setProperty(name, id, value);
 }
