@@ -75,6 +75,12 @@ fs::path stagingPath(const fs::path& path, const std::string& extension) {
                                         extension);
 }
 
+// Logs what went wrong while an archive is written and ends the packing of it with the same words.
+[[noreturn]] void failPacking(const std::string& what) {
+  logLine("Error: " + what);
+  throw std::runtime_error(what);
+}
+
 class Failures {
  public:
   explicit Failures(PackJobCounts* counts) : mCounts(counts) {}
@@ -369,9 +375,7 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
         }
         if (entry.isFolder) {
           if (!writer->addDirectory(entry.name)) {
-            logLine(fmt::format("Error: could not add dir '{}' to archive '{}'.", name,
-                                pathText(archive)));
-            throw std::runtime_error(
+            failPacking(
                 fmt::format("could not add dir '{}' to archive '{}'.", name, pathText(archive)));
           }
           if (!quiet) logLine(fmt::format("pack: adding dir '{}' to archive.", name));
@@ -384,18 +388,14 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
           } else {
             auto view = reader->readEntry(name);
             if (!view) {
-              logLine(fmt::format("Error: could not get file '{}' in archive '{}'.", name,
-                                  pathText(archive)));
-              throw std::runtime_error(
+              failPacking(
                   fmt::format("could not get file '{}' in archive '{}'.", name, pathText(archive)));
             }
             views.push_back(std::move(*view));
             added = writer->addView(entry.name, views.back(), false);
           }
           if (!added) {
-            logLine(fmt::format("Error: could not write file '{}' to archive '{}'.", name,
-                                pathText(archive)));
-            throw std::runtime_error(
+            failPacking(
                 fmt::format("could not write file '{}' to archive '{}'.", name, pathText(archive)));
           }
           if (!quiet) logLine(fmt::format("pack: adding file '{}' to archive.", name));

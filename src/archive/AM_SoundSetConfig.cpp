@@ -40,6 +40,16 @@ void logMissing(const Reader& reader, const char* key) {
   logLine(fmt::format("Warning: {} missed key '{}' in config file.", pathText(reader), key));
 }
 
+void logWrongType(const Reader& reader, const char* key, const char* type) {
+  logLine(fmt::format("Error: config file of {} key '{}' is not of type {}.", pathText(reader), key,
+                      type));
+}
+
+void logUnsafeName(const Reader& reader, const char* key, const std::string& name) {
+  logLine(fmt::format("Error: config file of {} key '{}' value '{}' is not a single safe name.",
+                      pathText(reader), key, name));
+}
+
 // Values that become file names.
 bool namesAFile(std::string_view key) { return key == ConfigKey::kTitle; }
 
@@ -149,14 +159,12 @@ void configGetString(const json& config, Reader& reader, const char* key) {
   if (!hasKey(config, key)) return logMissing(reader, key);
   const json& value = config[key];
   if (!value.is_string()) {
-    logLine(fmt::format("Error: config file of {} key '{}' is not of type string.",
-                        pathText(reader), key));
+    logWrongType(reader, key, "string");
     return;
   }
   const auto& text = value.get_ref<const std::string&>();
   if (namesAFile(key) && !isSingleSafeName(text)) {
-    logLine(fmt::format("Error: config file of {} key '{}' value '{}' is not a single safe name.",
-                        pathText(reader), key, text));
+    logUnsafeName(reader, key, text);
     return;
   }
   reader.setUserData(key, text);
@@ -177,8 +185,7 @@ void configGetStringList(const json& config, Reader& reader, const char* key) {
   }
   for (const auto& name : names) {
     if (!isSingleSafeName(name)) {
-      logLine(fmt::format("Error: config file of {} key '{}' value '{}' is not a single safe name.",
-                          pathText(reader), key, name));
+      logUnsafeName(reader, key, name);
       return;
     }
   }
@@ -206,8 +213,7 @@ void configGetInteger(const json& config, Reader& reader, const char* key) {
   if (!hasKey(config, key)) return logMissing(reader, key);
   const json& value = config[key];
   if (!value.is_number_integer()) {
-    logLine(fmt::format("Error: config file of {} key '{}' is not of type integer.",
-                        pathText(reader), key));
+    logWrongType(reader, key, "integer");
     return;
   }
   if (!fitsInt(value)) {

@@ -207,7 +207,8 @@ char32_t decodeUtf8Char(std::string_view bytes, std::int32_t& byteLength) {
 std::string legacyTextToUtf8(std::string_view text, int encoding) {
   if (encoding != kLegacyMacRoman && encoding != kLegacyWindows1252) return std::string(text);
   const char16_t* table =
-      encoding == kLegacyMacRoman ? AM_Platform::kMacRomanHigh : AM_Platform::kWindows1252High;
+      (encoding == kLegacyMacRoman ? AM_Platform::kMacRomanHigh : AM_Platform::kWindows1252High)
+          .data();
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   auto sink = std::back_inserter(out);

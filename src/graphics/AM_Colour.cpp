@@ -199,26 +199,10 @@ void AM_Colour::updateRGBFromHSV() {
   const float p = (1.0f - s) * v;
   const float q = (1.0f - s * f) * v;
   const float t = (1.0f - (1.0f - f) * s) * v;
-  switch (i) {
-    case 0:
-      mR = v, mG = t, mB = p;
-      break;
-    case 1:
-      mR = q, mG = v, mB = p;
-      break;
-    case 2:
-      mR = p, mG = v, mB = t;
-      break;
-    case 3:
-      mR = p, mG = q, mB = v;
-      break;
-    case 4:
-      mR = t, mG = p, mB = v;
-      break;
-    default:
-      mR = v, mG = p, mB = q;
-      break;
-  }
+  // Red, green and blue in each sixth of the hue circle; the last also takes what is outside.
+  const float sixths[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+  const float* rgb = sixths[i >= 0 && i < 5 ? i : 5];
+  mR = rgb[0], mG = rgb[1], mB = rgb[2];
 }
 
 void AM_Colour::shiftHSV(float hue, float saturation, float value) {

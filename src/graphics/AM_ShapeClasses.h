@@ -118,21 +118,26 @@ class AM_TableShape : public AM_Shape {
   };
 
   float param(std::int32_t index) const { return mParams[index]; }
+  const char* getTypeName() const override { return mTypeName; }
+  std::int32_t getNumColours() const override { return mColourCount; }
   std::int32_t getNumParams() override { return mCount; }
   const char* getParamName(std::int32_t index) override;
   void adjustParam(std::int32_t index, float delta) override;
 
  protected:
   static constexpr std::int32_t kMaxParams = 6;
-  // The table and the defaults (count entries each) outlive the shape.
-  AM_TableShape(AM_IGraphicsRegistry* registry, std::int32_t themeId, const ParamInfo* params,
-                const float* defaults, std::int32_t count);
+  // The type name, the table and the defaults (count entries each) outlive the shape.
+  AM_TableShape(AM_IGraphicsRegistry* registry, std::int32_t themeId, const char* typeName,
+                std::int32_t colours, const ParamInfo* params, const float* defaults,
+                std::int32_t count);
   void writeParameters(std::string& out) override;
   bool readParameter(const char* name, std::int32_t id, const char* value) override;
 
   float mParams[kMaxParams] = {};
 
  private:
+  const char* mTypeName;
+  std::int32_t mColourCount;
   const ParamInfo* mInfo;
   std::int32_t mCount;
 };
@@ -144,8 +149,6 @@ class AM_ShapeStar : public AM_TableShape {
   enum Param { kMinAngle, kMaxAngle, kNumEdges, kCornerRadius, kEdgeBow, kOutlineWidth };
 
   AM_ShapeStar(AM_IGraphicsRegistry* registry, std::int32_t themeId);
-  const char* getTypeName() const override { return "star shape"; }
-  std::int32_t getNumColours() const override { return 2; }
   // No look properties at all.
   std::int32_t propertyCount() const override { return 0; }
   AM_View_Property* propertyAt(std::int32_t /*index*/) override { return nullptr; }
@@ -162,8 +165,6 @@ class AM_RoundRect : public AM_TableShape {
  public:
   enum Param { kBorder, kRadius };
   AM_RoundRect(AM_IGraphicsRegistry* registry, std::int32_t themeId);
-  const char* getTypeName() const override { return "rounded rect"; }
-  std::int32_t getNumColours() const override { return 2; }
   using AM_Graphic::paint;
   void paint(AM_Context* context, const AM_Rect& rect, float value, float angle, float alpha,
              AM_Colour* fill, AM_Colour* second) override;
@@ -175,8 +176,6 @@ class AM_LolliRect : public AM_TableShape {
   // The shadow's size in pixels at most (shadowSize read from text is not range-checked).
   static constexpr std::int32_t kMaxShadow = 100;
   AM_LolliRect(AM_IGraphicsRegistry* registry, std::int32_t themeId);
-  const char* getTypeName() const override { return "lolli rect"; }
-  std::int32_t getNumColours() const override { return 4; }
   using AM_Graphic::paint;
   void paint(AM_Context* context, const AM_Rect& rect, float value, float angle, float alpha,
              AM_Colour* fill, AM_Colour* second) override;
@@ -186,8 +185,6 @@ class AM_CaptionRect : public AM_TableShape {
  public:
   enum Param { kBorder, kRadius, kCaption };
   AM_CaptionRect(AM_IGraphicsRegistry* registry, std::int32_t themeId);
-  const char* getTypeName() const override { return "captioned rect"; }
-  std::int32_t getNumColours() const override { return 4; }
   using AM_Graphic::paint;
   void paint(AM_Context* context, const AM_Rect& rect, float value, float angle, float alpha,
              AM_Colour* fill, AM_Colour* second) override;

@@ -44,7 +44,7 @@ constexpr float kCaptionDefaults[] = {0.1f, 0.1f, 12.0f};
 // Rounded rect
 
 AM_RoundRect::AM_RoundRect(AM_IGraphicsRegistry* registry, std::int32_t themeId)
-    : AM_TableShape(registry, themeId, kRoundRectParams, kRoundRectDefaults, 2) {
+    : AM_TableShape(registry, themeId, "rounded rect", 2, kRoundRectParams, kRoundRectDefaults, 2) {
   setDefaultName("Rounded Rect");
 }
 
@@ -85,7 +85,7 @@ void AM_RoundRect::paint(AM_Context* context, const AM_Rect& rect, float /*value
 // Lolli rect
 
 AM_LolliRect::AM_LolliRect(AM_IGraphicsRegistry* registry, std::int32_t themeId)
-    : AM_TableShape(registry, themeId, kLolliParams, kLolliDefaults, 4) {
+    : AM_TableShape(registry, themeId, "lolli rect", 4, kLolliParams, kLolliDefaults, 4) {
   setDefaultName("Lolli Rect");
 }
 
@@ -134,7 +134,7 @@ void AM_LolliRect::paint(AM_Context* context, const AM_Rect& rect, float /*value
 // Captioned rect
 
 AM_CaptionRect::AM_CaptionRect(AM_IGraphicsRegistry* registry, std::int32_t themeId)
-    : AM_TableShape(registry, themeId, kCaptionParams, kCaptionDefaults, 3) {
+    : AM_TableShape(registry, themeId, "captioned rect", 4, kCaptionParams, kCaptionDefaults, 3) {
   setDefaultName("Captioned Rect");
 }
 

@@ -272,8 +272,13 @@ void AM_ShapeRotateTri::paint(AM_Context* context, const AM_Rect& rect, float va
 // Table shapes: the parameters of the star and the rectangles
 
 AM_TableShape::AM_TableShape(AM_IGraphicsRegistry* registry, std::int32_t themeId,
-                             const ParamInfo* params, const float* defaults, std::int32_t count)
-    : AM_Shape(registry, themeId), mInfo(params), mCount(std::min(count, kMaxParams)) {
+                             const char* typeName, std::int32_t colours, const ParamInfo* params,
+                             const float* defaults, std::int32_t count)
+    : AM_Shape(registry, themeId),
+      mTypeName(typeName),
+      mColourCount(colours),
+      mInfo(params),
+      mCount(std::min(count, kMaxParams)) {
   for (std::int32_t i = 0; i < mCount; ++i) mParams[i] = defaults[i];
 }
 
@@ -324,7 +329,7 @@ constexpr float kStarDefaults[AM_ShapeStar::kParams] = {0, 0, 5, 0, 0, 0};
 }  // namespace
 
 AM_ShapeStar::AM_ShapeStar(AM_IGraphicsRegistry* registry, std::int32_t themeId)
-    : AM_TableShape(registry, themeId, kStarParams, kStarDefaults, kParams) {
+    : AM_TableShape(registry, themeId, "star shape", 2, kStarParams, kStarDefaults, kParams) {
   setDefaultName("Star Shape");
 }
 

@@ -55,6 +55,20 @@ const ParameterInfo* delayTable() {
   return rows.data();
 }
 
+// A tap whose whole part stays `whole` for `length` samples, read as a run of the ring's
+// neighbouring samples, sample i with fraction(i); false, with nothing read, where the run would
+// cross the ring's end.
+template <typename Fraction>
+bool readRun(const float* ring, std::int32_t mask, std::int32_t write, std::int32_t whole,
+             Fraction fraction, float* out, std::int32_t length) {
+  const std::int32_t newest = (write - 1 - whole) & mask;
+  if (newest < 1 || newest + length > mask + 1) return false;
+  const float* a = ring + newest;
+  const float* b = a - 1;
+  for (std::int32_t i = 0; i < length; ++i) out[i] = a[i] + (b[i] - a[i]) * fraction(i);
+  return true;
+}
+
 // A tap of the ring for `length` samples from the write position on, sample i at d[i] samples
 // behind the newest one (at twice the rate), read between two samples: a, floor(d) + 1 behind
 // the newest, and b, one further, as a + (b - a) * fraction. Four samples at a time; where they
@@ -65,16 +79,11 @@ void readTap(const float* ring, std::int32_t mask, std::int32_t write, const flo
   // A glide is monotonic (each step rounds to the same side): a tap whose whole part is the same
   // at both ends keeps it throughout.
   const auto first = std::int32_t(d[0]);
-  if (first == std::int32_t(d[length - 1])) {
-    const std::int32_t newest = (write - 1 - first) & mask;
-    if (newest >= 1 && newest + length <= mask + 1) {
-      const float* a = ring + newest;
-      const float* b = a - 1;
-      const auto whole = float(first);
-      for (std::int32_t i = 0; i < length; ++i) out[i] = a[i] + (b[i] - a[i]) * (d[i] - whole);
-      return;
-    }
-  }
+  const auto firstWhole = float(first);
+  const auto gliding = [&](std::int32_t i) { return d[i] - firstWhole; };
+  if (first == std::int32_t(d[length - 1]) &&
+      readRun(ring, mask, write, first, gliding, out, length))
+    return;
   const AM_Vec4i ringMask(mask);
   const AM_Vec4i offsets(0, 1, 2, 3);
   std::int32_t i = 0;
@@ -111,13 +120,8 @@ void readSteadyTap(const float* ring, std::int32_t mask, std::int32_t write, flo
                    std::int32_t length) {
   const auto whole = std::int32_t(d);
   const float fraction = d - float(whole);
-  const std::int32_t newest = (write - 1 - whole) & mask;
-  if (newest >= 1 && newest + length <= mask + 1) {
-    const float* a = ring + newest;
-    const float* b = a - 1;
-    for (std::int32_t i = 0; i < length; ++i) out[i] = a[i] + (b[i] - a[i]) * fraction;
-    return;
-  }
+  const auto steady = [fraction](std::int32_t) { return fraction; };
+  if (readRun(ring, mask, write, whole, steady, out, length)) return;
   alignas(16) float distance[256];
   std::fill_n(distance, length, d);
   readTap(ring, mask, write, distance, out, length);

@@ -4,7 +4,7 @@ namespace AM_Platform {
 
 namespace {
 const char16_t* tableOf(CodePage page) {
-  return page == CodePage::MacRoman ? kMacRomanHigh : kWindows1252High;
+  return (page == CodePage::MacRoman ? kMacRomanHigh : kWindows1252High).data();
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 // 8-bit code pages. Linux has no "ANSI code page"; where the program converts between wide
 // text and the system's 8-bit text we use Windows-1252, the code page such texts were
 // written in. Mac OS Roman is needed for texts that come from old Mac preset files.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +15,9 @@ enum class CodePage : int { MacRoman = 1, Windows1252 = 2 };
 // The 8-bit code page that stands in for the system's ANSI code page.
 inline constexpr CodePage kAnsiCodePage = CodePage::Windows1252;
 
-extern const char16_t kMacRomanHigh[128];
-extern const char16_t kWindows1252High[128];
+// The code points of bytes 0x80 to 0xFF; zero where the page leaves a byte unassigned.
+extern const std::array<char16_t, 128> kMacRomanHigh;
+extern const std::array<char16_t, 128> kWindows1252High;
 
 // [any] The Unicode code point of one byte, or nothing when the code page leaves it unassigned.
 std::optional<char16_t> codePageToUnicode(CodePage page, std::uint8_t byte);

@@ -45,29 +45,30 @@ inline constexpr int kEncodingUtf8 = 3;         // "/*@Meta"
 
 // What the parser reports to. Every text argument is a view into the parsed text, valid for the
 // call only; an empty category stands for none; the alternative is absent when the entry had
-// no slash and present (maybe empty) when it had one.
+// no slash and present (maybe empty) when it had one. The calls a delegate may not care about
+// do nothing by default.
 class Delegate {
  public:
   virtual ~Delegate() = default;
   // The number after the key "Favourites".
-  virtual void setFavouriteCount(int count) = 0;
+  virtual void setFavouriteCount(int /*count*/) {}
   // A key ended at its colon ("CategoriesHidden" is reported as "Categories").
-  virtual void beginKey(std::string_view key) = 0;
+  virtual void beginKey(std::string_view /*key*/) {}
   // A new category inside a category list.
-  virtual void setCategory(std::string_view key, std::string_view category,
-                           std::optional<std::string_view> alternative) = 0;
+  virtual void setCategory(std::string_view /*key*/, std::string_view /*category*/,
+                           std::optional<std::string_view> /*alternative*/) {}
   // One value.
   virtual void addValue(std::string_view key, std::string_view category, std::string_view value,
                         std::optional<std::string_view> alternative, int encoding) = 0;
   // The comment (or text) has ended. The parser ignores the answer.
-  virtual bool finish() = 0;
+  virtual bool finish() { return true; }
   // Asked in category lists: true makes an entry without a category its own category, and a
   // comma end the category.
   virtual bool valuesAreCategories() = 0;
   // Asked once before parsing: true refuses a text without header.
   virtual bool requiresMetaHeader() = 0;
   // Called with false for the key "CategoriesHidden".
-  virtual void setDisplaysGroups(bool displaysGroups) = 0;
+  virtual void setDisplaysGroups(bool /*displaysGroups*/) {}
   // The count seen by setFavouriteCount, for delegates that keep it; the parser never asks.
   virtual std::optional<int> favouriteCount() const { return std::nullopt; }
 };
@@ -83,15 +84,10 @@ bool parseMetaComment(std::string_view text, Delegate& delegate);
 class MetaDelegate final : public Delegate {
  public:
   explicit MetaDelegate(PresetMetaData* meta) : mMeta(meta) {}
-  void setFavouriteCount(int) override {}
-  void beginKey(std::string_view) override {}
-  void setCategory(std::string_view, std::string_view, std::optional<std::string_view>) override {}
   void addValue(std::string_view key, std::string_view category, std::string_view value,
                 std::optional<std::string_view> alternative, int encoding) override;
-  bool finish() override { return true; }
   bool valuesAreCategories() override { return true; }
   bool requiresMetaHeader() override { return true; }
-  void setDisplaysGroups(bool) override {}
 
  private:
   PresetMetaData* mMeta;

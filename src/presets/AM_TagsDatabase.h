@@ -65,7 +65,6 @@ class DatabaseCreationDelegate final : public AM_Parser::Delegate {
                    std::optional<std::string_view> alternative) override;
   void addValue(std::string_view key, std::string_view category, std::string_view value,
                 std::optional<std::string_view> alternative, int encoding) override;
-  bool finish() override { return true; }
   bool valuesAreCategories() override { return false; }
   bool requiresMetaHeader() override { return false; }
   void setDisplaysGroups(bool displaysGroups) override;

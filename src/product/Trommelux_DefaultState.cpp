@@ -1,9 +1,11 @@
 // Made by trommelux-default-state (tools/default-state): do not edit by hand.
 #include "Trommelux_AudioMan.h"
+#include "Trommelux_DefaultStateLayout.h"
 
 namespace {
 
-// The text in pieces: one literal of this size would be past what compilers promise.
+// The text in the engine's layout, in pieces: one literal of this size would be past
+// what compilers promise.
 const char* const kPieces[] = {
     R"TRX(#AM=Vendrak
 #Vers=10006
@@ -107,36 +109,6 @@ Label=7
 Attr=0.00
 Lag=0.00
 Trig=0
-#cm=ENV3
-Atk=1.00
-Dec=50.00
-Sus=100.00
-FR=0.00
-Rel=15.00
-Vel=0.00
-RMod=0.00
-RMSrc=0
-LMod=0.00
-LMSrc=0
-Snappy=0
-Attr=0.00
-Lag=0.00
-Trig=0
-#cm=ENV4
-Atk=1.00
-Dec=50.00
-Sus=100.00
-FR=0.00
-Rel=15.00
-Vel=0.00
-RMod=0.00
-RMSrc=0
-LMod=0.00
-LMSrc=0
-Snappy=0
-Attr=0.00
-Lag=0.00
-Trig=0
 #cm=LFO1
 Sync=-2
 Trig=1
@@ -150,27 +122,7 @@ DMD1=0.00
 Rate=2.50
 FMS1=0
 FMD1=0.00
-#cm=LFO2
-Sync=-2
-Trig=1
-Sym=50.00
-Phse=0.00
-Polar=0
-Swing=0.00
-Dly=0.00
-DMS1=1
-DMD1=0.00
-Rate=2.50
-FMS1=0
-FMD1=0.00
-#cm=Ramp1
-#cm=Ramp2
 #cm=MMap1
-Mode=3
-MSrc=0
-Stps=8
-Num=17
-#cm=MMap2
 Mode=3
 MSrc=0
 Stps=8
@@ -222,8 +174,7 @@ PDWv1=0
 PDWv2=0
 PDVal=100.00
 PDSrc=0
-PD)TRX",
-    R"TRX(Dpt=0.00
+PDDpt=0.00
 FType=0
 FVal=0.00
 FSrc=0
@@ -255,56 +206,6 @@ FVal=0.00
 FSrc=0
 FDpt=0.00
 Label=12
-#cm=Osc3
-TMode=0
-Tune=0.00
-FineTy=0
-Fine=0.00
-Phase=0.00
-Reset=1
-PMSrc=0
-PMDpt=0.00
-PMRes=2
-FMSrc=0
-FMDpt=0.00
-FMRes=2
-Vol=50.00
-VMSc=0
-VMDpt=0.00
-PDWv1=0
-PDWv2=0
-PDVal=100.00
-PDSrc=0
-PDDpt=0.00
-FType=0
-FVal=0.00
-FSrc=0
-FDpt=0.00
-#cm=Osc4
-TMode=0
-Tune=0.00
-FineTy=0
-Fine=0.00
-Phase=0.00
-Reset=1
-PMSrc=0
-PMDpt=0.00
-PMRes=2
-FMSrc=0
-FMDpt=0.00
-FMRes=2
-Vol=50.00
-VMSc=0
-VMDpt=0.00
-PDWv1=0
-PDWv2=0
-PDVal=0.00
-PDSrc=0
-PDDpt=0.00
-FType=0
-FVal=0.00
-FSrc=0
-FDpt=0.00
 #cm=Multi1
 In1A=0
 In1B=0
@@ -322,23 +223,8 @@ In2A=0
 In2B=0
 Gain12=100.00
 Gain34=100.00
-Label=14
-#cm=Multi3
-In1A=0
-In1B=0
-InRM=0
-In2A=0
-In2B=0
-Gain12=100.00
-Gain34=100.00
-#cm=Multi4
-In1A=0
-In1B=0
-InRM=0
-In2A=0
-In2B=0
-Gain12=100.00
-Gain34=100.00
+L)TRX",
+    R"TRX(abel=14
 #cm=Filt1
 FMSrc=0
 FBSrc=0
@@ -353,51 +239,7 @@ Res=0.00
 ResSrc=0
 Label=15
 ResDpt=0.00
-#cm=Filt2
-FMSrc=0
-FBSrc=0
-FMDpt=0.00
-Cutoff=150.00
-FMSrc1=0
-FMDpt1=0.00
-FMSrc2=0
-FMDpt2=0.00
-KeyFol=0.00
-Res=0.00
-ResSrc=0
-ResDpt=0.00
-#cm=Filt3
-FMSrc=0
-FBSrc=0
-FMDpt=0.00
-Cutoff=150.00
-FMSrc1=0
-FMDpt1=0.00
-FMSrc2=0
-FMDpt2=0.00
-KeyFol=0.00
-Res=0.00
-ResSrc=0
-ResDpt=0.00
-#cm=Filt4
-FMSrc=0
-FBSrc=0
-FMDpt=0.00
-Cutoff=150.00
-FMSrc1=0
-FMDpt1=0.00
-FMSrc2=0
-FMDpt2=0.00
-KeyFol=0.00
-Res=0.00
-ResSrc=0
-ResDpt=0.00
 #cm=Lag1
-Input=0
-Input2=0
-Attack=0.00
-Release=0.00
-#cm=Lag2
 Input=0
 Input2=0
 Attack=0.00
@@ -434,8 +276,7 @@ V1_5=0.00
 V1_6=0.00
 V1_7=0.00
 V1_8=0.00
-V1_)TRX",
-    R"TRX(9=0.00
+V1_9=0.00
 V1_10=0.00
 V1_11=0.00
 V1_12=0.00
@@ -564,10 +405,6 @@ cs1=0.00
 cs2=0.00
 pc=0
 Mod=0
-#cm=FXGrid
-#cm=SpRev1
-#cm=Dist1
-#cm=Phase1
 #cm=Delay1
 LDel=3.00
 CDel=4.00
@@ -584,15 +421,15 @@ Wow=50.00
 // Section for ugly compressed binary Data
 // DON'T TOUCH THIS
 
-$$$$6304
+$$$$6)TRX",
+    R"TRX(304
 ?gdgceneb:caaaaaaa:eaaaaaaa:aaaaiadp:aaabaaaa:aaacaaaa:aaeefdfc:
 cadbaaaa:cadcaaaa:aaaiaaaa:aa:ec:lp:dp:do:lo:eb:ea:ha:ca:gm:he:i
 i:na:gj:ia:ka:la:ma:ei:ga:oi:om:pa:ba:da!quA263qsA7OgoOLOgbKOhkg
 fcohbhgIA49qsA71quA263qsA71qvA3tA3tA2HA1H1A1PHA1QHA1SHA1oasGA1YG
 A1JGA1ZGA1HGA1faGA1UGA1IGA1PGA1MGA1jaGA1jiGA1QGA1kiGA1RGA1liGA1S
 GA1miGA1NGA1niGA1oaGA1VGA1XGA1piGA2BA1aeBA1aiBA1amBA1YBA1beBA1bi
-BA1bmBA1JBA1ceBA1ciBA1cmBA1ZBA1deBA1diBA1dmBA1HBA1eeB)TRX",
-    R"TRX(A1TBA1emBA1
+BA1bmBA1JBA1ceBA1ciBA1cmBA1ZBA1deBA1diBA1dmBA1HBA1eeBA1TBA1emBA1
 faBA1feBA1fiBA1fmBA1UBA1geBA1giBA1KBA1IBA1LBA1hiBA1hmBA1PBA1icBA
 1ieBA1igBA1MBA1ikBA1imBA1ioBA1jaBA1jcBA1jeBA1jgBA1jiBA1jkBA1jmBA
 1joBA1QBA1kcBA1keBA1kgBA1kiBA1kkBA1kmBA1koBA1RBA1lcBA1leBA1lgBA1
@@ -622,7 +459,7 @@ std::string_view Trommelux::defaultStateText() {
   static const std::string text = [] {
     std::string joined;
     for (const char* piece : kPieces) joined += piece;
-    return joined;
+    return TrommeluxDefaults::productLayout(joined);
   }();
   return text;
 }

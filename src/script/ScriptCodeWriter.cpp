@@ -159,33 +159,17 @@ bool describeAccess(ByteCode& code, const PreCode& e, bool store) {
 }  // namespace
 
 std::int32_t ScriptCodeWriter::load(PreCode& e) {
+  if (e.kind == kFloatResult || e.kind == kIntResult) return 0;  // already in its register
+  // The kinds up to kIntObject are the loadable ones.
+  if (e.kind > kIntObject) {
+    AM_STD::debugPrintf("BUG: Can't load specified type %d\n", e.kind);
+    return 0;
+  }
   std::int32_t reg = 0;
-  std::int32_t err = 0;
+  const std::int32_t err = inIntRegister(e.kind) ? takeIntRegister(reg) : takeFloatRegister(reg);
+  if (err < 0) return err;
   ByteCode code;
   code.type = e.kind;
-  switch (e.kind) {
-    case kFloatVariable:
-    case kFloatElement:
-    case kFloatConstant:
-    case kFloatObject:
-      err = takeFloatRegister(reg);
-      break;
-    case kIntVariable:
-    case kIntElement:
-    case kFloatArray:
-    case kIntArray:
-    case kIntConstant:
-    case kIntObject:
-      err = takeIntRegister(reg);
-      break;
-    case kFloatResult:
-    case kIntResult:
-      return 0;  // already in its register
-    default:
-      AM_STD::debugPrintf("BUG: Can't load specified type %d\n", e.kind);
-      return 0;
-  }
-  if (err < 0) return err;
   code.destination = std::uint8_t(reg);
   describeAccess(code, e, false);
   code.handler = scriptOpcode(code.opcode).handler;

@@ -17,10 +17,10 @@
 #include "AM_ModMapper.h"
 #include "AM_PluginDefinition.h"
 #include "DefaultStateMaker.h"
-#include "DefaultStateText.h"
 #include "LockWatch.h"
 #include "LogCapture.h"
 #include "ProductFixture.h"
+#include "Trommelux_DefaultStateLayout.h"
 
 namespace product_test_cpp {
 namespace {

@@ -20,12 +20,16 @@
 
 namespace {
 
+// The source keeps the text in the engine's layout, without the sections that only repeat
+// another module's lines; productLayout makes them again when the text is first asked for.
 std::string cppSource(const std::string& text) {
   std::ostringstream out;
   out << "// Made by trommelux-default-state (tools/default-state): do not edit by hand.\n"
-         "#include \"Trommelux_AudioMan.h\"\n\n"
+         "#include \"Trommelux_AudioMan.h\"\n"
+         "#include \"Trommelux_DefaultStateLayout.h\"\n\n"
          "namespace {\n\n"
-         "// The text in pieces: one literal of this size would be past what compilers promise.\n"
+         "// The text in the engine's layout, in pieces: one literal of this size would be past\n"
+         "// what compilers promise.\n"
          "const char* const kPieces[] = {\n";
   std::size_t begin = 0;
   while (begin < text.size()) {
@@ -39,7 +43,7 @@ std::string cppSource(const std::string& text) {
          "  static const std::string text = [] {\n"
          "    std::string joined;\n"
          "    for (const char* piece : kPieces) joined += piece;\n"
-         "    return joined;\n"
+         "    return TrommeluxDefaults::productLayout(joined);\n"
          "  }();\n"
          "  return text;\n"
          "}\n";
@@ -68,7 +72,12 @@ int main(int argc, char** argv) {
     std::cerr << "trommelux-default-state: " << error << "\n";
     return 1;
   }
-  const std::string source = cppSource(text);
+  const std::string stored = TrommeluxDefaults::engineLayout(text, "Vendrak");
+  if (TrommeluxDefaults::productLayout(stored) != text) {
+    std::cerr << "trommelux-default-state: the text does not come back from the engine's layout\n";
+    return 1;
+  }
+  const std::string source = cppSource(stored);
   if (argc == 2) {
     const std::string temporary = std::string(argv[1]) + ".new";
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

@@ -2,16 +2,16 @@
 // Makes the instrument's built-in default state text: the product engine is built without its
 // default state, the values of DefaultStateValues.h are loaded into it, the engine writes its
 // state (every parameter, the data blocks of the modules from their own defaults in the packed
-// section), and the text gets the product family's layout (DefaultStateText.h). Used by
+// section), and the text gets the product family's layout (Trommelux_DefaultStateLayout.h). Used by
 // trommelux-default-state and by the test that keeps the committed text current.
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "DefaultStateText.h"
 #include "DefaultStateValues.h"
 #include "ProcessRandom.h"
 #include "Trommelux_AudioMan.h"
+#include "Trommelux_DefaultStateLayout.h"
 
 namespace TrommeluxDefaults {
 

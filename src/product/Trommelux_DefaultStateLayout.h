@@ -1,9 +1,13 @@
 #pragma once
-// The layout of the instrument's default state text, shared by its generator and its tests:
-// productLayout turns a state text the engine wrote into the built-in default state (the
-// "#AM=Vendrak" header of the product family and sections for the family's modules this product
-// does not build); engineLayout undoes what the engine would not write itself, so a written-back
-// text can be compared with the built-in one.
+// The layout of the instrument's default state text, shared by the built-in text, its generator
+// and its tests: productLayout turns a state text the engine wrote into the built-in default state
+// (the "#AM=Vendrak" header of the product family and sections for the family's modules this
+// product does not build, those of absent modules repeating the lines of a built one);
+// engineLayout undoes what the engine would not write itself, so a written-back text can be
+// compared with the built-in one. The built-in text is stored in the engine's layout and laid out
+// once when first asked for.
+//
+// Thread: [any]; pure functions over constant tables.
 #include <cstddef>
 #include <string>
 #include <string_view>
