@@ -306,6 +306,9 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
   // [editor] Whether the timer step reads the scan flag: unless the last read found it idle and
   // nobody has written the library's files since.
   bool scanFlagMayHaveChanged();
+  // [constructor, timer] Watches the database and its log for writes (none when a file is
+  // missing: the steps then read the flag each time).
+  void watchWrites();
   // Starts an update scan (mode 0 rebuild, 1 add new files only). False when the status is not
   // 6 or 1, a scan is marked as running, or another process owns the library. SQLite and
   // thread errors throw.

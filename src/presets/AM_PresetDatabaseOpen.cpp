@@ -150,6 +150,17 @@ Database::Impl::Impl(Database* owner, const fs::path& databasePath)
     mDamage = damageOf(e);
   }
   initHolders();
+  // The write watch comes with the connection, so that what the library keeps open does not
+  // depend on how soon its first scan ends. A read makes the log exist to be watched; when that
+  // fails, the first timer step tries as before.
+  if (!mInMemory && !mDamage) {
+    try {
+      AM_Sqlite::queryInt64(mConnection, "SELECT count(*) FROM main.sqlite_master;");
+      watchWrites();
+      if (mWriteWatch) mWriteWatchConnection = mConnection.get();
+    } catch (const AM_Sqlite::sqlite_exception&) {
+    }
+  }
 }
 
 void Database::Impl::initHolders() {

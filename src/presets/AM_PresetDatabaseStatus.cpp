@@ -183,16 +183,20 @@ bool Database::Impl::scanFlagMayHaveChanged() {
   if (mInMemory || !connection) return true;
   if (mWriteWatchConnection != connection || (mWriteWatch && mWriteWatch->isBroken())) {
     mWriteWatchConnection = connection;
-    mWriteWatch.reset();
-    if (const char* file = sqlite3_db_filename(mConnection.get(), "main"); file && *file) {
-      const std::filesystem::path database(file);
-      std::filesystem::path log = database;
-      log += "-wal";
-      mWriteWatch = AM_Platform::makeFileWriteWatch({database, log});
-    }
+    watchWrites();
   }
   const bool written = !mWriteWatch || mWriteWatch->takeWritten();
   return written || !mScanFlagIdle;
+}
+
+void Database::Impl::watchWrites() {
+  mWriteWatch.reset();
+  if (const char* file = sqlite3_db_filename(mConnection.get(), "main"); file && *file) {
+    const std::filesystem::path database(file);
+    std::filesystem::path log = database;
+    log += "-wal";
+    mWriteWatch = AM_Platform::makeFileWriteWatch({database, log});
+  }
 }
 
 void Database::Impl::startDeferredRescan() {
