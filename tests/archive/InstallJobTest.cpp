@@ -477,8 +477,9 @@ TEST_F(InstallJobTest, TheRoomIsCheckedBeforeAnythingIsWritten) {
   const auto tooLittle = checkInstallRoom({plan}, free + (std::uint64_t{1} << 30));
   ASSERT_TRUE(tooLittle);
   EXPECT_NE(tooLittle->find("not enough room"), std::string::npos) << *tooLittle;
-  // Entries of one file system add up, whatever their folders.
-  plan.entries.front().size = free / 2 + 1;
+  // Entries of one file system add up, whatever their folders (each half the room plus half a
+  // gigabyte: the same margin as above against space freed meanwhile).
+  plan.entries.front().size = free / 2 + (std::uint64_t{1} << 29);
   plan.entries.push_back(plan.entries.front());
   plan.entries.back().targetRoot = mModules;  // not made yet: its nearest parent counts
   EXPECT_TRUE(checkInstallRoom({plan}, 0));
