@@ -601,14 +601,20 @@ void AM_CircuitObject::runCircuit(std::int32_t* offset, std::int32_t* count, Cir
   takeBypassChanges(info);
   const std::int32_t lastControl = 4 * (*offset + *count) - 1;
   applyMatrixSlots(info, lastControl);
-  for (std::int32_t k = 0; k < list->activeCount; ++k) {
-    const std::int32_t index = list->order[k];
-    if (index < 0 || index >= list->entryCount) continue;
-    CircuitEntry& entry = list->entries[index];
-    entry.mode = ownEntry->mode;
+  runChildren(*list, offset, count, *ownEntry, info);
+  restoreMatrixSlots(info);
+}
+
+void AM_CircuitObject::runChildren(CircuitProcessList& list, std::int32_t* offset,
+                                   std::int32_t* count, const CircuitEntry& ownEntry,
+                                   AM_ProcessInfo* info) {
+  for (std::int32_t k = 0; k < list.activeCount; ++k) {
+    const std::int32_t index = list.order[k];
+    if (index < 0 || index >= list.entryCount) continue;
+    CircuitEntry& entry = list.entries[index];
+    entry.mode = ownEntry.mode;
     runModule(offset, count, &entry, info);
   }
-  restoreMatrixSlots(info);
 }
 
 void AM_CircuitObject::runModule(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,

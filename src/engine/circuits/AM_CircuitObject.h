@@ -161,6 +161,9 @@ class AM_CircuitObject : public AM_AudioObject {
   // larger than the scratch area is used in place.
   void runModule(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                  AM_ProcessInfo* info);
+  // [audio] Runs every child of the list in the process order, each in the own entry's mode.
+  void runChildren(CircuitProcessList& list, std::int32_t* offset, std::int32_t* count,
+                   const CircuitEntry& ownEntry, AM_ProcessInfo* info);
   // [audio] The bypass crossfade, run instead of the procedure while the entry is crossfading.
   void crossfade(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
                  AM_ProcessInfo* info);

@@ -289,13 +289,7 @@ void AM_MainLoopCircuit::run(std::int32_t* offset, std::int32_t* count, CircuitE
   applyMatrixSlots(info, lastControl);
   if constexpr (kPlain) {
     // Every child in the process order, through the circuit's generic run.
-    for (std::int32_t k = 0; k < list->activeCount; ++k) {
-      const std::int32_t index = list->order[k];
-      if (index < 0 || index >= list->entryCount) continue;
-      CircuitEntry& entry = list->entries[index];
-      entry.mode = ownEntry->mode;
-      runModule(offset, count, &entry, info);
-    }
+    runChildren(*list, offset, count, *ownEntry, info);
   } else {
     const std::int32_t walk = list->activeCount < kRunListSize ? list->activeCount : kRunListSize;
     for (std::int32_t k = 0; k < walk; ++k) {
