@@ -1,26 +1,17 @@
 #include "AM_VST_View_Interface.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "AM_AGG_ViewMan.h"
 #include "AM_AudioMan.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
-#include "AM_PresetFile.h"
 #include "AM_VST_base.h"
 #include "AM_ViewPresetList.h"
 #include "ParameterInfo.h"
 
 using AM_STD::debugPrintf;
-
-namespace {
-
-// The longest "PFile" text read (the core's preset file name).
-constexpr std::size_t kMaxPresetFileText = 255;
-
-}  // namespace
 
 AM_VST_View_Interface::AM_VST_View_Interface(AM_VST_base& effect,
                                              std::function<void(float, float)> resize)
@@ -32,17 +23,6 @@ AM_VST_View_Interface::~AM_VST_View_Interface() {
 }
 
 AM_AudioMan* AM_VST_View_Interface::engine() const { return mEffect.getEngine(); }
-
-AM_IParameterProvider* AM_VST_View_Interface::getAudioMan() { return engine(); }
-
-bool AM_VST_View_Interface::soundEdited() {
-  const AM_AudioMan* audio = engine();
-  return audio && audio->soundEdited();
-}
-
-void AM_VST_View_Interface::setSoundEdited(bool edited) {
-  if (AM_AudioMan* audio = engine()) audio->setSoundEdited(edited);
-}
 
 void AM_VST_View_Interface::attachViewMan(AM_ViewMan* viewMan) {
   if (AM_AudioMan* audio = engine()) {
@@ -112,23 +92,7 @@ void AM_VST_View_Interface::pushEngineValue(std::int32_t index) {
 }
 
 void AM_VST_View_Interface::presentPresetChanged() {
-  if (!mAttached) return;
-  const ParameterInfo* file = findParameter("PCore", "PFile");
-  AM_ViewPresetList* presets = findPresetList("Presets");
-  if (!file || !presets) return;
-  const auto* text = static_cast<const char*>(getParameterValuePointer(file->ParamID));
-  if (!text) return;
-  const std::size_t limit =
-      file->maxValue >= 1.0f ? std::min(kMaxPresetFileText, std::size_t(file->maxValue)) : 0;
-  const std::string stored(text, ::strnlen(text, limit));
-  if (stored.size() <= 4) return;
-  std::string name = stored, extension;
-  if (const std::size_t dot = stored.rfind('.'); dot != std::string::npos) {
-    name = stored.substr(0, dot);
-    extension = stored.substr(dot + 1);
-  }
-  debugPrintf("AM_VST_View_Interface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
-  presets->setPendingPreset(name, extension);
+  if (mAttached) pendPresetOfState("AM_VST_View_Interface");
 }
 
 void AM_VST_View_Interface::nativePresetChanged(const char* name) {
@@ -171,24 +135,4 @@ void AM_VST_View_Interface::setStateInfo(const void* data, std::int32_t size,
   }
 }
 
-const char* AM_VST_View_Interface::engineStateText(std::int32_t& size) {
-  size = 0;
-  AM_AudioMan* audio = engine();
-  if (!audio) return nullptr;
-  std::int32_t length = 0;
-  mStateText = audio->getStateInfo(length, 0, nullptr);
-  if (!mStateText || length <= 0) return nullptr;
-  size = std::min(length, std::int32_t(mStateText->size()));
-  return mStateText->data();
-}
-
-std::vector<char> AM_VST_View_Interface::getStateAsProgramFile() {
-  std::int32_t length = 0;
-  const char* state = engineStateText(length);
-  if (!state || length <= 0) return {};
-  std::string name;
-  if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
-  if (name.empty()) name = "init";
-  return AM_PresetFile::makeFxp(state, std::size_t(length), engine()->getPluginID(),
-                                std::uint32_t(std::max(engine()->getNumParameters(true), 0)), name);
-}
+std::vector<char> AM_VST_View_Interface::getStateAsProgramFile() { return stateAsProgramFile(); }

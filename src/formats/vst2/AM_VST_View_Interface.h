@@ -19,23 +19,19 @@
 // hands them over (AM_VST_base::attachEditorView).
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include "AM_View_Interface.h"
+#include "AM_EngineViewInterface.h"
 
 class AM_AudioMan;
 class AM_VST_base;
 
-class AM_VST_View_Interface : public AM_View_Interface {
+class AM_VST_View_Interface : public AM_EngineViewInterface {
  public:
   // resize: what the interface's resize request calls (the editor's setSize).
   AM_VST_View_Interface(AM_VST_base& effect, std::function<void(float, float)> resize);
   ~AM_VST_View_Interface() override;
 
-  AM_IParameterProvider* getAudioMan() override;
-  bool soundEdited() override;
-  void setSoundEdited(bool edited) override;
   // Copies the engine's module descriptions and parameter records, builds the automatable map
   // and the modulation-source names, then the framework's part; the interface is attached after.
   void attachViewMan(AM_ViewMan* viewMan) override;
@@ -71,16 +67,12 @@ class AM_VST_View_Interface : public AM_View_Interface {
   std::vector<char> getStateAsProgramFile();
 
  protected:
-  const char* engineStateText(std::int32_t& size) override;
+  AM_AudioMan* engine() const override;
 
  private:
-  AM_AudioMan* engine() const;
-
   AM_VST_base& mEffect;
   std::function<void(float, float)> mResize;
   float mValueCell = 0.0f;
-  // The state text engineStateText handed out last (valid until the next call).
-  std::shared_ptr<const std::vector<char>> mStateText;
   // The parameter view_setParameter is sending to the effect (its echo comes after), or -1.
   std::int32_t mSendingIndex = -1;
   bool mAttached = false;

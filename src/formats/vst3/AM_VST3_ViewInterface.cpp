@@ -10,7 +10,6 @@
 #include "AM_ChangedParameterSet.h"
 #include "AM_DebugLog.h"
 #include "AM_ParameterAccess.h"
-#include "AM_PresetFile.h"
 #include "AM_VST3_Processor.h"
 #include "AM_ViewPresetList.h"
 #include "ParameterInfo.h"
@@ -23,8 +22,6 @@ namespace {
 
 // Flags of records the push after a preset leaves out (internal, hidden and transient kinds).
 constexpr std::uint32_t kNoPushFlags = 0x100u | 0x400u | 0x10000000u;
-// The longest preset file text read from "PFile".
-constexpr std::size_t kMaxPresetFileText = 255;
 
 }  // namespace
 
@@ -46,17 +43,6 @@ AM_VST3_ViewInterface::~AM_VST3_ViewInterface() {
 
 AM_AudioMan* AM_VST3_ViewInterface::engine() const {
   return mProcessor ? mProcessor->engine() : nullptr;
-}
-
-AM_IParameterProvider* AM_VST3_ViewInterface::getAudioMan() { return engine(); }
-
-bool AM_VST3_ViewInterface::soundEdited() {
-  const AM_AudioMan* audio = engine();
-  return audio && audio->soundEdited();
-}
-
-void AM_VST3_ViewInterface::setSoundEdited(bool edited) {
-  if (AM_AudioMan* audio = engine()) audio->setSoundEdited(edited);
 }
 
 void AM_VST3_ViewInterface::attachViewMan(AM_ViewMan* viewMan) {
@@ -142,33 +128,7 @@ void AM_VST3_ViewInterface::setParameterEditing(std::int32_t index, bool begin) 
     handler->endEdit(ParamID(published));
 }
 
-bool AM_VST3_ViewInterface::splitPresetFileName(const std::string& text, std::string& name,
-                                                std::string& extension) {
-  if (text.size() <= 4) return false;
-  const std::size_t dot = text.rfind('.');
-  if (dot == std::string::npos) {
-    name = text;
-    extension.clear();
-  } else {
-    name = text.substr(0, dot);
-    extension = text.substr(dot + 1);
-  }
-  return true;
-}
-
-void AM_VST3_ViewInterface::presentPresetChanged() {
-  const ::ParameterInfo* file = findParameter("PCore", "PFile");
-  AM_ViewPresetList* presets = findPresetList("Presets");
-  if (!file || !presets) return;
-  const auto* text = static_cast<const char*>(getParameterValuePointer(file->ParamID));
-  if (!text) return;
-  const std::size_t capacity = file->maxValue >= 1.0f ? std::size_t(file->maxValue) : 0;
-  const std::string stored(text, strnlen(text, std::min(kMaxPresetFileText, capacity)));
-  std::string name, extension;
-  if (!splitPresetFileName(stored, name, extension)) return;
-  debugPrintf("AM_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
-  presets->setPendingPreset(name, extension);
-}
+void AM_VST3_ViewInterface::presentPresetChanged() { pendPresetOfState("AM_VST3_ViewInterface"); }
 
 void AM_VST3_ViewInterface::nativePresetChanged(const char*) {
   debugPrintf("AM_VST3_ViewInterface::nativePresetChanged");
@@ -215,28 +175,7 @@ ProcessDescription AM_VST3_ViewInterface::processDescription() const {
   return audioMan ? audioMan->getProcessDescription() : ProcessDescription{};
 }
 
-const char* AM_VST3_ViewInterface::engineStateText(std::int32_t& size) {
-  size = 0;
-  AM_AudioMan* audioMan = engine();
-  if (!audioMan) return nullptr;
-  std::int32_t length = 0;
-  mStateText = audioMan->getStateInfo(length, 0, nullptr);
-  if (!mStateText || length <= 0) return nullptr;
-  size = std::min(length, std::int32_t(mStateText->size()));
-  return mStateText->data();
-}
-
 std::vector<std::uint8_t> AM_VST3_ViewInterface::exportProgramFile() {
-  AM_AudioMan* audioMan = engine();
-  if (!audioMan) return {};
-  std::int32_t length = 0;
-  const AM_StateText state = audioMan->getStateInfo(length, 0, nullptr);
-  if (!state || length <= 0 || std::size_t(length) > state->size()) return {};
-  std::string name;
-  if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
-  if (name.empty()) name = "init";
-  const std::vector<char> file =
-      AM_PresetFile::makeFxp(state->data(), std::size_t(length), audioMan->getPluginID(),
-                             std::uint32_t(std::max(audioMan->getNumParameters(true), 0)), name);
+  const std::vector<char> file = stateAsProgramFile();
   return std::vector<std::uint8_t>(file.begin(), file.end());
 }

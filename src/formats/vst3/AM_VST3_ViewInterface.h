@@ -38,8 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "AM_EngineViewInterface.h"
 #include "AM_PluginEditor.h"
-#include "AM_View_Interface.h"
 #include "Vst3Interfaces.h"
 #include "Vst3Records.h"
 
@@ -47,7 +47,7 @@ class AM_AudioMan;
 class AM_VST3_Processor;
 struct ProcessDescription;
 
-class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Interface {
+class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_EngineViewInterface {
  public:
   static constexpr vst3::TimerInterval kTimerMs = 25;
   static constexpr const char* kPlatformType = "X11EmbedWindowID";
@@ -78,9 +78,6 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) override;
 
   // --- The view interface -------------------------------------------------------------------
-  AM_IParameterProvider* getAudioMan() override;
-  bool soundEdited() override;
-  void setSoundEdited(bool edited) override;
   // Copies the engine's modules and records, builds the automation map and the modulation
   // sources, then the framework's part.
   void attachViewMan(AM_ViewMan* viewMan) override;
@@ -99,8 +96,6 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   void presentPresetChanged() override;
   // A preset or module preset from the editor: to the engine, then every value to the controls.
   void setStateInfo(const void* data, std::int32_t size, const char* moduleName) override;
-  // The engine's state text for the editor's preset saves (valid until the next call).
-  const char* engineStateText(std::int32_t& size) override;
   // The view manager's new size (interface scale): asked of the host's frame, then the window.
   void resizeEditor(float width, float height) override;
   void* getWindowHandle() override;
@@ -126,10 +121,6 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   bool isAttached() const { return mAttached.load(std::memory_order_acquire); }
   AM_PluginEditor& editor() { return mEditor; }
 
-  // A preset file name's name and extension: names of 4 characters or less give nothing (false);
-  // otherwise cut at the last "." (the extension empty when there is none).
-  static bool splitPresetFileName(const std::string& text, std::string& name,
-                                  std::string& extension);
   // The editor's key code for a virtual key code (0: not passed) and its modifier word.
   static std::int32_t editorKeyCode(vst3::int16 keyCode);
   static std::int32_t editorModifiers(vst3::int16 modifiers);
@@ -162,7 +153,7 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
   };
 
   ~AM_VST3_ViewInterface() override;
-  AM_AudioMan* engine() const;
+  AM_AudioMan* engine() const override;
   // Registers the timer and the descriptor with the frame's run loop (once, while attached).
   void hookRunLoop();
   void unhookRunLoop();
@@ -172,9 +163,8 @@ class AM_VST3_ViewInterface final : public vst3::IPlugView, public AM_View_Inter
 
   std::atomic<std::uint32_t> mRefCount{1};
   AM_VST3_Processor* mProcessor;
-  std::shared_ptr<const std::vector<char>> mStateText;  // what engineStateText handed out last
-  vst3::IPlugFrame* mFrame = nullptr;                   // counted
-  vst3::IRunLoop* mRunLoop = nullptr;                   // counted while the handlers are registered
+  vst3::IPlugFrame* mFrame = nullptr;  // counted
+  vst3::IRunLoop* mRunLoop = nullptr;  // counted while the handlers are registered
   bool mTimerRegistered = false;
   bool mDescriptorRegistered = false;
   TimerHandler mTimerHandler;
