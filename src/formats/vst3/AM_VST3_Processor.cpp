@@ -131,11 +131,7 @@ tresult AM_VST3_Processor::initialize(FUnknown* context) {
           mHostContext->addRef();
         }
         std::string hostName = "Unknown";
-        IHostApplication* app = nullptr;
-        if (context &&
-            context->queryInterface(IHostApplication::iid.data(), reinterpret_cast<void**>(&app)) ==
-                kResultOk &&
-            app) {
+        if (IHostApplication* app = queryAs<IHostApplication>(context)) {
           String128 name = {};
           if (app->getName(name) == kResultOk && name[0] != 0) hostName = toUtf8(name, 128);
           app->release();
@@ -650,10 +646,8 @@ tresult AM_VST3_Processor::readState(IBStream* state) {
 }
 
 void AM_VST3_Processor::readStreamAttributes(IBStream* state) {
-  IStreamAttributes* attributes = nullptr;
-  if (state->queryInterface(IStreamAttributes::iid.data(), reinterpret_cast<void**>(&attributes)) !=
-          kResultOk ||
-      !attributes) {
+  IStreamAttributes* attributes = queryAs<IStreamAttributes>(state);
+  if (!attributes) {
     debugPrintf("No streamAttributes pointer");
     return;
   }

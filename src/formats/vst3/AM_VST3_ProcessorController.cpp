@@ -398,10 +398,8 @@ void AM_VST3_Processor::onTimer() { deliverPendingNotices(); }
 
 void AM_VST3_Processor::hookRunLoop() {
   if (!mHostContext || mRunLoop) return;
-  IRunLoop* loop = nullptr;
-  if (mHostContext->queryInterface(IRunLoop::iid.data(), reinterpret_cast<void**>(&loop)) !=
-          kResultOk ||
-      !loop) {
+  IRunLoop* loop = queryAs<IRunLoop>(mHostContext);
+  if (!loop) {
     debugPrintf("VST3 host offers no run loop: notices wait for the controller's next call");
     return;
   }

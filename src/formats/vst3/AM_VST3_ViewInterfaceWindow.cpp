@@ -160,9 +160,8 @@ void* AM_VST3_ViewInterface::getWindowHandle() {
 
 void AM_VST3_ViewInterface::hookRunLoop() {
   if (mRunLoop || !mFrame || !mEditor.isOpen()) return;
-  IRunLoop* loop = nullptr;
-  if (mFrame->queryInterface(IRunLoop::iid.data(), reinterpret_cast<void**>(&loop)) != kResultOk ||
-      !loop) {
+  IRunLoop* loop = queryAs<IRunLoop>(mFrame);
+  if (!loop) {
     debugPrintf("VST3 editor: the host's frame offers no run loop, the editor stands still");
     return;
   }

@@ -9,7 +9,7 @@
 //
 //   if (vst3::iidEqual(iid, vst3::IComponent::iid)) { ... }
 //
-// Thread: constants and pure functions only [any].
+// Thread: constants, pure functions and queryAs (the object's own thread rules) [any].
 #include <cstdint>
 #include <cstring>
 
@@ -92,6 +92,17 @@ struct FUnknown {
   virtual uint32 addRef() = 0;
   virtual uint32 release() = 0;
 };
+
+// The object's interface I, holding one reference the caller releases; null when there is no
+// object or it does not offer I.
+//
+//   if (IRunLoop* loop = vst3::queryAs<IRunLoop>(frame)) { ...; loop->release(); }
+template <class I>
+I* queryAs(FUnknown* object) {
+  void* found = nullptr;
+  if (!object || object->queryInterface(I::iid.data(), &found) != kResultOk) return nullptr;
+  return static_cast<I*>(found);
+}
 
 // Stream seek modes.
 inline constexpr int32 kIBSeekSet = 0;
