@@ -11,31 +11,15 @@
 #include "AM_PluginEditor.h"
 #include "AM_VST_View_Interface.h"
 #include "AM_VST_base.h"
+#include "AM_VirtualKeys.h"
 #include "AM_WindowsWindow.h"
 
 using AM_STD::debugPrintf;
 
 namespace {
 
-// VST virtual keys (VKEY_*) to editor key codes; all others pass nothing.
-struct VirtualKey {
-  std::int32_t virtualKey;
-  std::int32_t code;
-};
-constexpr VirtualKey kVirtualKeys[] = {
-    {4, 13},    // Return
-    {6, 27},    // Escape
-    {11, 28},   // left
-    {12, 30},   // up
-    {13, 29},   // right
-    {14, 31},   // down
-    {22, 8},    // Delete
-    {40, 'g'},  // F1
-    {41, 'c'},  // F2
-    {42, 's'},  // F3
-    {43, 'i'},  // F4
-    {44, 'h'},  // F5
-};
+// The Delete key (VKEY_DELETE) as the editor's backspace.
+constexpr std::int32_t kVirtualDelete = 22;
 
 // The modifier bits a wheel step carries: Shift, Control, Alt (no button bit).
 constexpr std::int32_t kWheelModifiers = 1 | 4 | 8;
@@ -56,9 +40,8 @@ AM_VST_Editor::~AM_VST_Editor() { close(); }
 std::int32_t AM_VST_Editor::keyCodeFor(const vst2::VstKeyCode& keyCode) {
   const std::int32_t virtualKey = keyCode.virt;
   if (virtualKey > kLastVirtualKey) return keyCode.character;
-  for (const VirtualKey& key : kVirtualKeys)
-    if (key.virtualKey == virtualKey) return key.code;
-  return 0;
+  if (virtualKey == kVirtualDelete) return 8;
+  return AM_Formats::editorCodeOfVirtualKey(virtualKey);
 }
 
 bool AM_VST_Editor::getRect(vst2::ERect** rect) {

@@ -4,8 +4,16 @@
 #include "AM_AGG_ViewMan.h"
 #include "AM_EditorKeys.h"
 #include "AM_VST3_ViewInterface.h"
+#include "AM_VirtualKeys.h"
 
 using namespace vst3;
+
+namespace {
+
+// The space bar's virtual key, which this editor passes too.
+constexpr int16 kVirtualSpace = 7;
+
+}  // namespace
 
 tresult AM_VST3_ViewInterface::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
   AM_AGG_ViewMan* viewMan = mEditor.viewMan();
@@ -76,34 +84,8 @@ std::int32_t AM_VST3_ViewInterface::editorKeyCode(int16 keyCode) {
   const std::int32_t low = std::int32_t(std::uint16_t(keyCode) & 0xFFu);
   // Letters and digits: their ASCII code + 80.
   if (low >= 128) return low - 80;
-  switch (keyCode) {
-    case 4:
-      return 13;  // return
-    case 6:
-      return 27;  // escape
-    case 7:
-      return 32;  // space
-    case 11:
-      return 28;  // left
-    case 12:
-      return 30;  // up
-    case 13:
-      return 29;  // right
-    case 14:
-      return 31;  // down
-    case 40:
-      return 'g';  // F1
-    case 41:
-      return 'c';  // F2
-    case 42:
-      return 's';  // F3
-    case 43:
-      return 'i';  // F4
-    case 44:
-      return 'h';  // F5
-    default:
-      return 0;
-  }
+  if (keyCode == kVirtualSpace) return 32;
+  return AM_Formats::editorCodeOfVirtualKey(keyCode);
 }
 
 std::int32_t AM_VST3_ViewInterface::editorModifiers(int16 modifiers) {
