@@ -20,6 +20,35 @@ template <class T>
 void writeValue(void* ptr, T value) {
   std::memcpy(ptr, &value, sizeof value);
 }
+
+// A property the host may ask for: the size of its value in bytes (what PROPERTY_INFO calls its
+// type), whether the host may set it, and the value PROPERTY_GET answers.
+struct Property {
+  std::int32_t id;
+  std::int64_t size;
+  std::uint8_t settable;
+  std::int64_t value;
+};
+constexpr Property kProperties[] = {{12, 4, 0, 3},
+                                    {AM_VST_Edit::kPropertyViewMode, 4, 1, 0},
+                                    {28, 1, 0, 1},
+                                    {AM_VST_Edit::kPropertyNksVersion, 8, 1, 1}};
+
+const Property* findProperty(std::int32_t id) {
+  const auto found = std::find_if(std::begin(kProperties), std::end(kProperties),
+                                  [id](const Property& property) { return property.id == id; });
+  return found == std::end(kProperties) ? nullptr : found;
+}
+
+// The property's value, in its size.
+void writePropertyValue(void* ptr, const Property& property) {
+  if (property.size == 1)
+    writeValue(ptr, std::uint8_t(property.value));
+  else if (property.size == 4)
+    writeValue(ptr, std::int32_t(property.value));
+  else
+    writeValue(ptr, property.value);
+}
 }  // namespace
 
 AM_VST_Edit::AM_VST_Edit(audioMasterCallback audioMaster, EngineFactory createEngine,
@@ -48,54 +77,21 @@ VstIntPtr AM_VST_Edit::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr
   const std::uint32_t kind = std::uint32_t(index) >> 16;
   const std::int32_t property = index & 0xFFFF;
   switch (kind) {
-    case kClassGet:
+    case kClassGet: {
       debugPrintf("nks::vse::PROPERTY_GET");
-      switch (property) {
-        case 12:
-          if (!ptr) return 0;
-          writeValue<std::int32_t>(ptr, 3);
-          return 1;
-        case kPropertyViewMode:
-          if (!ptr) return 0;
-          writeValue<std::int32_t>(ptr, 0);
-          return 1;
-        case 28:
-          if (!ptr) return 0;
-          writeValue<std::uint8_t>(ptr, 1);
-          return 1;
-        case kPropertyNksVersion:
-          if (!ptr) return 0;
-          writeValue<std::int64_t>(ptr, 1);
-          return 1;
-        default:
-          return 0;
-      }
+      const Property* asked = findProperty(property);
+      if (!asked || !ptr) return 0;
+      writePropertyValue(ptr, *asked);
+      return 1;
+    }
     case kClassInfo: {
       debugPrintf("nks::vse::PROPERTY_INFO");
-      std::int64_t type = 0;
-      std::uint8_t settable = 0;
-      switch (property) {
-        case 12:
-          type = 4;
-          break;
-        case kPropertyViewMode:
-          type = 4;
-          settable = 1;
-          break;
-        case 28:
-          type = 1;
-          break;
-        case kPropertyNksVersion:
-          type = 8;
-          settable = 1;
-          break;
-        default:
-          return 0;
-      }
+      const Property* asked = findProperty(property);
+      if (!asked) return 0;
       if (ptr) {
         auto* bytes = static_cast<std::uint8_t*>(ptr);
-        writeValue(bytes, type);
-        bytes[sizeof type] = settable;
+        writeValue(bytes, asked->size);
+        bytes[sizeof asked->size] = asked->settable;
       }
       return 1;
     }
