@@ -104,14 +104,6 @@ void AM_PreferencesAudio::setOption(std::int32_t position, const AudioPrefEnum* 
   mOptions[position].store(value, std::memory_order_release);
 }
 
-void AM_PreferencesAudio::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
-                                  void* data) {
-  (void)sender;
-  (void)argument;
-  (void)data;
-  if (code == 191) AM_STD::debugPrintf("got the message! Host= %s", mHost ? mHost->name() : "");
-}
-
 const AudioPrefEnum* AM_PreferencesAudio::findPreference(const char* key) const {
   if (!key) return nullptr;
   for (std::int32_t i = 0; i < mOptionCount; ++i) {
@@ -235,5 +227,5 @@ void AM_PreferencesAudio::sendUpdateMessage(AM_InterComObject* interCom) {
   }
   for (const char* addressee : {"Preferences", "MidiLearnPane", "MidiAssignMenu"})
     interCom->postMessage(addressee, "MIDI_ASSIGN_MAP_CHANGED", counter);
-  interCom->send(1, 191, 0, nullptr);
+  interCom->send(1, kMidiAssignsChanged, 0, nullptr);
 }

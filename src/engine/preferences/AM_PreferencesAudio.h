@@ -26,14 +26,14 @@
 #include <optional>
 
 #include "AM_IParameterProvider.h"
-#include "AM_Object.h"
+#include "AM_PreferencesObject.h"
 #include "AM_SmartEnum.h"
 #include "ProductIdentity.h"
 
 class AM_InterComObject;
 class MidiAssignMap;
 
-class AM_PreferencesAudio : public AM_Object {
+class AM_PreferencesAudio : public AM_PreferencesObject {
  public:
   static constexpr std::int32_t kMaxInstances = 32;
   static constexpr std::int32_t kMaxOptions = 13;
@@ -52,10 +52,6 @@ class AM_PreferencesAudio : public AM_Object {
   ~AM_PreferencesAudio() override;
   AM_PreferencesAudio(const AM_PreferencesAudio&) = delete;
   AM_PreferencesAudio& operator=(const AM_PreferencesAudio&) = delete;
-
-  // Code 191 logs "got the message! Host= <host name>".
-  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getName() const override { return "Preferences"; }
 
   // [any] The chosen value of the registered preference with that key, or null.
   const AudioPrefEnum* findPreference(const char* key) const;

@@ -85,14 +85,6 @@ void AM_PreferencesView::deleteList(PreferenceRecord* list) {
   }
 }
 
-void AM_PreferencesView::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
-                                 void* data) {
-  (void)sender;
-  (void)argument;
-  (void)data;
-  if (code == 191) AM_STD::debugPrintf("got the message! Host= %s", mHost ? mHost->name() : "");
-}
-
 void AM_PreferencesView::setMidiAssignMap(std::unique_ptr<MidiAssignMap> map) {
   mMidiAssignMap = std::move(map);
 }

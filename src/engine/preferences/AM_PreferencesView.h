@@ -24,15 +24,15 @@
 #include <memory>
 #include <string>
 
-#include "AM_Object.h"
 #include "AM_PreferenceDefaults.h"
+#include "AM_PreferencesObject.h"
 #include "PreferenceRecord.h"
 #include "ProductIdentity.h"
 
 class AM_View_IPreferenceListener;
 class MidiAssignMap;
 
-class AM_PreferencesView : public AM_Object {
+class AM_PreferencesView : public AM_PreferencesObject {
  public:
   static constexpr std::int32_t kMaxStores = 32;
 
@@ -49,10 +49,6 @@ class AM_PreferencesView : public AM_Object {
   ~AM_PreferencesView() override;
   AM_PreferencesView(const AM_PreferencesView&) = delete;
   AM_PreferencesView& operator=(const AM_PreferencesView&) = delete;
-
-  // Code 191 logs "got the message! Host= <host name>"; other codes are ignored.
-  void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
-  const char* getName() const override { return "Preferences"; }
 
   // Sets or creates the record (section, key, id): an existing record takes the value, is saved
   // when save is set and the calling thread runs no load, and its listeners hear of it when notify
