@@ -31,6 +31,14 @@ AM_SharedRegistry<AM_PreferencesView>& viewRegistry() {
   return *table;
 }
 
+// False, logged for the caller, when the record or the listener is missing.
+bool bothGiven(const PreferenceRecord* record, const AM_View_IPreferenceListener* listener,
+               const char* caller) {
+  if (record && listener) return true;
+  AM_STD::debugPrintf("AM_PreferencesView::%s: why are you passing NULLs?", caller);
+  return false;
+}
+
 // The low 32 bits of an address, for the log.
 std::int32_t addressBits(const void* address) {
   return std::int32_t(reinterpret_cast<std::uintptr_t>(address) & 0xFFFFFFFFu);
@@ -183,22 +191,13 @@ PreferenceRecord* AM_PreferencesView::setPreference(const char* section, const c
 
 void AM_PreferencesView::registerListenerToPreference(PreferenceRecord* record,
                                                       AM_View_IPreferenceListener* listener) {
-  if (!record || !listener) {
-    AM_STD::debugPrintf(
-        "AM_PreferencesView::registerListenerToPreference: why are you passing NULLs?");
-    return;
-  }
-  record->addListener(listener);
+  if (bothGiven(record, listener, "registerListenerToPreference")) record->addListener(listener);
 }
 
 void AM_PreferencesView::unregisterListenerToPreference(PreferenceRecord* record,
                                                         AM_View_IPreferenceListener* listener) {
-  if (!record || !listener) {
-    AM_STD::debugPrintf(
-        "AM_PreferencesView::unregisterListenerToPreference: why are you passing NULLs?");
-    return;
-  }
-  record->removeListener(listener);
+  if (bothGiven(record, listener, "unregisterListenerToPreference"))
+    record->removeListener(listener);
 }
 
 bool AM_PreferencesView::savePreferences(const ProductIdentity& identity, const char* author) {
