@@ -381,28 +381,36 @@ void AM_AudioObject::randomizeParameters(float amount) {
   }
 }
 
-AM_MidiEventChain* AM_AudioObject::linkMidiEventChain(AM_MidiEventChain* tail) {
-  if ((messageMask() & k_typeMidiChain) && tail) {
-    tail->setNextMidiLink(this);
-    tail = this;
+namespace {
+
+// Links the object, when its message mask takes the chain's type, after tail, then its children
+// and the siblings after it, through their own link function; returns the chain's new tail.
+template <class Chain>
+Chain* linkInTreeOrder(AM_AudioObject& object, Chain* tail, std::uint32_t type,
+                       void (Chain::*setNext)(Chain*), Chain* (AM_AudioObject::*linkFrom)(Chain*)) {
+  if ((object.messageMask() & type) && tail) {
+    (tail->*setNext)(&object);
+    tail = &object;
   }
-  if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild()))
-    tail = child->linkMidiEventChain(tail);
-  if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling()))
-    tail = next->linkMidiEventChain(tail);
+  if (auto* child = dynamic_cast<AM_AudioObject*>(object.firstChild()))
+    tail = (child->*linkFrom)(tail);
+  if (auto* next = dynamic_cast<AM_AudioObject*>(object.nextSibling()))
+    tail = (next->*linkFrom)(tail);
   return tail;
 }
 
+}  // namespace
+
+AM_MidiEventChain* AM_AudioObject::linkMidiEventChain(AM_MidiEventChain* tail) {
+  return linkInTreeOrder<AM_MidiEventChain>(*this, tail, k_typeMidiChain,
+                                            &AM_MidiEventChain::setNextMidiLink,
+                                            &AM_AudioObject::linkMidiEventChain);
+}
+
 AM_GateEventChain* AM_AudioObject::linkGateEventChain(AM_GateEventChain* tail) {
-  if ((messageMask() & k_typeGateChain) && tail) {
-    tail->setNextGateLink(this);
-    tail = this;
-  }
-  if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild()))
-    tail = child->linkGateEventChain(tail);
-  if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling()))
-    tail = next->linkGateEventChain(tail);
-  return tail;
+  return linkInTreeOrder<AM_GateEventChain>(*this, tail, k_typeGateChain,
+                                            &AM_GateEventChain::setNextGateLink,
+                                            &AM_AudioObject::linkGateEventChain);
 }
 
 std::int32_t AM_AudioObject::ownDataBytes() {
