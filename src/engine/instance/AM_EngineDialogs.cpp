@@ -23,29 +23,26 @@ std::int32_t optionButton(std::size_t optionCount, std::size_t index) {
   return 0;
 }
 
+// The engine's button for each answer of a message box; other answers give none.
+constexpr struct {
+  int box;
+  std::int32_t button;
+} kBoxButtons[] = {{AM_STD::kBoxOk, kButtonOk},
+                   {AM_STD::kBoxCancel, kButtonCancel},
+                   {AM_STD::kBoxYes, kButtonYes},
+                   {AM_STD::kBoxNo, kButtonNo}};
+
 }  // namespace
 
 ButtonResult showMessageBox(std::string_view title, std::string_view text,
                             std::string_view detail) {
   const int answer = AM_STD::messageBox(title, joined(text, detail), AM_STD::MessageButtons::Ok);
   ButtonResult result;
-  switch (answer) {
-    case AM_STD::kBoxOk:
-      result.button = kButtonOk;
-      break;
-    case AM_STD::kBoxCancel:
-      result.button = kButtonCancel;
-      break;
-    case AM_STD::kBoxYes:
-      result.button = kButtonYes;
-      break;
-    case AM_STD::kBoxNo:
-      result.button = kButtonNo;
-      break;
-    default:
-      return result;
-  }
-  result.valid = 1;
+  for (const auto& [box, button] : kBoxButtons)
+    if (answer == box) {
+      result.button = button;
+      result.valid = 1;
+    }
   return result;
 }
 
