@@ -350,9 +350,7 @@ std::int32_t MidiAssignMap::assignCount() const {
 }
 
 std::optional<MidiAssign> MidiAssignMap::assignAt(std::int32_t index) const {
-  std::lock_guard<std::mutex> guard(mLock);
-  if (index < 0 || index >= mAssignCount) return std::nullopt;
-  return mAssigns[index];
+  return entryAt(mAssigns, mAssignCount, index);
 }
 
 bool MidiAssignMap::appendAssign(const MidiAssign& assign) {
@@ -418,9 +416,7 @@ std::int32_t MidiAssignMap::pageCount() const {
 }
 
 std::optional<MidiAssignPage> MidiAssignMap::pageAt(std::int32_t index) const {
-  std::lock_guard<std::mutex> guard(mLock);
-  if (index < 0 || index >= mPageCount) return std::nullopt;
-  return mPages[index];
+  return entryAt(mPages, mPageCount, index);
 }
 
 void MidiAssignMap::removeAtLocked(std::int32_t index) {

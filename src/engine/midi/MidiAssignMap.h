@@ -144,6 +144,15 @@ class MidiAssignMap {
   void buildHeader();
   // Callers hold mLock.
   void removeAtLocked(std::int32_t index);
+  // A copy of the table's entry, taken under mLock (the count is read under it too); nothing
+  // out of range.
+  template <class Entry>
+  std::optional<Entry> entryAt(Entry* const& table, const std::int32_t& count,
+                               std::int32_t index) const {
+    std::lock_guard<std::mutex> guard(mLock);
+    if (index < 0 || index >= count) return std::nullopt;
+    return table[index];
+  }
 
   mutable std::mutex mLock;
   MidiAssign* mAssigns = nullptr;  // tracked, kAssignCapacity
