@@ -102,20 +102,22 @@ bool ModMatrixSlots::fillTarget(Assignment& assignment, std::int32_t targetIndex
   return true;
 }
 
-std::vector<ModMatrixSlots::Assignment> ModMatrixSlots::findAssignmentsFromSource(
-    const std::vector<ModMatrixSlots>& list, std::int32_t source) {
+std::vector<ModMatrixSlots::Assignment> ModMatrixSlots::collectAssignments(
+    const std::vector<ModMatrixSlots>& list,
+    const std::function<bool(std::optional<std::int32_t> source, float dest)>& takes) {
   std::vector<Assignment> found;
   for (const ModMatrixSlots& matrix : list) {
     if (!matrix.isValid()) continue;
-    const ParameterInfo* sourceParameter = matrix.findParameter("Source");
-    if (!sourceParameter || std::int32_t(matrix.value(*sourceParameter)) != source) continue;
+    std::optional<std::int32_t> source;
+    if (const ParameterInfo* sourceParameter = matrix.findParameter("Source"))
+      source = std::int32_t(matrix.value(*sourceParameter));
     for (std::uint32_t s = 0; s < matrix.slotCount(); ++s) {
       const ParameterInfo* dest = matrix.fieldParameter(kDest, std::int32_t(s));
       if (!dest) continue;
       const float target = matrix.value(*dest);
-      if (!(target > 0.f)) continue;
+      if (!takes(source, target)) continue;
       Assignment a;
-      a.source = source;
+      a.source = source.value_or(0);
       a.matrix = &matrix;
       a.slot = std::int32_t(s);
       if (matrix.fillTarget(a, std::int32_t(target))) found.push_back(a);
@@ -124,21 +126,16 @@ std::vector<ModMatrixSlots::Assignment> ModMatrixSlots::findAssignmentsFromSourc
   return found;
 }
 
+std::vector<ModMatrixSlots::Assignment> ModMatrixSlots::findAssignmentsFromSource(
+    const std::vector<ModMatrixSlots>& list, std::int32_t source) {
+  return collectAssignments(list, [source](std::optional<std::int32_t> from, float dest) {
+    return from == source && dest > 0.f;
+  });
+}
+
 std::vector<ModMatrixSlots::Assignment> ModMatrixSlots::findAssignmentsToTarget(
     const std::vector<ModMatrixSlots>& list, std::int32_t parameterIndex) {
-  std::vector<Assignment> found;
-  for (const ModMatrixSlots& matrix : list) {
-    if (!matrix.isValid()) continue;
-    const ParameterInfo* sourceParameter = matrix.findParameter("Source");
-    for (std::uint32_t s = 0; s < matrix.slotCount(); ++s) {
-      const ParameterInfo* dest = matrix.fieldParameter(kDest, std::int32_t(s));
-      if (!dest || std::int32_t(matrix.value(*dest)) != parameterIndex) continue;
-      Assignment a;
-      a.source = sourceParameter ? std::int32_t(matrix.value(*sourceParameter)) : 0;
-      a.matrix = &matrix;
-      a.slot = std::int32_t(s);
-      if (matrix.fillTarget(a, parameterIndex)) found.push_back(a);
-    }
-  }
-  return found;
+  return collectAssignments(list, [parameterIndex](std::optional<std::int32_t>, float dest) {
+    return std::int32_t(dest) == parameterIndex;
+  });
 }

@@ -15,6 +15,8 @@
 //
 // Thread: [editor].
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "AM_IParameterProvider.h"
@@ -66,6 +68,12 @@ class ModMatrixSlots {
   const ParameterInfo* findParameter(const char* shortName) const;
   float value(const ParameterInfo& record) const;
   bool fillTarget(Assignment& assignment, std::int32_t targetIndex) const;
+  // The slots of the valid matrices with a "Dest" that `takes` (given the matrix's "Source",
+  // none without one, and the slot's "Dest" value), each with its matrix's source (0 without
+  // one) and its "Dest" as the target.
+  static std::vector<Assignment> collectAssignments(
+      const std::vector<ModMatrixSlots>& list,
+      const std::function<bool(std::optional<std::int32_t> source, float dest)>& takes);
 
   AM_IParameterProvider* mProvider = nullptr;
   const char* mModuleName = nullptr;
