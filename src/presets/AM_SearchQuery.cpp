@@ -66,23 +66,22 @@ std::int64_t featuresStart(const AM_Tags::Description& taxonomy) {
   return group && group->highestTagID >= group->lowestTagID ? group->lowestTagID : 0;
 }
 
-void appendAnyOf(const std::vector<std::int64_t>& ids, bool& needAnd, std::string& text) {
-  if (ids.empty()) return;
-  if (needAnd) text += " AND";
-  text += " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (";
-  text += joinIDs(ids, ",");
-  text += "))";
-  needAnd = true;
-}
+enum class TagMatch { any, all };
 
-void appendAllOf(const std::vector<std::int64_t>& ids, bool& needAnd, std::string& text) {
+// The condition that a preset carries any (or all) of the tags; nothing for no tags.
+void appendTagCondition(const std::vector<std::int64_t>& ids, TagMatch match, bool& needAnd,
+                        std::string& text) {
   if (ids.empty()) return;
   if (needAnd) text += " AND";
-  text += " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (";
+  text +=
+      match == TagMatch::all
+          ? " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN ("
+          : " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (";
   text += joinIDs(ids, ",");
-  text += ") GROUP BY tm.presetID HAVING COUNT(tm.presetID)=";
-  text += std::to_string(ids.size());
-  text += ")";
+  if (match == TagMatch::all)
+    text += ") GROUP BY tm.presetID HAVING COUNT(tm.presetID)=" + std::to_string(ids.size()) + ")";
+  else
+    text += "))";
   needAnd = true;
 }
 
@@ -454,10 +453,10 @@ void SearchQuery::tagSql(const AM_Tags::Description& taxonomy,
   }
   // The folder's own tag must be carried besides the filters: a condition of its own, so that
   // it neither widens a list of alternatives nor is counted twice.
-  if (folderTag) appendAllOf({*folderTag}, needAnd, text);
-  appendAnyOf(marks.ids, needAnd, text);
-  appendAnyOf(anyOf.ids, needAnd, text);
-  appendAllOf(allOf.ids, needAnd, text);
+  if (folderTag) appendTagCondition({*folderTag}, TagMatch::all, needAnd, text);
+  appendTagCondition(marks.ids, TagMatch::any, needAnd, text);
+  appendTagCondition(anyOf.ids, TagMatch::any, needAnd, text);
+  appendTagCondition(allOf.ids, TagMatch::all, needAnd, text);
 }
 
 BoundSql SearchQuery::countSql(const AM_Tags::Description& taxonomy,
