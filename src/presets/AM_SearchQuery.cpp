@@ -94,31 +94,6 @@ struct IDList {
   }
 };
 
-// The GLOB pattern of a folder's text: '[' and ']' and the wildcards stand for themselves.
-std::string globLiteral(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '[':
-        out += "[[]";
-        break;
-      case ']':
-        out += "[]]";
-        break;
-      case '*':
-        out += "[*]";
-        break;
-      case '?':
-        out += "[?]";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 enum class Statement { count, list };
 
 BoundSql buildSql(const SearchQuery& query, Statement kind, const AM_Tags::Description& taxonomy,
@@ -507,8 +482,8 @@ std::string boundFolderFilter(const std::filesystem::path& folder, std::string_v
   const std::string text = narrowPath(folder);
   const std::string name(column);
   if (!text.empty() && text.back() == '\\')
-    return name + " GLOB " + parameter(values, globLiteral(text) + "*");
-  const std::string pattern = parameter(values, globLiteral(text) + "\\*");
+    return name + " GLOB " + parameter(values, escapeGlobPattern(text) + "*");
+  const std::string pattern = parameter(values, escapeGlobPattern(text) + "\\*");
   return "(" + name + " GLOB " + pattern + " OR " + name + " = " + parameter(values, text) + ")";
 }
 
