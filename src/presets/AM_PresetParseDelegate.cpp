@@ -94,17 +94,21 @@ void PresetParseDelegate::setFavouriteCount(int) {
   throw std::runtime_error("favourties can't be defined in presets");
 }
 
+const PresetParseDelegate::TextKey PresetParseDelegate::kTextKeys[4] = {
+    {"Author", &PresetScanEntry::author, "[no Author]", "[unknown] author name found."},
+    {"Usage", &PresetScanEntry::use, nullptr, nullptr},
+    {"Description", &PresetScanEntry::desc, nullptr, nullptr},
+    {"Bank", &PresetScanEntry::bank, "[no Bank]", "[no bank] bank name found."},
+};
+
 void PresetParseDelegate::beginKey(std::string_view key) {
   mGroup.reset();
   mSubGroup.reset();
-  if (key == "Author") {
-    mTarget = Target::Author;
-  } else if (key == "Usage") {
-    mTarget = Target::Usage;
-  } else if (key == "Description") {
-    mTarget = Target::Description;
-  } else if (key == "Bank") {
-    mTarget = Target::Bank;
+  const auto text = std::find_if(std::begin(kTextKeys), std::end(kTextKeys),
+                                 [&](const TextKey& known) { return known.key == key; });
+  if (text != std::end(kTextKeys)) {
+    mTarget = Target::Text;
+    mTextKey = text;
   } else {
     mTarget = Target::TagGroup;
     mGroup = mLookup.groupID(&mTaxonomy, key, std::nullopt);
@@ -127,33 +131,20 @@ void PresetParseDelegate::setCategory(std::string_view key, std::string_view cat
 void PresetParseDelegate::addValue(std::string_view key, std::string_view category,
                                    std::string_view value, std::optional<std::string_view>,
                                    int encoding) {
-  std::string* field = nullptr;
   switch (mTarget) {
-    case Target::Author:
-      field = &mEntry.author;
-      break;
-    case Target::Usage:
-      field = &mEntry.use;
-      break;
-    case Target::Description:
-      field = &mEntry.desc;
-      break;
-    case Target::Bank:
-      field = &mEntry.bank;
-      break;
+    case Target::None:
+      throw std::runtime_error("no tag type set");
     case Target::TagGroup:
       addTag(key, category, value);
       return;
-    case Target::None:
-      throw std::runtime_error("no tag type set");
+    case Target::Text:
+      break;
   }
-  *field = AM_STD::unescapeToString(AM_STD::legacyTextToUtf8(value, encoding));
-  if (mTarget == Target::Author && *field == "[no Author]") {
-    field->clear();
-    AM_STD::debugPrintf("[unknown] author name found.");
-  } else if (mTarget == Target::Bank && *field == "[no Bank]") {
-    field->clear();
-    AM_STD::debugPrintf("[no bank] bank name found.");
+  std::string& field = mEntry.*(mTextKey->field);
+  field = AM_STD::unescapeToString(AM_STD::legacyTextToUtf8(value, encoding));
+  if (mTextKey->noneValue && field == mTextKey->noneValue) {
+    field.clear();
+    AM_STD::debugPrintf("%s", mTextKey->noneLog);
   }
 }
 

@@ -87,7 +87,16 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
   bool requiresMetaHeader() override { return true; }
 
  private:
-  enum class Target { None, Author, Usage, Description, Bank, TagGroup };
+  enum class Target { None, Text, TagGroup };
+  // A key whose value is one of the entry's text fields.
+  struct TextKey {
+    std::string_view key;
+    std::string PresetScanEntry::*field;
+    // The value that stands for none (the field stays empty), and the line that logs it.
+    const char* noneValue;
+    const char* noneLog;
+  };
+  static const TextKey kTextKeys[4];
 
   void addTag(std::string_view key, std::string_view category, std::string_view value);
 
@@ -96,6 +105,7 @@ class PresetParseDelegate final : public AM_Parser::Delegate {
   PresetScanEntry& mEntry;
   DroppedTagTally* mTally;
   Target mTarget = Target::None;
+  const TextKey* mTextKey = nullptr;  // with Target::Text
   std::optional<std::int64_t> mGroup;
   std::optional<std::int64_t> mSubGroup;
   std::vector<std::int64_t> mReportedTwice;  // tags whose repetition was logged
