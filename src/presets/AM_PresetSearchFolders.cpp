@@ -35,6 +35,24 @@ std::optional<std::string> malformedSearch(const AM_Presets::SearchQuery& query)
   return std::nullopt;
 }
 
+enum class SearchStatement { count, list };
+
+// The statement that counts or lists what the search finds in the library, within the folder
+// the list has selected and the query's directory. Throws std::runtime_error for a malformed
+// search.
+AM_Presets::BoundSql searchSql(const AM_Presets::SearchQuery& search, SearchStatement kind,
+                               const PresetListController* owner, AM_Presets::Database& library,
+                               const PresetFolderQuery& query) {
+  if (const std::optional<std::string> malformed = malformedSearch(search))
+    throw std::runtime_error(*malformed);
+  const auto build = kind == SearchStatement::count ? &AM_Presets::SearchQuery::countSql
+                                                    : &AM_Presets::SearchQuery::listSql;
+  return (search.*build)(library.impl().taxonomy(),
+                         owner ? owner->selectedFolderTag() : std::nullopt, query.directoryFilter,
+                         query.showJunk,
+                         library.impl().searchPathAccess(search, query.directoryFilter));
+}
+
 }  // namespace
 
 void PresetSearchFolder::rebuildChildren() {
@@ -74,14 +92,9 @@ void PresetSearchItemFolder::refresh() {
 std::uint64_t PresetSearchItemFolder::presetCount(const PresetFolderQuery& query) const {
   AM_Presets::Database* library = usableLibraryOf(*this);
   if (!library || !library->impl().taxonomyLoaded()) return 0;
-  const PresetListController* owner = ownerList();
   try {
-    if (const std::optional<std::string> malformed = malformedSearch(mSearch->query))
-      throw std::runtime_error(*malformed);
-    const AM_Presets::BoundSql sql = mSearch->query.countSql(
-        library->impl().taxonomy(), owner ? owner->selectedFolderTag() : std::nullopt,
-        query.directoryFilter, query.showJunk,
-        library->impl().searchPathAccess(mSearch->query, query.directoryFilter));
+    const AM_Presets::BoundSql sql =
+        searchSql(mSearch->query, SearchStatement::count, ownerList(), *library, query);
     const std::int32_t count = library->impl().queryIntBound(sql.text, sql.values);
     return count > 0 ? std::uint64_t(count) : 0;
   } catch (const std::exception& e) {
@@ -93,15 +106,10 @@ std::uint64_t PresetSearchItemFolder::presetCount(const PresetFolderQuery& query
 std::vector<PresetListItem> PresetSearchItemFolder::presets(const PresetFolderQuery& query) {
   AM_Presets::Database* library = usableLibraryOf(*this);
   if (!library || !library->impl().taxonomyLoaded()) return {};
-  const PresetListController* owner = ownerList();
   AM_Presets::PresetList records;
   try {
-    if (const std::optional<std::string> malformed = malformedSearch(mSearch->query))
-      throw std::runtime_error(*malformed);
-    const AM_Presets::BoundSql sql = mSearch->query.listSql(
-        library->impl().taxonomy(), owner ? owner->selectedFolderTag() : std::nullopt,
-        query.directoryFilter, query.showJunk,
-        library->impl().searchPathAccess(mSearch->query, query.directoryFilter));
+    const AM_Presets::BoundSql sql =
+        searchSql(mSearch->query, SearchStatement::list, ownerList(), *library, query);
     records = library->impl().queryPresetListBound(sql.text, sql.values, nullptr);
   } catch (const std::exception& e) {
     AM_STD::debugPrintf("PresetSearch getPresets error:%s", e.what());
