@@ -122,21 +122,12 @@ bool Database::Impl::deletePresetRowsOn(const AM_Sqlite::Database& connection,
 }
 
 bool Database::Impl::removePreset(std::int64_t presetID, bool keepMarks) {
-  AM_Sqlite::TransactionGuard transaction(mConnection);
-  try {
-    if (!deletePresetRows(presetID, keepMarks)) {
-      // Half a removal (the tags gone, the row still there) is not kept.
-      transaction.rollback();
-      return false;
-    }
-    transaction.end();
-    return true;
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    if (!transaction.isOpen()) throw;  // the commit failed (and was rolled back)
-    transaction.rollback();
-    AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", presetID, e.what());
-    return false;
-  }
+  // Half a removal (the tags gone, the row still there) is not kept.
+  return inOneTransaction([&] { return deletePresetRows(presetID, keepMarks); },
+                          [&](const std::exception& e) {
+                            AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n",
+                                                presetID, e.what());
+                          });
 }
 
 void Database::Impl::updatePresetFile(std::int64_t presetID, const fs::path& file) {
@@ -216,19 +207,17 @@ std::optional<std::int64_t> Database::Impl::addPresetWith(const Writer& writer,
 }
 
 void Database::Impl::renamePreset(std::int64_t presetID, const std::string& newName) {
-  AM_Sqlite::TransactionGuard transaction(mConnection);
-  try {
-    AM_Sqlite::Statement update(mConnection, "UPDATE main.presets SET name=? WHERE presetID=?;");
-    update.bindText(1, newName);
-    update.bindInt64(2, presetID);
-    update.step();
-    bumpChangeCounter();
-    transaction.end();
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    if (!transaction.isOpen()) throw;
-    transaction.rollback();
-    logSqlite(e);
-  }
+  inOneTransaction(
+      [&] {
+        AM_Sqlite::Statement update(mConnection,
+                                    "UPDATE main.presets SET name=? WHERE presetID=?;");
+        update.bindText(1, newName);
+        update.bindInt64(2, presetID);
+        update.step();
+        bumpChangeCounter();
+        return true;
+      },
+      logSqlite);
 }
 
 bool Database::Impl::movePreset(std::int64_t presetID, const fs::path& databaseFolder,
@@ -361,22 +350,23 @@ bool Database::Impl::removePresetFolder(const fs::path& databaseFolder) {
   // one scanned by an earlier release has no prints.
   const bool hasDirCache = AM_Sqlite::tableExists(mConnection, "main.dirCache");
   const bool hasPrints = AM_Sqlite::tableExists(mConnection, "main.presetPrints");
-  AM_Sqlite::TransactionGuard transaction(mConnection);
-  try {
-    for (const std::string& sql : statements) {
-      if (&sql == &statements[3] && !hasDirCache) continue;
-      if (&sql == &statements[1] && !hasPrints) continue;
-      AM_Sqlite::Statement statement(mConnection, sql.c_str());
-      bindFolderPath(statement, 1, databaseFolder);
-      statement.run();
-    }
-    bumpChangeCounter();
-    transaction.end();
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    if (!transaction.isOpen()) throw;
-    transaction.rollback();
-    AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n",
-                        narrowPath(databaseFolder), e.what());
+  const bool deleted = inOneTransaction(
+      [&] {
+        for (const std::string& sql : statements) {
+          if (&sql == &statements[3] && !hasDirCache) continue;
+          if (&sql == &statements[1] && !hasPrints) continue;
+          AM_Sqlite::Statement statement(mConnection, sql.c_str());
+          bindFolderPath(statement, 1, databaseFolder);
+          statement.run();
+        }
+        bumpChangeCounter();
+        return true;
+      },
+      [&](const std::exception& e) {
+        AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n",
+                            narrowPath(databaseFolder), e.what());
+      });
+  if (!deleted) {
     reloadDirCaches();
     return false;
   }

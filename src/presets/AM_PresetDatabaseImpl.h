@@ -845,8 +845,11 @@ class Database::Impl final : public AM_TimerClient, public AM_FilesystemObserver
                               const std::function<bool()>& remove);
   void forgetPresetKeepingMarks(std::int64_t presetID);
   // Runs the steps in one transaction (a savepoint inside an open one): kept when they answer
-  // true; rolled back when they answer false or an SQLite error stops them (logged with the
-  // format, which takes the error text). A failed commit throws. True when kept.
+  // true; rolled back when they answer false or an SQLite error stops them (handed to failed
+  // after the rollback, or logged with the format, which takes the error text). A failed commit
+  // throws. True when kept.
+  bool inOneTransaction(const std::function<bool()>& steps,
+                        const std::function<void(const std::exception&)>& failed);
   bool inOneTransaction(const std::function<bool()>& steps, const char* failure);
   void relocated(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
                  int kind, bool toOtherFolder);

@@ -131,7 +131,8 @@ bool Database::Impl::rereadPresetFile(std::int64_t presetID, const fs::path& fil
       "sqlite error:%s\n");
 }
 
-bool Database::Impl::inOneTransaction(const std::function<bool()>& steps, const char* failure) {
+bool Database::Impl::inOneTransaction(const std::function<bool()>& steps,
+                                      const std::function<void(const std::exception&)>& failed) {
   AM_Sqlite::TransactionGuard transaction(mConnection);
   try {
     if (steps()) {
@@ -140,11 +141,16 @@ bool Database::Impl::inOneTransaction(const std::function<bool()>& steps, const 
     }
     transaction.rollback();
   } catch (const AM_Sqlite::sqlite_exception& e) {
-    if (!transaction.isOpen()) throw;
+    if (!transaction.isOpen()) throw;  // the commit failed (and was rolled back)
     transaction.rollback();
-    AM_STD::debugPrintf(failure, e.what());
+    failed(e);
   }
   return false;
+}
+
+bool Database::Impl::inOneTransaction(const std::function<bool()>& steps, const char* failure) {
+  return inOneTransaction(
+      steps, [failure](const std::exception& e) { AM_STD::debugPrintf(failure, e.what()); });
 }
 
 void Database::Impl::scheduleRemoval(const fs::path& path) {
