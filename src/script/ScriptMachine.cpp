@@ -171,6 +171,12 @@ void ScriptMachine::runChain() {
   }
 }
 
+bool ScriptMachine::overChainLimit(const char* stopping) const {
+  if (mChainCounter <= kMaxChains) return false;
+  AM_STD::debugPrintf("%s after %d instruction chains\n", stopping, kMaxChains);
+  return true;
+}
+
 void ScriptMachine::run(std::int32_t first, std::int32_t end) {
   mChainCounter = 0;
   mCallDepth = 0;
@@ -184,10 +190,7 @@ void ScriptMachine::run(std::int32_t first, std::int32_t end) {
     runChain();
     ++mChainCounter;
     if (mStopped) break;
-    if (mChainCounter > kMaxChains) {
-      AM_STD::debugPrintf("stopped machine after %d instruction chains\n", kMaxChains);
-      break;
-    }
+    if (overChainLimit("stopped machine")) break;
     ++mInstructionPointer;
   }
   mTextChains += mChainCounter;
@@ -244,19 +247,12 @@ bool ScriptMachine::callScriptFunction(const ByteCode& call) {
                           mInstructionPointer);
       break;
     }
-    if (mChainCounter > kMaxChains) {
-      // The limit was reached before this call: it runs nothing, so that no call tree can
-      // outgrow the limit.
-      AM_STD::debugPrintf("returning from function after %d instruction chains\n", kMaxChains);
-      break;
-    }
+    // The limit reached before this call: it runs nothing, so that no call tree can outgrow it.
+    if (overChainLimit("returning from function")) break;
     runChain();
     ++mChainCounter;
     if (mStopped) break;
-    if (mChainCounter > kMaxChains) {
-      AM_STD::debugPrintf("returning from function after %d instruction chains\n", kMaxChains);
-      break;
-    }
+    if (overChainLimit("returning from function")) break;
     if (mInstructionPointer >= 0 && mInstructionPointer < size &&
         mCode[std::size_t(mInstructionPointer)].opcode == Op::kRts)
       break;

@@ -105,6 +105,8 @@ class ScriptMachine {
  private:
   void run(std::int32_t first, std::int32_t end);
   void runChain();
+  // True once the section ran more than kMaxChains chains, logged as "<stopping> after ...".
+  bool overChainLimit(const char* stopping) const;
   void writeListing(std::int32_t first, std::int32_t end);
   std::int32_t skipToSectionEnd(std::string_view section, std::int32_t from);
   // The first NUL at or after from, or the end of the section.
