@@ -40,46 +40,34 @@ ScriptVariable* ScriptVariableTable::create(std::string_view name, std::int32_t 
     AM_STD::debugPrintf("ERROR can't create variable %s: a name has 1 to 31 characters\n", text);
     return nullptr;
   }
+  // Named in kind order, for the log.
+  static constexpr const char* kKindNames[] = {"float", "int", "float array", "int array"};
+  const char* kindName = kKindNames[kind];
+  const bool isArray = kind == ScriptVariable::kFloatArray || kind == ScriptVariable::kIntArray;
   const std::int32_t slot = mCounters[kind];
+  if (slot >= (isArray ? kArrays : kScalars)) {
+    AM_STD::debugPrintf("OUT OF MEMORY ERROR: can't create %s %s\n", kindName, text);
+    return nullptr;
+  }
   switch (kind) {
     case ScriptVariable::kFloat:
-      if (slot >= kScalars) {
-        AM_STD::debugPrintf("OUT OF MEMORY ERROR: can't create float %s\n", text);
-        return nullptr;
-      }
       mFloats[slot] = 0.0f;
       break;
     case ScriptVariable::kInt:
-      if (slot >= kScalars) {
-        AM_STD::debugPrintf("OUT OF MEMORY ERROR: can't create int %s\n", text);
-        return nullptr;
-      }
       mInts[slot] = 0;
       break;
     case ScriptVariable::kFloatArray:
     case ScriptVariable::kIntArray: {
-      const bool isFloat = kind == ScriptVariable::kFloatArray;
-      if (slot >= kArrays) {
-        AM_STD::debugPrintf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s\n"
-                                    : "OUT OF MEMORY ERROR: can't create int array %s\n",
-                            text);
-        return nullptr;
-      }
-      if (count < 1 || count > kMaxArrayElements) {
-        AM_STD::debugPrintf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
-                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",
-                            text, count);
-        return nullptr;
-      }
-      void* block = AM_TRACKED_ALLOC(std::uint64_t(count) * 4u);
+      void* block = count < 1 || count > kMaxArrayElements
+                        ? nullptr
+                        : AM_TRACKED_ALLOC(std::uint64_t(count) * 4u);
       if (!block) {
-        AM_STD::debugPrintf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
-                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",
-                            text, count);
+        AM_STD::debugPrintf("OUT OF MEMORY ERROR: can't create %s %s[ %d ]\n", kindName, text,
+                            count);
         return nullptr;
       }
       std::memset(block, 0, std::size_t(count) * 4u);
-      if (isFloat) {
+      if (kind == ScriptVariable::kFloatArray) {
         mFloatArrays[slot] = static_cast<float*>(block);
         mFloatArrayCounts[slot] = count;
       } else {
@@ -93,7 +81,7 @@ ScriptVariable* ScriptVariableTable::create(std::string_view name, std::int32_t 
   std::memcpy(v->name, text, sizeof text);
   v->slot = slot;
   v->kind = kind;
-  v->count = (kind == ScriptVariable::kFloatArray || kind == ScriptVariable::kIntArray) ? count : 0;
+  v->count = isArray ? count : 0;
   v->depth = 0;
   ScriptVariable*& bucket = mBuckets[name.size() - 1];
   v->next = bucket;
