@@ -45,6 +45,23 @@ void logWrongType(const Reader& reader, const char* key, const char* type) {
                       type));
 }
 
+// The key's value when its type passes the test (typeName for the log); null once the missing
+// key or the wrong type has been logged.
+template <class IsType>
+const json* valueOfType(const json& config, const Reader& reader, const char* key, IsType isType,
+                        const char* typeName) {
+  if (!hasKey(config, key)) {
+    logMissing(reader, key);
+    return nullptr;
+  }
+  const json& value = config[key];
+  if (!(value.*isType)()) {
+    logWrongType(reader, key, typeName);
+    return nullptr;
+  }
+  return &value;
+}
+
 void logUnsafeName(const Reader& reader, const char* key, const std::string& name) {
   logLine(fmt::format("Error: config file of {} key '{}' value '{}' is not a single safe name.",
                       pathText(reader), key, name));
@@ -156,13 +173,9 @@ void configReadSoundSet(const json& config, Reader& reader) {
 }
 
 void configGetString(const json& config, Reader& reader, const char* key) {
-  if (!hasKey(config, key)) return logMissing(reader, key);
-  const json& value = config[key];
-  if (!value.is_string()) {
-    logWrongType(reader, key, "string");
-    return;
-  }
-  const auto& text = value.get_ref<const std::string&>();
+  const json* value = valueOfType(config, reader, key, &json::is_string, "string");
+  if (!value) return;
+  const auto& text = value->get_ref<const std::string&>();
   if (namesAFile(key) && !isSingleSafeName(text)) {
     logUnsafeName(reader, key, text);
     return;
@@ -210,18 +223,14 @@ void configGetVersion(const json& config, Reader& reader, const char* key) {
 }
 
 void configGetInteger(const json& config, Reader& reader, const char* key) {
-  if (!hasKey(config, key)) return logMissing(reader, key);
-  const json& value = config[key];
-  if (!value.is_number_integer()) {
-    logWrongType(reader, key, "integer");
-    return;
-  }
-  if (!fitsInt(value)) {
+  const json* value = valueOfType(config, reader, key, &json::is_number_integer, "integer");
+  if (!value) return;
+  if (!fitsInt(*value)) {
     logLine(fmt::format("Error: config file of {} key '{}' value {} is out of range.",
-                        pathText(reader), key, value.dump()));
+                        pathText(reader), key, value->dump()));
     return;
   }
-  reader.setUserData(key, value.get<int>());
+  reader.setUserData(key, value->get<int>());
 }
 
 std::string Reader::displayName() const {
