@@ -139,36 +139,37 @@ ChooserAnswer ZenityDialogProvider::choose(const ChooserRequest& request) {
   return answer;
 }
 
-MessageAnswer ScriptedDialogProvider::showMessage(const MessageRequest& request) {
-  std::lock_guard<std::mutex> lock(mMutex);
-  mMessages.push_back(request);
-  if (!mQueue.empty()) {
-    if (const auto* answer = std::get_if<MessageAnswer>(&mQueue.front())) {
-      MessageAnswer result = *answer;
-      mQueue.pop_front();
+namespace {
+
+// The first queued answer when it is of the kind asked (taken off the queue); otherwise an
+// answer with the error, counted as unexpected.
+template <class Kind, class Queue>
+Kind takeScripted(Queue& queue, std::size_t& unexpected, const char* what) {
+  if (!queue.empty()) {
+    if (const auto* answer = std::get_if<Kind>(&queue.front())) {
+      Kind result = *answer;
+      queue.pop_front();
       return result;
     }
   }
-  ++mUnexpected;
-  MessageAnswer none;
-  none.error = "no scripted answer for a message box";
+  ++unexpected;
+  Kind none;
+  none.error = std::string("no scripted answer for ") + what;
   return none;
+}
+
+}  // namespace
+
+MessageAnswer ScriptedDialogProvider::showMessage(const MessageRequest& request) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mMessages.push_back(request);
+  return takeScripted<MessageAnswer>(mQueue, mUnexpected, "a message box");
 }
 
 ChooserAnswer ScriptedDialogProvider::choose(const ChooserRequest& request) {
   std::lock_guard<std::mutex> lock(mMutex);
   mChoosers.push_back(request);
-  if (!mQueue.empty()) {
-    if (const auto* answer = std::get_if<ChooserAnswer>(&mQueue.front())) {
-      ChooserAnswer result = *answer;
-      mQueue.pop_front();
-      return result;
-    }
-  }
-  ++mUnexpected;
-  ChooserAnswer none;
-  none.error = "no scripted answer for a chooser";
-  return none;
+  return takeScripted<ChooserAnswer>(mQueue, mUnexpected, "a chooser");
 }
 
 void ScriptedDialogProvider::queueButton(std::size_t button) {
