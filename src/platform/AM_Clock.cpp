@@ -13,11 +13,7 @@ std::uint64_t MonotonicClock::ticks() {
 }
 
 namespace {
-MonotonicClock& monotonicClock() {
-  static auto* clock = new MonotonicClock;  // never destroyed, usable during teardown
-  return *clock;
-}
-ServiceSlot<Clock, &monotonicClock> gClock;
+ServiceSlot<Clock, &madeOnFirstUse<MonotonicClock>> gClock;
 }  // namespace
 
 Clock& systemClock() { return gClock.get(); }

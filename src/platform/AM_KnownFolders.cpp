@@ -62,11 +62,7 @@ std::optional<std::filesystem::path> FakeKnownFolders::find(KnownFolder folder) 
 
 namespace {
 // Never destroyed: the log's destination choice may run during static teardown.
-XdgKnownFolders& xdgFolders() {
-  static auto* folders = new XdgKnownFolders;
-  return *folders;
-}
-ServiceSlot<KnownFolders, &xdgFolders> gKnownFolders;
+ServiceSlot<KnownFolders, &madeOnFirstUse<XdgKnownFolders>> gKnownFolders;
 }  // namespace
 
 KnownFolders& knownFolders() { return gKnownFolders.get(); }

@@ -5,9 +5,13 @@
 // (which may make it on first use and never destroy it). install(nullptr) goes back to the
 // default.
 //
-//   ServiceSlot<Clock, &monotonicClock> gClock;   // at namespace scope
-//   Clock& systemClock() { return gClock.get(); }
-//   void installClock(Clock* c) { gClock.install(c); }
+//   ServiceSlot<FileManager, &gXdgOpen> gManager;   // at namespace scope
+//   FileManager& fileManager() { return gManager.get(); }
+//   void installFileManager(FileManager* m) { gManager.install(m); }
+//
+// A default that must outlive static teardown is made on first use and never destroyed:
+//
+//   ServiceSlot<Clock, &madeOnFirstUse<MonotonicClock>> gClock;
 //
 // The slot is constant-initialised, so it may be read and set during static initialisation and
 // teardown.
@@ -18,6 +22,13 @@
 #include <type_traits>
 
 namespace AM_Platform {
+
+// The one object of that type, made on first use and never destroyed (usable during teardown).
+template <class Implementation>
+Implementation& madeOnFirstUse() {
+  static auto* made = new Implementation;
+  return *made;
+}
 
 template <class Interface, auto Default>
 class ServiceSlot {

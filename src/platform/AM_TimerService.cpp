@@ -10,11 +10,7 @@ namespace AM_Platform {
 namespace {
 
 std::atomic<std::uintptr_t> gLastTimerId{0};
-ThreadTimerService& processService() {
-  static auto* service = new ThreadTimerService;  // never destroyed, usable during teardown
-  return *service;
-}
-ServiceSlot<TimerService, &processService> gTimerService;
+ServiceSlot<TimerService, &madeOnFirstUse<ThreadTimerService>> gTimerService;
 
 // A procedure that throws must not end the timer thread (and with it the host).
 void runGuarded(TimerProc proc, std::uintptr_t id) {
