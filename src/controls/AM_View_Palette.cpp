@@ -20,7 +20,7 @@ constexpr float kLabelSize = 8.0f;
 }  // namespace
 
 iPaletteClient::~iPaletteClient() {
-  if (mPalette) mPalette->connectClient(this, false);
+  if (AM_View_Palette* owner = palette()) owner->connectClient(this, false);
 }
 
 const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
