@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "AM_ControlGeometry.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -34,10 +35,6 @@ float angleSensitivity(float span) {
   if (span < 16) return 0.2f;
   if (span < 75) return 0.4f;
   return 1;
-}
-
-bool radiusDialInside(const AM_Rect& r, const AM_Point& p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
 }  // namespace
@@ -133,7 +130,7 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
   AM_Graphic* ball = getGraphic(kBall);
   if (ball) {
     const AM_Rect r = placeGraphic(ball->getWidth(), ball->getHeight(), mAngle, mRadius);
-    if (radiusDialInside(r, point)) {
+    if (rectContainsPoint(r, point)) {
       mBallDrag = true;
       mBallCentre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
       return true;
