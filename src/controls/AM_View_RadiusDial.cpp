@@ -27,14 +27,11 @@ const char kRadiusDialGraphicSlots[3][32] = {"RadiusDialBackground", "RadiusDial
                                              "RadiusDialMeter"};
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The knobs' wheel steps up to a span of 190; wider angle spans step by 3, above 320 by 4.
 float angleSensitivity(float span) {
   if (span > 320) return 4;
   if (span > 190) return 3;
-  if (span > 130) return 2;
-  if (span < 8) return 0.04f;
-  if (span < 16) return 0.2f;
-  if (span < 75) return 0.4f;
-  return 1;
+  return wheelStepForRange(span);
 }
 
 }  // namespace
