@@ -10,9 +10,11 @@
 //
 //   PROPERTY control='Zoom' name='client' id='0' value='Wave'
 //
-// Ties is the owner's traits record: the two classes, the names its log lines and menu use, and
-// how a client's link back to its owner is read and set:
+// Ties is the owner's traits record: the two classes and the names its log lines and menu use.
+// The client interface derives from AM_TiedClient<Owner>, the link back to its owner that the
+// ties set and read:
 //
+//   class iPaletteClient : public AM_TiedClient<AM_View_Palette> { ... };
 //   struct PaletteTies {
 //     using Owner = AM_View_Palette;
 //     using Client = iPaletteClient;
@@ -20,8 +22,6 @@
 //     static constexpr const char* kMenuTitle = "Palette Clients";
 //     static constexpr const char* kMenuLog = "Palette_MenuMaker visitied %d controls, ...";
 //     static constexpr const char* kNotAClientLog = "NULL -> ...";
-//     static AM_View_Palette* ownerOf(const iPaletteClient& c) { return c.palette(); }
-//     static void setOwner(iPaletteClient& c, AM_View_Palette* p) { c.setPalette(p); }
 //   };
 //   AM_ClientTies<PaletteTies> mClients{*this};
 //
@@ -50,6 +50,22 @@
 #include "AM_PropertyLine.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMenuItem.h"
+
+template <class Ties>
+class AM_ClientTies;
+
+// A client's link back to the one owner it is tied to (null when untied). Only the owner's ties
+// set it; a client unties itself through it as it ends.
+template <class Owner>
+class AM_TiedClient {
+ public:
+  Owner* tiedOwner() const { return mTiedOwner; }
+
+ private:
+  template <class>
+  friend class AM_ClientTies;
+  Owner* mTiedOwner = nullptr;
+};
 
 template <class Ties>
 class AM_ClientTies {
@@ -86,13 +102,13 @@ class AM_ClientTies {
     for (Client*& slot : mSlots) {
       if (slot) continue;
       AM_STD::debugPrintf("inConnect! %X", low32(&mOwner));
-      Owner* previous = Ties::ownerOf(*client);
+      Owner* previous = link(*client).mTiedOwner;
       if (previous && previous != &mOwner) {
         AM_STD::debugPrintf("disconnecting");
         previous->connectClient(client, false);
       }
       AM_STD::debugPrintf("%s %X", Ties::kName, low32(&mOwner));
-      Ties::setOwner(*client, &mOwner);
+      link(*client).mTiedOwner = &mOwner;
       slot = client;
       return true;
     }
@@ -148,6 +164,7 @@ class AM_ClientTies {
   }
 
  private:
+  static AM_TiedClient<Owner>& link(Client& client) { return client; }
   static std::uint32_t low32(const void* p) {
     return std::uint32_t(reinterpret_cast<std::uintptr_t>(p));
   }
@@ -156,9 +173,9 @@ class AM_ClientTies {
     Client* gone = slot;
     slot = nullptr;
     AM_STD::debugPrintf("disConnect!");
-    if (Ties::ownerOf(*gone) != &mOwner) return;
+    if (link(*gone).mTiedOwner != &mOwner) return;
     AM_STD::debugPrintf("%s %X -> NULL", Ties::kName, low32(&mOwner));
-    Ties::setOwner(*gone, nullptr);
+    link(*gone).mTiedOwner = nullptr;
   }
 
   Owner& mOwner;

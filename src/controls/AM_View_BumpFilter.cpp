@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "AM_Context.h"
-#include "AM_ViewMessages.h"
 
 namespace {
 
@@ -43,16 +42,10 @@ void embossPixel(std::uint8_t* px, std::int32_t a, bool lit) {
 
 }  // namespace
 
-const AM_ControlTraits AM_View_BumpFilter::kTraits{.typeName = "BumpFilter",
-                                                   .designMenuOrder = 410,
-                                                   .defaultWidth = 128,
-                                                   .defaultHeight = 32,
-                                                   .messageFlags = AM_ViewMessage::kKindFilter};
+const AM_ControlTraits AM_View_BumpFilter::kTraits = filterTraits("BumpFilter", 410);
 
 AM_View_BumpFilter::AM_View_BumpFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_ImageFilter(viewMan, bounds) {
-  setup(kTraits);
-  usePropertyTable(mProperties);
+    : AM_View_ImageFilter(viewMan, bounds, kTraits, mProperties) {
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("highLight", &mHighLight, 0, 10, 0.5f, 0.01f);
   mProperties[1] = P::makeFloat("shade", &mShade, 0, 10, 0.5f, 0.01f);

@@ -576,9 +576,8 @@ void AM_View_Display::resetSiblings(const ParameterInfo& d) {
 bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t index = AM_MenuCommand::decode(word).argument;
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
+  const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
+  const auto [kind, index] = command;
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     if (kind == kKindToggle && index == 1) {
       mIterate = !mIterate;
@@ -636,7 +635,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
     applyValue(v);
   }
   viewParts()->undos().commitUndo();
-  if (AM_MenuCommand::decode(word).signedArgument() >= 0) selectClientChild(index);
+  if (command.signedArgument() >= 0) selectClientChild(index);
   return true;
 }
 

@@ -691,9 +691,7 @@ bool AM_View_EditMenus::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
 bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (chosen == 0 || !item) return true;
-  const std::uint32_t word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const auto [kind, argument] = AM_MenuCommand::decode(item->value);
   if (ownerTag == 0 && kind == AM_MenuCommand::kOwn) {
     if (mMode == kColourComponent && mColour && argument == 1) {
       mColour->getRGBAf(gColourClipboard);
@@ -725,7 +723,7 @@ bool AM_View_EditMenus::performEditMenuCommand(const AM_Point& point, std::int32
     }
     return true;
   }
-  if (ownerTag == kEditMenusDesignOwnerTag && word == kIterateCommand) {
+  if (ownerTag == kEditMenusDesignOwnerTag && std::uint32_t(item->value) == kIterateCommand) {
     mIterate = !mIterate;
     return true;
   }

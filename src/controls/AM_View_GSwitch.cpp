@@ -122,9 +122,7 @@ void AM_View_GSwitch::sendSkinName(const char* name) {
 bool AM_View_GSwitch::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (!mViewMan || !item) return false;
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t index = AM_MenuCommand::decode(word).argument;
-  const std::uint32_t kind = std::uint32_t(AM_MenuCommand::decode(word).kind);
+  const auto [kind, index] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     if ((kind == kKindScale && index == 1) || kind == AM_MenuCommand::kChooseData) return false;
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);

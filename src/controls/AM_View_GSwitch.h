@@ -20,10 +20,10 @@ class AM_View_GSwitch : public AM_ViewControl {
  public:
   static constexpr std::int32_t kSizeCount = 14;
   // Menu command kinds (the index in the upper 16 bits).
-  static constexpr std::uint32_t kKindScale = AM_MenuCommand::kOwn;
-  static constexpr std::uint32_t kKindSkin = AM_MenuCommand::kChooseIndex;
-  static constexpr std::uint32_t kKindAntialiasing = AM_MenuCommand::kAntialiasing;
-  static constexpr std::uint32_t kKindGamma = AM_MenuCommand::kGamma;
+  static constexpr std::int32_t kKindScale = AM_MenuCommand::kOwn;
+  static constexpr std::int32_t kKindSkin = AM_MenuCommand::kChooseIndex;
+  static constexpr std::int32_t kKindAntialiasing = AM_MenuCommand::kAntialiasing;
+  static constexpr std::int32_t kKindGamma = AM_MenuCommand::kGamma;
   static constexpr std::int32_t kMakeDefaultIndex = 999;
 
   static const AM_ControlTraits kTraits;

@@ -6,9 +6,6 @@
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 
-AM_View_ImageFilter::AM_View_ImageFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {}
-
 const AM_Rect& AM_View_ImageFilter::getDrawBounds() const {
   const AM_ViewControl* parent = parentControl();
   return parent ? parent->bounds() : mBounds;

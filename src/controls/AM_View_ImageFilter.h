@@ -15,14 +15,16 @@
 // whole picture, else the parent's offscreen context; a target without pixels is left alone.
 //
 // Thread: [editor].
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "AM_ViewControl.h"
+#include "AM_ViewMessages.h"
+#include "AM_ViewProperty.h"
 
 class AM_View_ImageFilter : public AM_ViewControl {
  public:
-  AM_View_ImageFilter(AM_ViewMan* viewMan, const AM_Rect& bounds);
-
   // The parent's bounds (the own bounds without a parent).
   const AM_Rect& getDrawBounds() const override;
 
@@ -30,6 +32,28 @@ class AM_View_ImageFilter : public AM_ViewControl {
   bool filtersNow() const;
 
  protected:
+  // What every filter type declares alike: made 128 by 32 (its own size matters little, it works
+  // on its parent's picture), no caption, ports or graphics, and marked a filter in the message
+  // mask.
+  static constexpr AM_ControlTraits filterTraits(const char* typeName, std::int32_t designMenuOrder,
+                                                 std::span<const char[32]> colourSlots = {}) {
+    return {.typeName = typeName,
+            .designMenuOrder = designMenuOrder,
+            .defaultWidth = 128,
+            .defaultHeight = 32,
+            .colourSlots = colourSlots,
+            .messageFlags = AM_ViewMessage::kKindFilter};
+  }
+  // Applies the filter class's traits and names its table of look properties (a member array,
+  // filled by the class's constructor).
+  template <std::size_t N>
+  AM_View_ImageFilter(AM_ViewMan* viewMan, const AM_Rect& bounds, const AM_ControlTraits& traits,
+                      AM_View_Property (&properties)[N])
+      : AM_ViewControl(viewMan, bounds) {
+    setup(traits);
+    usePropertyTable(properties);
+  }
+
   // The context the effect works on: the drawn-into context when it holds the parent's whole
   // picture (withDrawnContext), else the parent's offscreen context; null when none.
   AM_Context* targetFor(AM_Context* drawn, bool withDrawnContext);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "AM_ArchiveProgress.h"
 #include "AM_ClipScope.h"
@@ -394,24 +395,23 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
   v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 400), "init", 0, 0, 0);
   bool channelItems = false;
   if (mChannel && ctrl && provider) {
-    if (const ParameterInfo* layout = provider->findParameter("PCore", "ChLay")) {
+    // An engine setting's choices after a separator, own commands from first on, the one the
+    // engine holds now checked.
+    const auto settingItems = [&](const ParameterInfo& setting, std::int32_t first,
+                                  const auto& names) {
       separator();
-      const void* now = provider->getParameterValuePointer(layout->ParamID);
+      const void* now = provider->getParameterValuePointer(setting.ParamID);
       const std::int32_t current =
-          infoDisplayRoundValue(now ? *static_cast<const float*>(now) : layout->defaultValue);
-      for (std::int32_t k = 0; k < 9; ++k)
-        v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 200 + k), kLayoutNames[k], 0,
+          infoDisplayRoundValue(now ? *static_cast<const float*>(now) : setting.defaultValue);
+      for (std::int32_t k = 0; k < std::int32_t(std::size(names)); ++k)
+        v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, first + k), names[k], 0,
                               AM_ViewMenuItem::checkedIf(k == current), 0);
+    };
+    if (const ParameterInfo* layout = provider->findParameter("PCore", "ChLay")) {
+      settingItems(*layout, 200, kLayoutNames);
       channelItems = true;
-      if (const ParameterInfo* surround = provider->findParameter("PCore", "SurrO")) {
-        separator();
-        const void* now = provider->getParameterValuePointer(surround->ParamID);
-        const std::int32_t value =
-            infoDisplayRoundValue(now ? *static_cast<const float*>(now) : surround->defaultValue);
-        for (std::int32_t k = 0; k < 3; ++k)
-          v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, 300 + k), kSurroundNames[k], 0,
-                                AM_ViewMenuItem::checkedIf(k == value), 0);
-      }
+      if (const ParameterInfo* surround = provider->findParameter("PCore", "SurrO"))
+        settingItems(*surround, 300, kSurroundNames);
     }
   }
   if (ctrl && getParamInfo(0)) {

@@ -187,6 +187,25 @@ void AM_View_KeyboardBase::timer() {
   if (changed) invalidate();
 }
 
+bool AM_View_KeyboardBase::buildEditMenu(const AM_Point& point, bool open) {
+  if (!mViewMan) return false;
+  beginDesignMenu(point, open);
+  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
+  viewParts()->menus().addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox,
+                                   0);
+  addKeyboardDesignItems();
+  return open ? viewParts()->menus().showMenu() : true;
+}
+
+bool AM_View_KeyboardBase::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
+                                                  std::int32_t chosen,
+                                                  const AM_ViewMenuItem* item) {
+  if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
+      std::uint32_t(item->value) == keyboardCommand(1))
+    return true;  // "vertical" is offered but changes nothing
+  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+}
+
 void AM_View_KeyboardBase::releaseHeld() {
   mInternalVel = 0.0f;
   float key = mInternalKey, off = 0.0f;
@@ -297,23 +316,6 @@ bool AM_View_Keyboard::mouseDown(const AM_Point& point, std::uint32_t /*modifier
 
 void AM_View_Keyboard::mouseUp(const AM_Point& point, std::uint32_t modifiers) {
   mouseDrag(point, modifiers);
-}
-
-bool AM_View_Keyboard::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  viewParts()->menus().addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox,
-                                   0);
-  return open ? viewParts()->menus().showMenu() : true;
-}
-
-bool AM_View_Keyboard::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-      std::uint32_t(item->value) == keyboardCommand(1))
-    return true;  // "vertical" is offered but changes nothing
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_Keyboard::draw(AM_Context* context) {
@@ -548,26 +550,18 @@ void AM_View_KeyboardV2::applyScale(const AM_KeyboardScale& scale) {
   sendMask();
 }
 
-bool AM_View_KeyboardV2::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  viewParts()->menus().addMenuItem(0, keyboardCommand(1), "vertical", 0, AM_ViewMenuItem::kCheckBox,
-                                   0);
+void AM_View_KeyboardV2::addKeyboardDesignItems() {
   viewParts()->menus().addMenuItem(0, keyboardCommand(2), "NoteOffOnMouseUp", 0,
                                    AM_ViewMenuItem::checkedIf(mControlMode == 1), 0);
-  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_KeyboardV2::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item && AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn)) {
     const std::int32_t index = AM_MenuCommand::decode(item->value).argument;
-    if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && (index == 1 || index == 2)) {
-      if (index == 2) {
-        mControlMode = mControlMode == 1 ? 0 : 1;
-        AM_STD::debugPrintf("controlMode = %d", mControlMode);
-      }
+    if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && index == 2) {
+      mControlMode = mControlMode == 1 ? 0 : 1;
+      AM_STD::debugPrintf("controlMode = %d", mControlMode);
       return true;
     }
     if (ownerTag == 0 && index == kClearCommand) {
@@ -582,7 +576,7 @@ bool AM_View_KeyboardV2::performEditMenuCommand(const AM_Point& point, std::int3
       return true;
     }
   }
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  return AM_View_KeyboardBase::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 void AM_View_KeyboardV2::drawKey(AM_Context* context, AM_Graphic* graphic, const AM_Rect& rect,

@@ -38,7 +38,7 @@ inline constexpr std::int32_t kKeyboardScaleCount = 15;
 extern const AM_KeyboardScale keyboardScaleTable[kKeyboardScaleCount];
 
 // What both keyboards share: the port mirrors, the key counts and geometry fields, the pressed
-// bitmap polled on the timer, and the press rule of a click.
+// bitmap polled on the timer, the press rule of a click and the design menu's "vertical" item.
 class AM_View_KeyboardBase : public AM_ViewControl {
  public:
   // Ports.
@@ -68,6 +68,11 @@ class AM_View_KeyboardBase : public AM_ViewControl {
   bool mouseWheel(float /*amount*/, std::uint32_t /*modifiers*/) override { return true; }
   // Reads the key meter, velocity meter and "KeyPressed"; a change redraws.
   void timer() override;
+  // The design menu: the base's items, "vertical" (offered but changes nothing), then the
+  // keyboard's own (addKeyboardDesignItems).
+  bool buildEditMenu(const AM_Point& point, bool open) override;
+  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
+                              const AM_ViewMenuItem* item) override;
 
   std::int32_t keyCount() const { return mKeyCount; }
   std::int32_t whiteKeyCount() const { return mWhiteCount; }
@@ -85,6 +90,8 @@ class AM_View_KeyboardBase : public AM_ViewControl {
 
  protected:
   AM_View_KeyboardBase(AM_ViewMan* viewMan, const AM_Rect& bounds);
+  // A keyboard's own design items, added after "vertical".
+  virtual void addKeyboardDesignItems() {}
   // Octaves, white and black keys of the key count.
   void countKeys();
   // Releases the held note: port 2 with the held key, port 3 with 0.
@@ -123,9 +130,6 @@ class AM_View_Keyboard : public AM_View_KeyboardBase {
   // Plays the key under the point; never takes the gesture.
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
   void boundsChanged() override;
 
@@ -152,7 +156,6 @@ class AM_View_KeyboardV2 : public AM_View_KeyboardBase {
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
   void draw(AM_Context* context) override;
@@ -178,6 +181,10 @@ class AM_View_KeyboardV2 : public AM_View_KeyboardBase {
   }
   std::int32_t drawnKeyCount() const { return mDrawnKeyCount; }
   float graphicScale() const { return mGraphicScale; }
+
+ protected:
+  // "NoteOffOnMouseUp", checked in control mode 1.
+  void addKeyboardDesignItems() override;
 
  private:
   void sendMask();

@@ -239,9 +239,8 @@ bool AM_View_KnobInt::performEditMenuCommand(const AM_Point& point, std::int32_t
                                              std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (ownerTag != 0 || chosen == 0 || !item)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const auto word = std::uint32_t(item->value);
-  const std::int32_t kind = AM_MenuCommand::decode(word).kind;
-  const std::int32_t argument = AM_MenuCommand::decode(word).argument;
+  const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
+  const auto [kind, argument] = command;
   const ParameterInfo* p = getParamInfo(0);
   if (kind == AM_MenuCommand::kOwn && mViewMan && p) {
     if (argument == 200) viewParts()->midiLearn().midiLearnParameter(p);
@@ -251,9 +250,7 @@ bool AM_View_KnobInt::performEditMenuCommand(const AM_Point& point, std::int32_t
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   float v = float(argument);
   if (p && valueKind(p->valueType) == k_int) v += p->minValue;
-  if (p && valueKind(p->valueType) == k_target &&
-      AM_MenuCommand::decode(word).signedArgument() == -1)
-    v = -1.0f;
+  if (p && valueKind(p->valueType) == k_target && command.signedArgument() == -1) v = -1.0f;
   v = std::floor(v + 0.5f);
   if (v != float(mValue) || (p && isAction(*p))) {
     debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));

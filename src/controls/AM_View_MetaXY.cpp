@@ -18,6 +18,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
 #include "ParameterInfo.h"
 
 namespace {
@@ -75,10 +76,8 @@ float AM_View_MetaXY::stepForRange(float r, bool yAxis) {
   static const Row kY[] = {{10000, 200}, {6400, 100}, {1500, 20}, {640, 10}, {190, 4}, {130, 2}};
   for (const Row& row : yAxis ? kY : kX)
     if (r > row.above) return row.step;
-  if (r < 8) return 0.04f;
-  if (r < 16) return 0.2f;
-  if (r < 75) return 0.4f;
-  return 1.0f;
+  // From 130 down the knobs' wheel steps.
+  return knob_common::wheelStepForRange(r);
 }
 
 void AM_View_MetaXY::connectParameterPort(std::int32_t port, const ParameterInfo* parameter) {

@@ -5,7 +5,6 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
-#include "AM_ViewMessages.h"
 
 namespace {
 
@@ -58,17 +57,10 @@ void noiseSetup(double v, std::int32_t& b0, std::int32_t& b1, double& r0, double
 
 }  // namespace
 
-const AM_ControlTraits AM_View_PNoise::kTraits{.typeName = "PNoise",
-                                               .designMenuOrder = 400,
-                                               .defaultWidth = 128,
-                                               .defaultHeight = 32,
-                                               .colourSlots = kPNoiseColourNames,
-                                               .messageFlags = AM_ViewMessage::kKindFilter};
+const AM_ControlTraits AM_View_PNoise::kTraits = filterTraits("PNoise", 400, kPNoiseColourNames);
 
 AM_View_PNoise::AM_View_PNoise(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_ImageFilter(viewMan, bounds) {
-  setup(kTraits);
-  usePropertyTable(mProperties);
+    : AM_View_ImageFilter(viewMan, bounds, kTraits, mProperties) {
   using P = AM_View_Property;
   mProperties[0] = P::makeInt("Octaves", &mOctaves, 1, kMaxOctaves, 8);
   mProperties[1] = P::makeFloat("Alpha", &mAlpha, 0, 9, 2, 0.1f);

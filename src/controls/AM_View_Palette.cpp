@@ -6,6 +6,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -20,7 +21,7 @@ constexpr float kLabelSize = 8.0f;
 }  // namespace
 
 iPaletteClient::~iPaletteClient() {
-  if (mPalette) mPalette->connectClient(this, false);
+  if (AM_View_Palette* owner = palette()) owner->connectClient(this, false);
 }
 
 const AM_ControlTraits AM_View_Palette::kTraits{.typeName = "Palette",
@@ -69,9 +70,8 @@ bool AM_View_Palette::mouseDown(const AM_Point& point, std::uint32_t) {
   if (!shown) return false;
   for (std::int32_t i = 0; i < mEntryCount; ++i) {
     const Cell& c = mEntries[i];
-    const bool inside = point.x >= c.cell.x && point.x <= c.cell.x + c.cell.width &&
-                        point.y >= c.cell.y && point.y <= c.cell.y + c.cell.height;
-    if (inside && (c.entry.kind == PaletteEntry::kToggle || c.entry.kind == PaletteEntry::kGroup))
+    if (rectContainsPoint(c.cell, point) &&
+        (c.entry.kind == PaletteEntry::kToggle || c.entry.kind == PaletteEntry::kGroup))
       shown->paletteEntryClicked(c.entry.identifier, !c.entry.on);
   }
   return true;

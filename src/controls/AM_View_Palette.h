@@ -36,7 +36,7 @@ struct PaletteEntry {
 };
 
 // The side of a control whose tools a palette shows.
-class iPaletteClient {
+class iPaletteClient : public AM_TiedClient<AM_View_Palette> {
  public:
   // Unties itself from its palette.
   virtual ~iPaletteClient();
@@ -45,11 +45,7 @@ class iPaletteClient {
   // The user clicked the entry; newState is the inverse of its on state.
   virtual void paletteEntryClicked(std::int32_t identifier, bool newState) = 0;
 
-  AM_View_Palette* palette() const { return mPalette; }
-  void setPalette(AM_View_Palette* palette) { mPalette = palette; }
-
- private:
-  AM_View_Palette* mPalette = nullptr;
+  AM_View_Palette* palette() const { return tiedOwner(); }
 };
 
 // The palette's traits for its client slots (AM_ClientTies.h).
@@ -62,10 +58,6 @@ struct AM_PaletteTies {
       "Palette_MenuMaker visitied %d controls, found %d Palettes";
   static constexpr const char* kNotAClientLog =
       "NULL -> iPaletteClient* client = dynamic_cast<iPaletteClient*>( inClient );";
-  static AM_View_Palette* ownerOf(const iPaletteClient& client) { return client.palette(); }
-  static void setOwner(iPaletteClient& client, AM_View_Palette* palette) {
-    client.setPalette(palette);
-  }
 };
 
 // The client submenu, the "client" lines and the ties come from AM_ClientTiesControl.

@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
@@ -86,10 +87,6 @@ std::string rowKey(const std::string& section, const std::string& key, std::int3
 }
 
 float truncf0(float v) { return std::trunc(v); }
-
-bool preferencesMenuInside(const AM_Rect& r, const AM_Point& p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
-}
 
 }  // namespace
 
@@ -407,7 +404,7 @@ bool AM_View_PreferencesMenu::mouseDown(const AM_Point& point, std::uint32_t /*m
   mEditing = false;
   const AM_Point relative{point.x - mBounds.x, point.y - mBounds.y};
   for (const PreferenceValueCell& cell : mCells) {
-    if (!preferencesMenuInside(cell.rect, relative)) continue;
+    if (!rectContainsPoint(cell.rect, relative)) continue;
     PreferenceRecord* record = findRecord(cell.row);
     if (!record || record->valueNameCount <= 0 || !record->valueNames) continue;
     const Row row = cell.row;
@@ -417,7 +414,7 @@ bool AM_View_PreferencesMenu::mouseDown(const AM_Point& point, std::uint32_t /*m
   if (relative.x >= mHeaderWidth + mScrollbarOffsetX + 2.0f * float(mPadding))
     return scrollbarPress(point, relative);
   for (PreferencesMenuGroup& g : mShownGroups)
-    if (g.expandButton.width > 0.0f && preferencesMenuInside(g.expandButton, point)) {
+    if (g.expandButton.width > 0.0f && rectContainsPoint(g.expandButton, point)) {
       g.expanded = !g.expanded;
       repaint();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "AM_ControlGeometry.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_View_ControlsRegistrar.h"
@@ -26,18 +27,11 @@ const char kRadiusDialGraphicSlots[3][32] = {"RadiusDialBackground", "RadiusDial
                                              "RadiusDialMeter"};
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The knobs' wheel steps up to a span of 190; wider angle spans step by 3, above 320 by 4.
 float angleSensitivity(float span) {
   if (span > 320) return 4;
   if (span > 190) return 3;
-  if (span > 130) return 2;
-  if (span < 8) return 0.04f;
-  if (span < 16) return 0.2f;
-  if (span < 75) return 0.4f;
-  return 1;
-}
-
-bool radiusDialInside(const AM_Rect& r, const AM_Point& p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+  return wheelStepForRange(span);
 }
 
 }  // namespace
@@ -133,7 +127,7 @@ bool AM_View_RadiusDial::mouseDown(const AM_Point& point, std::uint32_t modifier
   AM_Graphic* ball = getGraphic(kBall);
   if (ball) {
     const AM_Rect r = placeGraphic(ball->getWidth(), ball->getHeight(), mAngle, mRadius);
-    if (radiusDialInside(r, point)) {
+    if (rectContainsPoint(r, point)) {
       mBallDrag = true;
       mBallCentre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
       return true;

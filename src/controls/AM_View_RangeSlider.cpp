@@ -36,7 +36,7 @@ AM_Rect ordered(float x0, float y0, float x1, float y1) {
 // --- the client side --------------------------------------------------------------------------
 
 iRangeSliderClient::~iRangeSliderClient() {
-  if (mRangeSlider) mRangeSlider->connectClient(this, false);
+  if (AM_View_RangeSlider* owner = rangeSlider()) owner->connectClient(this, false);
 }
 
 // --- construction -----------------------------------------------------------------------------

@@ -23,7 +23,7 @@ class AM_View_RangeSlider;
 
 // The side of a control that shows a window of its content chosen by a range slider. The range
 // starts at 0 and ends at getRangeMaximum; the window is never narrower than getMinimumSpan.
-class iRangeSliderClient {
+class iRangeSliderClient : public AM_TiedClient<AM_View_RangeSlider> {
  public:
   // Disconnects from its slider.
   virtual ~iRangeSliderClient();
@@ -34,11 +34,7 @@ class iRangeSliderClient {
   // The new window; the client stores it and redraws.
   virtual void rangeChanged(float low, float high) = 0;
 
-  AM_View_RangeSlider* rangeSlider() const { return mRangeSlider; }
-  void setRangeSlider(AM_View_RangeSlider* slider) { mRangeSlider = slider; }
-
- private:
-  AM_View_RangeSlider* mRangeSlider = nullptr;
+  AM_View_RangeSlider* rangeSlider() const { return tiedOwner(); }
 };
 
 // The slider's traits for its client slots (AM_ClientTies.h).
@@ -51,12 +47,6 @@ struct AM_RangeSliderTies {
       "RangeSlider_MenuMaker visitied %d controls, found %d sliders";
   static constexpr const char* kNotAClientLog =
       "NULL -> iRangeSliderClient* client = dynamic_cast<iRangeSliderClient*>( inClient );";
-  static AM_View_RangeSlider* ownerOf(const iRangeSliderClient& client) {
-    return client.rangeSlider();
-  }
-  static void setOwner(iRangeSliderClient& client, AM_View_RangeSlider* slider) {
-    client.setRangeSlider(slider);
-  }
 };
 
 // The client submenu, the "client" lines and the ties come from AM_ClientTiesControl.

@@ -48,12 +48,9 @@ float position(float v, float lo, float hi) { return hi != lo ? (v - lo) / (hi -
 
 float recordingKnobSensitivity(const ParameterInfo& p, bool fineRanges) {
   const float r = p.maxValue - p.minValue;
+  // Above 190: 4; else the knobs' wheel steps (the fine ones only with fineRanges).
   if (r > 190) return 4;
-  if (r > 130) return 2;
-  if (!fineRanges) return 1;
-  if (r < 8) return 0.04f;
-  if (r < 16) return 0.2f;
-  if (r < 75) return 0.4f;
+  if (r > 130 || fineRanges) return wheelStepForRange(r);
   return 1;
 }
 

@@ -15,7 +15,6 @@
 #include "AM_IViewParts.h"
 #include "AM_MemoryRecord.h"
 #include "AM_Vec4.h"
-#include "AM_ViewMessages.h"
 
 namespace {
 
@@ -204,17 +203,10 @@ std::int32_t paintReliefLanes(std::uint8_t* px, const std::uint8_t* m, std::int3
 
 }  // namespace
 
-const AM_ControlTraits AM_View_Shadow::kTraits{.typeName = "Shadow",
-                                               .designMenuOrder = 390,
-                                               .defaultWidth = 128,
-                                               .defaultHeight = 32,
-                                               .colourSlots = kShadowColourNames,
-                                               .messageFlags = AM_ViewMessage::kKindFilter};
+const AM_ControlTraits AM_View_Shadow::kTraits = filterTraits("Shadow", 390, kShadowColourNames);
 
 AM_View_Shadow::AM_View_Shadow(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_ImageFilter(viewMan, bounds) {
-  setup(kTraits);
-  usePropertyTable(mProperties);
+    : AM_View_ImageFilter(viewMan, bounds, kTraits, mProperties) {
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("angle", &mAngle, 0, 360, 45, 5);
   mProperties[1] = P::makeFloat("distance", &mDistance, 0, 20, 3, 1);

@@ -6,6 +6,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_Format.h"
@@ -247,8 +248,7 @@ void AM_View_Slider::updateHandleRect() {
 bool AM_View_Slider::isInHandle(const AM_Point& point) {
   updateHandleRect();
   if (!getGraphic(kSliderGraphicHandle)) return false;
-  return point.x >= mHandleRect.x && point.x <= mHandleRect.x + mHandleRect.width &&
-         point.y >= mHandleRect.y && point.y <= mHandleRect.y + mHandleRect.height;
+  return rectContainsPoint(mHandleRect, point);
 }
 
 float AM_View_Slider::handleExtent(float trackLength) {

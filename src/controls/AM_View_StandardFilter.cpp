@@ -3,7 +3,6 @@
 #include "AM_BlendModes.h"
 #include "AM_Context.h"
 #include "AM_DebugLog.h"
-#include "AM_ViewMessages.h"
 
 namespace {
 
@@ -11,17 +10,11 @@ const char kStandardFilterColourNames[1][32] = {"Overlay"};
 
 }  // namespace
 
-const AM_ControlTraits AM_View_StandardFilter::kTraits{.typeName = "StandardFilter",
-                                                       .designMenuOrder = 380,
-                                                       .defaultWidth = 128,
-                                                       .defaultHeight = 32,
-                                                       .colourSlots = kStandardFilterColourNames,
-                                                       .messageFlags = AM_ViewMessage::kKindFilter};
+const AM_ControlTraits AM_View_StandardFilter::kTraits =
+    filterTraits("StandardFilter", 380, kStandardFilterColourNames);
 
 AM_View_StandardFilter::AM_View_StandardFilter(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_ImageFilter(viewMan, bounds) {
-  setup(kTraits);
-  usePropertyTable(mProperties);
+    : AM_View_ImageFilter(viewMan, bounds, kTraits, mProperties) {
   using P = AM_View_Property;
   mProperties[0] = P::makeFloat("alpha", &mAlpha, 0, 1, 1, 0.01f);
   mProperties[1] = P::makeFloat("brightness", &mBrightness, -1, 1, 0, 0.01f);

@@ -53,28 +53,25 @@ AM_View_Property* AM_View_TextInput::ownPropertyAt(std::int32_t index) {
   return index >= 0 && index < kOwnProperties ? &mProperties[index] : nullptr;
 }
 
-void AM_View_TextInput::setText(const char* text) {
-  mTextCache.clear();
-  copyTextCut(mText, kTextRoom, text);
+void AM_View_TextInput::replaceText(char* room, std::int32_t size, std::string& cut,
+                                    const char* text) {
+  cut.clear();
+  copyTextCut(room, size, text);
   invalidate();
 }
 
-void AM_View_TextInput::clearText() {
-  mTextCache.clear();
-  mText[0] = 0;
-  invalidate();
+void AM_View_TextInput::setText(const char* text) {
+  replaceText(mText, kTextRoom, mTextCache, text);
 }
+
+void AM_View_TextInput::clearText() { replaceText(mText, kTextRoom, mTextCache, nullptr); }
 
 void AM_View_TextInput::setEmptyReplacement(const char* text) {
-  mReplacementCache.clear();
-  copyTextCut(mReplacement, kReplacementRoom, text);
-  invalidate();
+  replaceText(mReplacement, kReplacementRoom, mReplacementCache, text);
 }
 
 void AM_View_TextInput::clearEmptyReplacement() {
-  mReplacementCache.clear();
-  mReplacement[0] = 0;
-  invalidate();
+  replaceText(mReplacement, kReplacementRoom, mReplacementCache, nullptr);
 }
 
 void AM_View_TextInput::textLayoutChanged() {

@@ -71,6 +71,10 @@ class AM_View_TextInput : public AM_View_FontControl, public AM_Layout::ResizeSe
  private:
   static constexpr std::int32_t kOwnProperties = 2 + AM_Layout::ResizeSetable::kPropertyCount;
 
+  // Stores text (null: none) cut to the room, drops the cut form drawn from the old one and
+  // redraws.
+  void replaceText(char* room, std::int32_t size, std::string& cut, const char* text);
+
   char mText[kTextRoom] = {};
   std::string mTextCache;  // the cut form; empty until drawn
   char mReplacement[kReplacementRoom] = {};
