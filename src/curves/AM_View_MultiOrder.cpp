@@ -24,10 +24,9 @@ namespace {
 
 const std::uint32_t kOrderCurveTypes[] = {0x204};
 const std::uint32_t kOrderClusterTypes[] = {0x304};
-const std::uint32_t kOrderSelectTypes[] = {k_float};
 const ParameterPortDescription kOrderPorts[] = {{0, "Curve", 1, kOrderCurveTypes},
                                                 {1, "Cluster", 1, kOrderClusterTypes},
-                                                {2, "Select", 1, kOrderSelectTypes},
+                                                {2, "Select", 1, AM_CurveParts::kFloatTypes},
                                                 {3, "Mode", 1, AM_CurveParts::kIntTypes}};
 constexpr char kOrderColours[7][32] = {"Background", "Border",       "Dot",        "Line",
                                        "Text",       "SelectBorder", "TweenBorder"};
