@@ -11,6 +11,7 @@
 #include "AM_BlendModes.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_DebugLog.h"
 #include "AM_FilterEffectNames.h"
 #include "AM_Format.h"
@@ -448,11 +449,7 @@ bool AM_ViewGraphicControl::performEditMenuCommand(const AM_Point& point, std::i
                                                    const AM_ViewMenuItem* item) {
   if (item && chosen != 0 && mViewMan && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
       AM_MenuCommand::isKind(item->value, AM_MenuCommand::kChooseData)) {
-    std::vector<AM_ViewControl*> views;
-    if (AM_ViewControl* root = viewParts()->tree().getRoot())
-      root->collectByTypeName(views, "NodeView");
-    auto* chosenView = item->dataPointer<AM_ViewControl>();
-    if (std::find(views.begin(), views.end(), chosenView) != views.end()) {
+    if (AM_ViewControl* chosenView = AM_ControlChoice::chosen(viewParts(), *item, "NodeView")) {
       setClientNodeView(static_cast<AM_View_NodeView*>(chosenView));
       AM_STD::debugPrintf("Yay! clientNodeView = (AM_View_NodeView*) inAM_MenuItem->data;");
       return true;
@@ -514,18 +511,11 @@ bool AM_ViewGraphicControl::performEditMenuCommand(const AM_Point& point, std::i
 
 bool AM_ViewGraphicControl::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t attach = v.menus().addSubMenu(0, "Attach NodeView", 0, false);
-  std::vector<AM_ViewControl*> views;
-  if (AM_ViewControl* root = v.tree().getRoot()) root->collectByTypeName(views, "NodeView");
-  for (AM_ViewControl* view : views)
-    if (attach >= 0)
-      v.menus().addMenuItem(attach, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
-                            view->getName(), 0, AM_ViewMenuItem::checkedIf(view == mClient),
-                            AM_ViewMenuItem::dataOf(view));
-  return open ? v.menus().showMenu() : true;
+  AM_ControlChoice::addAttachMenu(*viewParts(), "Attach NodeView",
+                                  AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0),
+                                  "NodeView", mClient);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_ViewGraphicControl::offscreenSize(std::int32_t& w, std::int32_t& h) const {

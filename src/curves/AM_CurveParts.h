@@ -20,6 +20,7 @@ inline std::size_t blockSize(const ParameterInfo* parameter) {
   return std::size_t(parameter->maxValue);
 }
 
+inline constexpr std::uint32_t kFloatTypes[] = {k_float};
 inline constexpr std::uint32_t kMeterTypes[] = {k_meter};
 inline constexpr std::uint32_t kIntTypes[] = {k_int};
 // The "dot shape" look property's names.

@@ -18,15 +18,9 @@
 
 namespace {
 
-const std::uint32_t kBlockTypes[] = {4};
-const std::uint32_t kFloatTypes[] = {0};
-const ParameterPortDescription kSplinePorts[] = {{0, "Spline", 1, kBlockTypes},
-                                                 {1, "ZoomX", 1, kFloatTypes}};
 const char kSplineColourNames[8][32] = {"Background", "Border", "Grid",       "Loop",
                                         "Line",       "Dot",    "LineSelect", "DotSelect"};
-const char kSplineGraphicNames[1][32] = {"GSwitchBackground"};
 enum Slot { kBackground, kBorder, kGrid, kLoop, kLine, kDot, kLineSelect, kDotSelect };
-constexpr std::int32_t kDesignAcknowledged = 16;
 
 float distance(const AM_Point& a, const AM_Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -56,12 +50,12 @@ const AM_ControlTraits AM_SplineWaveEditor::kTraits{.typeName = "SplineWave",
                                                     .defaultWidth = 256,
                                                     .defaultHeight = 64,
                                                     .caption = AM_CaptionPlacement::kLeftBelow,
-                                                    .ports = kSplinePorts,
+                                                    .ports = kPorts,
                                                     .colourSlots = kSplineColourNames,
-                                                    .graphicSlots = kSplineGraphicNames};
+                                                    .graphicSlots = kGraphicNames};
 
 AM_SplineWaveEditor::AM_SplineWaveEditor(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds),
+    : AM_SplineEditor(viewMan, bounds),
       mWork(std::make_unique<SplineContainer>()),
       mAtMouseDown(std::make_unique<SplineContainer>()) {
   setup(kTraits);
@@ -81,19 +75,7 @@ AM_Rect AM_SplineWaveEditor::curveArea() const {
   return {b.x + 10.0f, b.y + 10.0f, b.width - 20.0f, b.height - 20.0f - mBottomMargin - 10.0f};
 }
 
-AM_Point AM_SplineWaveEditor::curveToScreen(const AM_Point& p, float length) const {
-  if (length == 0.0f) length = mWork->getCurveLength(mCurve);
-  const AM_Rect a = curveArea();
-  const float x = (p.x / length - mZoomStart) * (a.width / (mZoomEnd - mZoomStart)) + a.x;
-  return {x, (1.0f - p.y) * a.height + a.y};
-}
-
-AM_Point AM_SplineWaveEditor::screenToCurve(const AM_Point& p, float length) const {
-  if (length == 0.0f) length = mWork->getCurveLength(mCurve);
-  const AM_Rect a = curveArea();
-  const float x = ((p.x - a.x) / a.width * (mZoomEnd - mZoomStart) + mZoomStart) * length;
-  return {x, 1.0f - (p.y - a.y) / a.height};
-}
+float AM_SplineWaveEditor::curveLength() const { return mWork->getCurveLength(mCurve); }
 
 SplineSegment AM_SplineWaveEditor::onScreen(const SplineSegment& s, float length) const {
   SplineSegment w = s;
@@ -235,15 +217,7 @@ bool AM_SplineWaveEditor::performEditMenuCommand(const AM_Point& point, std::int
     deleteSelectedPoints();
     return true;
   }
-  if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && item->value == kDesignAcknowledged)
-    return true;
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-}
-
-bool AM_SplineWaveEditor::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  return open ? viewParts()->menus().showMenu() : true;
+  return AM_SplineEditor::performEditMenuCommand(point, ownerTag, chosen, item);
 }
 
 // --- drawing ------------------------------------------------------------------------------------
@@ -296,10 +270,8 @@ void AM_SplineWaveEditor::drawPoints(std::uint32_t curve, AM_Context* context) {
   if (first < 0 || first + count > mWork->segmentsUsed() || !mViewMan || !context) return;
   const AM_Rect area = curveArea();
   const float length = mWork->getCurveLength(mCurve);
-  AM_Colour* selectedDot = getColour(kDotSelect);
-  if (!selectedDot) selectedDot = viewParts()->graphics().findColour("orange");
-  AM_Colour* dot = getColour(kDot);
-  if (!dot) dot = viewParts()->graphics().findColour("green");
+  AM_Colour* selectedDot = colourOr(kDotSelect, "orange");
+  AM_Colour* dot = colourOr(kDot, "green");
   const bool crowded =
       SplineDrawing::crowded(visiblePoints(first, count, length, area), area, mDotRadius);
   // A free segment's handles take the paint colour in effect: the previous point's.

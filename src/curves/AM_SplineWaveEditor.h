@@ -7,19 +7,18 @@
 //
 //   CONTROL type='SplineWave' name='Spline' bounds='10 10 256 64' parent='root'
 //
-// The curve lives in the control only: the ports "Spline" and "ZoomX" are declared for
-// descriptions that bind them, and nothing is exchanged through them.
+// The curve lives in the control only (the ports are AM_SplineEditor's).
 //
 // Thread: [editor].
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "AM_ViewControl.h"
+#include "AM_SplineEditor.h"
 #include "SplineContainer.h"
 #include "SplineDrawing.h"
 
-class AM_SplineWaveEditor : public AM_ViewControl {
+class AM_SplineWaveEditor : public AM_SplineEditor {
  public:
   // Drag modes.
   enum : std::int32_t { kNone, kFirstPoint, kPoint, kFirstControl, kSecondControl };
@@ -35,18 +34,13 @@ class AM_SplineWaveEditor : public AM_ViewControl {
   bool mouseWheel(float, std::uint32_t) override { return false; }
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
 
   virtual void moveSelectedPoints(float dx, float dy);
   // The drag mode a press at the window point starts; sets the hit segment.
   virtual std::int32_t hitTest(const AM_Point& point);
   // The bounds less 10 on the left, top and right and 40 at the bottom (the bottom margin).
-  virtual AM_Rect curveArea() const;
-  // Curve units (x along the curve of the given length, 0: the curve's own; y 0..1 upwards) to
-  // window coordinates, and back.
-  virtual AM_Point curveToScreen(const AM_Point& p, float length) const;
-  virtual AM_Point screenToCurve(const AM_Point& p, float length) const;
+  AM_Rect curveArea() const override;
   virtual void drawCurve(std::uint32_t curve, AM_Context* context);
   virtual void drawPoints(std::uint32_t curve, AM_Context* context);
 
@@ -55,6 +49,7 @@ class AM_SplineWaveEditor : public AM_ViewControl {
   std::int32_t hitSegment() const { return mHitSegment; }
 
  private:
+  float curveLength() const override;
   // A segment of the work container in window coordinates; `length` is the curve's length (0:
   // looked up, a walk over the container, so loops over many segments pass it once).
   SplineSegment onScreen(const SplineSegment& s, float length = 0.0f) const;
@@ -66,10 +61,7 @@ class AM_SplineWaveEditor : public AM_ViewControl {
   SplineSegment mTemplate;
   std::unique_ptr<SplineContainer> mWork;
   std::unique_ptr<SplineContainer> mAtMouseDown;
-  float mLineWidth = 3.0f;
-  float mDotRadius = 4.0f;
   float mBottomMargin = 20.0f;
-  float mZoomStart = 0.0f, mZoomEnd = 1.0f;
   std::uint32_t mCurve = 0;
   AM_Point mDragOrigin{0.0f, 0.0f};
   std::int32_t mDragMode = kNone;

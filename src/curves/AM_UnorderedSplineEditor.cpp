@@ -21,14 +21,9 @@
 
 namespace {
 
-const std::uint32_t kUnoBlockTypes[] = {4};
-const std::uint32_t kUnoFloatTypes[] = {0};
-const ParameterPortDescription kUnoPorts[] = {{0, "Spline", 1, kUnoBlockTypes},
-                                              {1, "ZoomX", 1, kUnoFloatTypes}};
 const char kUnoColourNames[11][32] = {"Background", "Border",    "Grid",      "Loop",
                                       "Dot",        "DotSelect", "Line",      "LineSelect",
                                       "LineHilite", "Knots",     "SelectRect"};
-const char kUnoGraphicNames[1][32] = {"GSwitchBackground"};
 enum UnoSlot {
   kUnoBackgroundSlot,
   kUnoBorderSlot,
@@ -42,7 +37,6 @@ enum UnoSlot {
   kUnoKnotsSlot,
   kUnoSelectRectSlot
 };
-constexpr std::int32_t kUnoDesignAcknowledged = 16;
 const std::int32_t kCutId = std::int32_t(fourCharCode("Cut "));
 const std::int32_t kHandlesId = std::int32_t(fourCharCode("HS  "));
 
@@ -87,12 +81,12 @@ const AM_ControlTraits AM_UnorderedSplineEditor::kTraits{.typeName = "UnoSplineW
                                                          .defaultWidth = 256,
                                                          .defaultHeight = 64,
                                                          .caption = AM_CaptionPlacement::kLeftBelow,
-                                                         .ports = kUnoPorts,
+                                                         .ports = kPorts,
                                                          .colourSlots = kUnoColourNames,
-                                                         .graphicSlots = kUnoGraphicNames};
+                                                         .graphicSlots = kGraphicNames};
 
 AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_ViewControl(viewMan, bounds) {
+    : AM_SplineEditor(viewMan, bounds) {
   setup(kTraits);
   usePropertyTable(mProperties);
   mProperties[0] = AM_View_Property::makeFloat("Line Width", &mLineWidth, 1, 5, 3, 0.1f);
@@ -125,20 +119,6 @@ AM_UnorderedSplineEditor::~AM_UnorderedSplineEditor() {
 
 AM_Rect AM_UnorderedSplineEditor::curveArea() const {
   return {mBounds.x + 10, mBounds.y + 10, mBounds.width - 20, mBounds.height - 20};
-}
-
-AM_Point AM_UnorderedSplineEditor::curveToScreen(const AM_Point& p, float length) const {
-  if (length == 0.0f) length = mKnots.length();
-  const AM_Rect a = curveArea();
-  const float x = (p.x / length - mZoomStart) * (a.width / (mZoomEnd - mZoomStart)) + a.x;
-  return {x, (1.0f - p.y) * a.height + a.y};
-}
-
-AM_Point AM_UnorderedSplineEditor::screenToCurve(const AM_Point& p, float length) const {
-  if (length == 0.0f) length = mKnots.length();
-  const AM_Rect a = curveArea();
-  const float x = ((p.x - a.x) / a.width * (mZoomEnd - mZoomStart) + mZoomStart) * length;
-  return {x, 1.0f - (p.y - a.y) / a.height};
 }
 
 AM_CubicSegment AM_UnorderedSplineEditor::segmentBetweenKnots(std::int32_t ia, std::int32_t ib,
@@ -530,21 +510,11 @@ bool AM_UnorderedSplineEditor::performEditMenuCommand(const AM_Point& point, std
     mTool = own;
     mHandlesShown = own == kHandles;
     if (AM_View_Palette* p = palette()) p->rebuildEntries();
-  } else if (own == kDeleteSelected) {
-  } else if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
-             item->value == kUnoDesignAcknowledged) {
-    return true;
-  } else {
-    return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  } else if (own != kDeleteSelected) {  // knots are not deleted: that item only repaints
+    return AM_SplineEditor::performEditMenuCommand(point, ownerTag, chosen, item);
   }
   invalidate();
   return true;
-}
-
-bool AM_UnorderedSplineEditor::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  return open ? viewParts()->menus().showMenu() : true;
 }
 
 void AM_UnorderedSplineEditor::updatePaletteStates() {
@@ -575,11 +545,6 @@ void AM_UnorderedSplineEditor::paletteEntryClicked(std::int32_t identifier, bool
 }
 
 // --- drawing ------------------------------------------------------------------------------------
-
-AM_Colour* AM_UnorderedSplineEditor::colourOr(std::int32_t slot, const char* fallback) {
-  if (AM_Colour* c = getColour(slot)) return c;
-  return mViewMan ? viewParts()->graphics().findColour(fallback) : nullptr;
-}
 
 void AM_UnorderedSplineEditor::draw(AM_Context* context) {
   if (!context) return;

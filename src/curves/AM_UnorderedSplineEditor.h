@@ -11,20 +11,19 @@
 //   CONTROL type='Palette' name='Tools' bounds='270 10 24 103' parent='root'
 //   PROPERTY control='Tools' name='client' id='0' value='Free'
 //
-// The knots live in the control only: the ports "Spline" and "ZoomX" are declared for
-// descriptions that bind them, and nothing is exchanged through them.
+// The knots live in the control only (the ports are AM_SplineEditor's).
 //
 // Thread: [editor].
 #include <cstdint>
 #include <vector>
 
-#include "AM_ViewControl.h"
+#include "AM_SplineEditor.h"
 #include "AM_View_Palette.h"
 #include "AM_View_RangeSlider.h"
 #include "SplineDrawing.h"
 #include "SplineKnotList.h"
 
-class AM_UnorderedSplineEditor : public AM_ViewControl,
+class AM_UnorderedSplineEditor : public AM_SplineEditor,
                                  public iRangeSliderClient,
                                  public iPaletteClient {
  public:
@@ -47,7 +46,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
 
   // iRangeSliderClient: the whole curve is 0..1; the window at least 0.01 wide.
@@ -64,29 +62,25 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
   virtual void updatePaletteStates();
   virtual std::int32_t hitTest(const AM_Point& point);
   // The bounds inset by 10.
-  virtual AM_Rect curveArea() const;
+  AM_Rect curveArea() const override;
   // The cubic from knot a to knot b, in curve units or window coordinates.
   virtual AM_CubicSegment segmentBetweenKnots(std::int32_t a, std::int32_t b, bool window) const;
   virtual AM_Point handlePosition(std::int32_t knot, bool outgoing) const;
   virtual void setHandleFromPoint(const AM_Point& point, std::int32_t knot, bool outgoing);
-  virtual AM_Point curveToScreen(const AM_Point& p, float length) const;
-  virtual AM_Point screenToCurve(const AM_Point& p, float length) const;
 
   SplineKnotList& knots() { return mKnots; }
   std::int32_t tool() const { return mTool; }
   bool handlesShown() const { return mHandlesShown; }
-  float zoomStart() const { return mZoomStart; }
-  float zoomEnd() const { return mZoomEnd; }
   std::int32_t dragMode() const { return mDragMode; }
   std::int32_t hoverA() const { return mHoverA; }
   std::int32_t hoverB() const { return mHoverB; }
   float hoverT() const { return mHoverT; }
 
  private:
+  float curveLength() const override { return mKnots.length(); }
   void drawCurve(AM_Context* context);
   void drawKnots(AM_Context* context);
   void addKnotAt(const AM_Point& curvePoint);
-  AM_Colour* colourOr(std::int32_t slot, const char* fallback);
   // The cubic between two knots, in curve units or in window coordinates for a curve of the
   // given length: drawing passes the length once rather than walking the list per point.
   AM_CubicSegment segmentBetween(const SplineKnot& a, const SplineKnot& b, bool window,
@@ -96,9 +90,6 @@ class AM_UnorderedSplineEditor : public AM_ViewControl,
 
   SplineKnotList mKnots;
   SplineKnotList mAtMouseDown;
-  float mLineWidth = 3.0f;
-  float mDotRadius = 4.0f;
-  float mZoomStart = 0.0f, mZoomEnd = 1.0f;
   bool mHandlesShown = false;
   std::int32_t mTool = kL;
   std::int32_t mBandMode = kBandSelect;

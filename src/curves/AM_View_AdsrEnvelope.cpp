@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr std::uint32_t kAdsrValueTypes[] = {k_float};
-const ParameterPortDescription kAdsrPorts[] = {{0, "Attack", 1, kAdsrValueTypes},
-                                               {1, "Decay", 1, kAdsrValueTypes},
-                                               {2, "Sustain", 1, kAdsrValueTypes},
-                                               {3, "Release", 1, kAdsrValueTypes},
-                                               {4, "FallRise", 1, kAdsrValueTypes}};
+const ParameterPortDescription kAdsrPorts[] = {{0, "Attack", 1, AM_CurveParts::kFloatTypes},
+                                               {1, "Decay", 1, AM_CurveParts::kFloatTypes},
+                                               {2, "Sustain", 1, AM_CurveParts::kFloatTypes},
+                                               {3, "Release", 1, AM_CurveParts::kFloatTypes},
+                                               {4, "FallRise", 1, AM_CurveParts::kFloatTypes}};
 const char kAdsrColours[][32] = {"Background", "Border", "Line",
                                  "Fill",       "Handle", "HandleSelected"};
 

@@ -20,14 +20,13 @@ namespace {
 
 constexpr std::uint32_t kGraphLiveTypes[] = {k_chunkArray};
 constexpr std::uint32_t kGraphPointTypes[] = {0x704};
-constexpr std::uint32_t kGraphFloatTypes[] = {k_float};
 
 const ParameterPortDescription kGraphPorts[] = {
     {0, "DataGraph Value", 1, kGraphLiveTypes},
     {1, "Oscilloscope", 1, kGraphLiveTypes},
     {2, "DoUpdate", 1, AM_CurveParts::kMeterTypes},
     {3, "Plain Spectrum", 256, kAnyDataBlockTypes.data()},
-    {4, "Blur", 1, kGraphFloatTypes},
+    {4, "Blur", 1, AM_CurveParts::kFloatTypes},
     {5, "Meter Value (On)", 1, AM_CurveParts::kMeterTypes},
     {6, "Points", 1, kGraphPointTypes},
     {7, "Meter Value (Off)", 1, AM_CurveParts::kMeterTypes},
@@ -35,7 +34,7 @@ const ParameterPortDescription kGraphPorts[] = {
     {9, "ScopeSource2", 1, AM_CurveParts::kIntTypes},
     {10, "ScopeSource3", 1, AM_CurveParts::kIntTypes},
     {11, "ScopeSource4", 1, AM_CurveParts::kIntTypes},
-    {12, "Wheel", 1, kGraphFloatTypes},
+    {12, "Wheel", 1, AM_CurveParts::kFloatTypes},
 };
 const char kGraphColourNames[8][32] = {"Background", "Border", "Value",  "Value2",
                                        "Marks",      "Grid",   "Value3", "Value4"};

@@ -1,7 +1,6 @@
 #include "AM_View_EQ6.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "AM_ClipScope.h"
@@ -10,7 +9,7 @@
 #include "AM_ControlBackdrop.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
-#include "AM_Format.h"
+#include "AM_EQPorts.h"
 #include "AM_Graphic.h"
 #include "AM_IViewParts.h"
 #include "AM_MenuCommand.h"
@@ -19,30 +18,6 @@
 #include "ParameterInfo.h"
 
 namespace {
-
-const std::uint32_t kFixedEQContinuousTypes[] = {k_float};
-
-// The settings names in port order, then each with " M", then "EQ Mode".
-template <std::size_t N>
-std::array<ParameterPortDescription, 2 * N + 1> makeFixedEQPorts(const char* const (&names)[N]) {
-  std::array<ParameterPortDescription, 2 * N + 1> ports{};
-  for (std::size_t i = 0; i < 2 * N + 1; ++i) {
-    ParameterPortDescription& p = ports[i];
-    p.index = std::int32_t(i);
-    p.typeCount = 1;
-    if (i < N) {
-      AM_STD::sprintf(p.name, "%s", names[i]);
-      p.types = kFixedEQContinuousTypes;
-    } else if (i < 2 * N) {
-      AM_STD::sprintf(p.name, "%s M", names[i - N]);
-      p.types = AM_CurveParts::kMeterTypes;
-    } else {
-      AM_STD::sprintf(p.name, "EQ Mode");
-      p.types = AM_CurveParts::kIntTypes;
-    }
-  }
-  return ports;
-}
 
 const char* const kSixNames[] = {"Freq LowShelf", "Freq Mid1",    "Freq Mid2",     "Freq Mid3",
                                  "Freq Mid4",     "Freq HiShelf", "Gain LowShelf", "Gain Mid1",
@@ -53,8 +28,8 @@ const char* const kFourNames[] = {"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Fr
                                   "Gain LowShelf", "Gain Mid1", "Gain Mid2", "Gain HiShelf",
                                   "S/Q Low",       "Q Mid1",    "Q Mid2",    "S/Q High",
                                   "Output Gain"};
-const auto kSixPorts = makeFixedEQPorts(kSixNames);
-const auto kFourPorts = makeFixedEQPorts(kFourNames);
+const auto kSixPorts = makeEQPorts(kSixNames);
+const auto kFourPorts = makeEQPorts(kFourNames);
 
 const char kFixedColourNames[4][32] = {"Background", "Border", "Value", "Meter"};
 const char kSixGraphicNames[8][32] = {"EQ6_ViewBackground", "EQ6_ViewHandle1",   "EQ6_ViewHandle2",
@@ -132,19 +107,13 @@ AM_View_FixedEQ::AM_View_FixedEQ(AM_ViewMan* viewMan, const AM_Rect& bounds,
 // --- values -----------------------------------------------------------------------------------
 
 float* AM_View_FixedEQ::valuePointer(std::int32_t port) {
-  const std::int32_t B = mBands;
-  if (port < 0 || port > 3 * B) return nullptr;
-  if (port == 3 * B) return &mOutputGain;
-  float* rows[3] = {mFrequency, mGain, mQ};
-  return &rows[port / B][port % B];
+  return eqBandValue(mFrequency, mGain, mQ, mOutputGain, mBands, port);
 }
 
 float AM_View_FixedEQ::meterValue(std::int32_t port) const {
-  const std::int32_t B = mBands, n = port - (3 * B + 1);
-  if (n < 0 || n > 3 * B) return 0.0f;
-  if (n == 3 * B) return mMeterOutputGain;
-  const float* rows[3] = {mMeterFrequency, mMeterGain, mMeterQ};
-  return rows[n / B][n % B];
+  const float* meter = eqBandValue(mMeterFrequency, mMeterGain, mMeterQ, mMeterOutputGain, mBands,
+                                   port - (3 * mBands + 1));
+  return meter ? *meter : 0.0f;
 }
 
 void AM_View_FixedEQ::setParameterValue(std::int32_t port, void* value) {
@@ -152,20 +121,14 @@ void AM_View_FixedEQ::setParameterValue(std::int32_t port, void* value) {
   if (value && port >= 0 && port <= modePort() &&
       std::isfinite(*static_cast<const float*>(value))) {
     const float v = *static_cast<const float*>(value);
-    const std::int32_t B = mBands;
     if (float* stored = valuePointer(port)) {
       *stored = v;
     } else if (port == modePort()) {
       // The nearest integer, halves away from zero.
       mMode = std::int32_t(std::lround(std::clamp(v, -1.0e6f, 1.0e6f)));
-    } else {
-      const std::int32_t n = port - (3 * B + 1);
-      if (n == 3 * B) {
-        mMeterOutputGain = v;
-      } else {
-        float* rows[3] = {mMeterFrequency, mMeterGain, mMeterQ};
-        rows[n / B][n % B] = v;
-      }
+    } else if (float* meter = eqBandValue(mMeterFrequency, mMeterGain, mMeterQ, mMeterOutputGain,
+                                          mBands, port - (3 * mBands + 1))) {
+      *meter = v;
     }
   }
   AM_ViewControl::setParameterValue(port, value);

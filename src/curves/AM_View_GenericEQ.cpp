@@ -7,6 +7,7 @@
 
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
+#include "AM_EQPorts.h"
 #include "AM_Format.h"
 #include "AM_IViewParts.h"
 #include "AM_View_Interface.h"
@@ -14,36 +15,19 @@
 
 namespace {
 
-const std::uint32_t kGenericEQContinuousTypes[] = {k_float};
-
-// The 51 ports: a word, " band" and the band number, " M" for a meter twin.
-std::array<ParameterPortDescription, AM_View_GenericEQ_View::kPortCount> makeGenericEQPorts() {
-  std::array<ParameterPortDescription, AM_View_GenericEQ_View::kPortCount> ports{};
+// "Freq band1" .. "Freq band8", "Gain band<n>", "Q band<n>", then "Output Gain".
+const auto kGenericEQSettingNames = [] {
+  using V = AM_View_GenericEQ_View;
+  std::array<char[32], V::kSettingsPorts> names{};
   const char* const words[3] = {"Freq", "Gain", "Q"};
-  for (std::int32_t meter = 0; meter < 2; ++meter) {
-    const std::int32_t base = meter * 25;
-    for (std::int32_t w = 0; w < 3; ++w)
-      for (std::int32_t band = 0; band < 8; ++band) {
-        ParameterPortDescription& p = ports[std::size_t(base + w * 8 + band)];
-        p.index = base + w * 8 + band;
-        AM_STD::sprintf(p.name, "%s band%d%s", words[w], band + 1, meter ? " M" : "");
-      }
-    ParameterPortDescription& out = ports[std::size_t(base + 24)];
-    out.index = base + 24;
-    AM_STD::sprintf(out.name, "%s", meter ? "Output Gain M" : "Output Gain");
-  }
-  for (ParameterPortDescription& p : ports) {
-    p.typeCount = 1;
-    p.types = p.index < 25 ? kGenericEQContinuousTypes : AM_CurveParts::kMeterTypes;
-  }
-  ParameterPortDescription& mode = ports[50];
-  mode.index = 50;
-  AM_STD::sprintf(mode.name, "EQ Mode");
-  mode.types = AM_CurveParts::kIntTypes;
-  return ports;
-}
-
-const auto kGenericEQPorts = makeGenericEQPorts();
+  for (std::int32_t n = 0; n < V::kOutputGainPort; ++n)
+    AM_STD::sprintf(names[std::size_t(n)], "%s band%d", words[n / V::kMaxBands],
+                    n % V::kMaxBands + 1);
+  AM_STD::sprintf(names[V::kOutputGainPort], "Output Gain");
+  return names;
+}();
+const auto kGenericEQPorts = makeEQPorts<AM_View_GenericEQ_View::kSettingsPorts>(
+    [](std::size_t i) { return kGenericEQSettingNames[i]; });
 
 std::array<char[32], AM_View_GenericEQ_View::kColourCount> makeGenericEQColourNames() {
   std::array<char[32], AM_View_GenericEQ_View::kColourCount> names{};
@@ -158,11 +142,7 @@ void AM_View_GenericEQ_View::boundsChanged() {
 // --- values -----------------------------------------------------------------------------------
 
 float* AM_View_GenericEQ_View::valuePointer(std::int32_t port) {
-  if (port >= kFreqPort && port < kGainPort) return &mFrequency[port];
-  if (port >= kGainPort && port < kQPort) return &mGain[port - kGainPort];
-  if (port >= kQPort && port < kOutputGainPort) return &mQ[port - kQPort];
-  if (port == kOutputGainPort) return &mOutputGain;
-  return nullptr;
+  return eqBandValue(mFrequency, mGain, mQ, mOutputGain, kMaxBands, port);
 }
 
 float AM_View_GenericEQ_View::storedValue(std::int32_t port) const {
@@ -179,14 +159,9 @@ void AM_View_GenericEQ_View::setParameterValue(std::int32_t port, void* value) {
   if (!std::isfinite(v)) return;
   if (float* stored = valuePointer(port)) {
     *stored = v;
-  } else if (port >= kMeterFreqPort && port < kMeterGainPort) {
-    mMeterFrequency[port - kMeterFreqPort] = v;
-  } else if (port >= kMeterGainPort && port < kMeterQPort) {
-    mMeterGain[port - kMeterGainPort] = v;
-  } else if (port >= kMeterQPort && port < kMeterOutputGainPort) {
-    mMeterQ[port - kMeterQPort] = v;
-  } else if (port == kMeterOutputGainPort) {
-    mMeterOutputGain = v;
+  } else if (float* meter = eqBandValue(mMeterFrequency, mMeterGain, mMeterQ, mMeterOutputGain,
+                                        kMaxBands, port - kMeterFreqPort)) {
+    *meter = v;
   } else if (port == kModePort) {
     mReceivedMode = nearestGenericEQMode(v);
     mModeReceived = true;

@@ -18,12 +18,11 @@
 
 namespace {
 
-constexpr std::uint32_t kMultiFloatTypes[] = {k_float};
 const ParameterPortDescription kMultiPorts[] = {
     {0, "RenderData", 256, kAnyDataBlockTypes.data()},
     {1, "RenderConfig", 256, kAnyDataBlockTypes.data()},
     {2, "DoUpdate", 1, AM_CurveParts::kMeterTypes},
-    {3, "Blur", 1, kMultiFloatTypes},
+    {3, "Blur", 1, AM_CurveParts::kFloatTypes},
 };
 const char kMultiColourNames[15][32] = {
     "Graph Colour 0", "Graph Colour 1", "Graph Colour 2", "Graph Colour 3", "Graph Colour 4",

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "AM_ClipScope.h"
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -24,10 +24,9 @@ namespace {
 
 const std::uint32_t kOrderCurveTypes[] = {0x204};
 const std::uint32_t kOrderClusterTypes[] = {0x304};
-const std::uint32_t kOrderSelectTypes[] = {k_float};
 const ParameterPortDescription kOrderPorts[] = {{0, "Curve", 1, kOrderCurveTypes},
                                                 {1, "Cluster", 1, kOrderClusterTypes},
-                                                {2, "Select", 1, kOrderSelectTypes},
+                                                {2, "Select", 1, AM_CurveParts::kFloatTypes},
                                                 {3, "Mode", 1, AM_CurveParts::kIntTypes}};
 constexpr char kOrderColours[7][32] = {"Background", "Border",       "Dot",        "Line",
                                        "Text",       "SelectBorder", "TweenBorder"};
@@ -37,14 +36,6 @@ constexpr std::uint32_t kOrderAttachCommand =
     AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 1);
 
 float orderRestingPosition(std::int32_t i) { return float(i) / 16.0f; }
-
-// The multi-point editors of the tree.
-std::vector<AM_ViewControl*> multipointEditorsOf(AM_IViewParts* viewMan) {
-  std::vector<AM_ViewControl*> out;
-  if (viewMan && viewMan->tree().getRoot())
-    viewMan->tree().getRoot()->collectByTypeName(out, AM_View_Multipoint::kTraits.typeName);
-  return out;
-}
 
 }  // namespace
 
@@ -315,26 +306,20 @@ void AM_View_MultiOrder::performCommand(std::int32_t command) {
 
 bool AM_View_MultiOrder::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
-  AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t attach = v.menus().addSubMenu(0, "Attach MultiPoint", 0, false);
-  if (attach > 0)
-    for (AM_ViewControl* control : multipointEditorsOf(viewParts()))
-      v.menus().addMenuItem(attach, kOrderAttachCommand, control->getName(), 0,
-                            control == mEditor ? AM_ViewMenuItem::kCheckedItem : 0,
-                            std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
-  return open ? v.menus().showMenu() : true;
+  // The editors are listed without check boxes; the attached one is checked.
+  AM_ControlChoice::addAttachMenu(*viewParts(), "Attach MultiPoint", kOrderAttachCommand,
+                                  AM_View_Multipoint::kTraits.typeName, mEditor, 0);
+  return open ? viewParts()->menus().showMenu() : true;
 }
 
 bool AM_View_MultiOrder::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
                                                 std::int32_t chosen, const AM_ViewMenuItem* item) {
   if (item && ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
       std::uint32_t(item->value) == kOrderAttachCommand) {
-    // The item names a control by address: take it only while it is still an editor of the tree.
-    const auto* chosenControl = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
-    for (AM_ViewControl* control : multipointEditorsOf(viewParts()))
-      if (control == chosenControl) attachEditor(control);
+    if (AM_ViewControl* control =
+            AM_ControlChoice::chosen(viewParts(), *item, AM_View_Multipoint::kTraits.typeName))
+      attachEditor(control);
     return true;
   }
   return AM_CommandEditor::performEditMenuCommand(point, ownerTag, chosen, item);

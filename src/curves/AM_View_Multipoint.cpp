@@ -19,10 +19,9 @@ namespace MW = AM_MultipointWaves;
 
 const std::uint32_t kMultipointCurveTypes[] = {0x204};
 const std::uint32_t kMultipointTableTypes[] = {0x404};
-const std::uint32_t kMultipointSelectTypes[] = {k_float};
 const ParameterPortDescription kMultipointPorts[] = {{0, "Curve", 1, kMultipointCurveTypes},
                                                      {1, "Wavetables", 1, kMultipointTableTypes},
-                                                     {2, "Select", 1, kMultipointSelectTypes},
+                                                     {2, "Select", 1, AM_CurveParts::kFloatTypes},
                                                      {3, "Mode", 1, AM_CurveParts::kIntTypes}};
 constexpr char kMultipointColours[8][32] = {"Background", "Border",    "Dot",        "Line",
                                             "Text",       "SelectDot", "MorphCurve", "Curve Fill"};

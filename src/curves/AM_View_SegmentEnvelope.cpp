@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_ControlChoice.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -502,18 +503,12 @@ bool AM_View_SegmentEnvelope::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   if (!mOverview) {
-    std::vector<AM_ViewControl*> envelopes;
-    if (AM_ViewControl* root = viewParts()->tree().getRoot())
-      root->collectByTypeName(envelopes, kTraits.typeName);
+    const std::vector<AM_ViewControl*> envelopes =
+        AM_ControlChoice::ofType(viewParts(), kTraits.typeName);
     const std::int32_t submenu = viewParts()->menus().addSubMenu(0, "Magnified View", 0, false);
-    std::int32_t offered = 0;
-    for (AM_ViewControl* control : envelopes) {
-      if (control == this) continue;
-      viewParts()->menus().addMenuItem(
-          submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0), control->getName(), 0,
-          AM_ViewMenuItem::checkedIf(control == mMagnifier), AM_ViewMenuItem::dataOf(control));
-      ++offered;
-    }
+    const std::int32_t offered = AM_ControlChoice::addItems(
+        *viewParts(), submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, 0), envelopes,
+        mMagnifier, AM_ViewMenuItem::kCheckBox, this);
     AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes",
                         std::int32_t(envelopes.size()), offered);
   }
@@ -537,14 +532,9 @@ bool AM_View_SegmentEnvelope::performEditMenuCommand(const AM_Point& point, std:
       return true;
     }
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && c.kind == AM_MenuCommand::kChooseData) {
-      // Only a segment envelope that is still in the editor's tree is linked.
-      std::vector<AM_ViewControl*> envelopes;
-      if (AM_ViewControl* root = mViewMan ? viewParts()->tree().getRoot() : nullptr)
-        root->collectByTypeName(envelopes, kTraits.typeName);
-      auto* chosenControl = item->dataPointer<AM_ViewControl>();
-      if (std::find(envelopes.begin(), envelopes.end(), chosenControl) != envelopes.end())
-        if (auto* magnifier = dynamic_cast<AM_View_SegmentEnvelope*>(chosenControl))
-          linkMagnifier(magnifier);
+      if (auto* magnifier = dynamic_cast<AM_View_SegmentEnvelope*>(
+              AM_ControlChoice::chosen(viewParts(), *item, kTraits.typeName)))
+        linkMagnifier(magnifier);
       return true;
     }
   }

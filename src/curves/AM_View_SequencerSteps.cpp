@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::uint32_t kSequencerBlockTypes[] = {0x904};
-constexpr std::uint32_t kSequencerValueTypes[] = {k_float};
 
 // The step editor's six ports, then the morph, the snapshots' steps and the lights.
 const std::array<ParameterPortDescription, AM_View_SequencerSteps::kPortTotal> kSequencerPorts =
@@ -24,12 +23,12 @@ const std::array<ParameterPortDescription, AM_View_SequencerSteps::kPortTotal> k
                                                  {4, "WaveMode", 1, AM_CurveParts::kMeterTypes},
                                                  {5, "WaveVal", 1, AM_CurveParts::kMeterTypes}};
       for (std::int32_t i = 0; i < S::kMorphPort; ++i) ports[std::size_t(i)] = editor[i];
-      ports[S::kMorphPort] = {S::kMorphPort, "Morph", 1, kSequencerValueTypes};
+      ports[S::kMorphPort] = {S::kMorphPort, "Morph", 1, AM_CurveParts::kFloatTypes};
       for (std::int32_t s = 0; s < S::kSnapshots; ++s)
         for (std::int32_t t = 0; t < S::kStepsPerSnapshot; ++t) {
           const std::int32_t port = S::stepPort(s, t);
           auto& d = ports[std::size_t(port)];
-          d = {port, "", 1, kSequencerValueTypes};
+          d = {port, "", 1, AM_CurveParts::kFloatTypes};
           std::snprintf(d.name, sizeof d.name, "V%d_%d", s + 1, t + 1);
         }
       for (std::int32_t t = 0; t < S::kStepsPerSnapshot; ++t) {

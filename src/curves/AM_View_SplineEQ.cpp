@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_FastPitch.h"
 #include "AM_IViewParts.h"
@@ -14,8 +15,6 @@
 #include "ParameterInfo.h"
 
 namespace {
-
-constexpr std::uint32_t kSplineEqPortTypes[] = {k_float};
 
 // "Freq Band 1" .. "Freq Band 8", "Gain Band 1" .. 8, "Q Band 1" .. 8, then the three singles.
 constexpr std::array<ParameterPortDescription, AM_View_SplineEQ::kPortCount> makeSplineEqPorts() {
@@ -44,7 +43,7 @@ constexpr std::array<ParameterPortDescription, AM_View_SplineEQ::kPortCount> mak
   }
   for (ParameterPortDescription& d : out) {
     d.typeCount = 1;
-    d.types = kSplineEqPortTypes;
+    d.types = AM_CurveParts::kFloatTypes;
   }
   return out;
 }
@@ -58,7 +57,6 @@ constexpr char kSplineEqColourNames[AM_View_SplineEQ::kColourCount][32] = {
     "HoveredHandle1", "HoveredHandle2", "HoveredHandle3", "HoveredHandle4", "HoveredCurve1",
     "HoveredCurve2",  "HoveredCurve3",  "HoveredCurve4",  "HoveredFill1",   "HoveredFill2",
     "HoveredFill3",   "HoveredFill4"};
-constexpr char kSplineEqGraphicNames[1][32] = {"Background"};
 
 }  // namespace
 
@@ -69,7 +67,7 @@ const AM_ControlTraits AM_View_SplineEQ::kTraits{.typeName = "SplineEQ_View",
                                                  .caption = AM_CaptionPlacement::kCentredBelow,
                                                  .ports = kSplineEqPorts,
                                                  .colourSlots = kSplineEqColourNames,
-                                                 .graphicSlots = kSplineEqGraphicNames,
+                                                 .graphicSlots = AM_CurveParts::kGraphicNames,
                                                  .takesWheelGestures = true,
                                                  .naming = AM_ControlNaming::kUnnamed};
 

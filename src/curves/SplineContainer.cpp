@@ -79,34 +79,34 @@ void SplineContainer::deleteSlot(std::int32_t slot) {
   segments[kCapacity - 1].type = SplineSegment::kFreeSlot;
 }
 
+bool SplineContainer::deleteEndSegment(std::int32_t slot, bool onlySegment, const char* onlyLog,
+                                       const char* widthLog) {
+  if (onlySegment) {
+    AM_STD::debugPrintf("%s", onlyLog);
+    return false;
+  }
+  if (segments[slot].x3 != segments[slot].x0) {
+    AM_STD::debugPrintf("%s", widthLog);
+    return false;
+  }
+  deleteSlot(slot);
+  return true;
+}
+
 bool SplineContainer::removePoint(std::uint32_t curve, std::int32_t point) {
   const std::int32_t b = getCurve(curve);
   const std::int32_t n = getNumSegments(curve);
   if (b < 0 || point < 0 || point > n || b + n > segmentsUsed()) return false;
-  if (point == 0) {
-    if (segments[b].isEndOfCurve()) {
-      AM_STD::debugPrintf("Trying to remove start point from very last segment");
-      return false;
-    }
-    if (segments[b].x3 != segments[b].x0) {
-      AM_STD::debugPrintf("Trying to remove Point 0 of curve");
-      return false;
-    }
-    deleteSlot(b);
-    return true;
-  }
+  if (point == 0)
+    return deleteEndSegment(b, segments[b].isEndOfCurve(),
+                            "Trying to remove start point from very last segment",
+                            "Trying to remove Point 0 of curve");
   const std::int32_t d = b + point - 1;
   if (segments[d].isEndOfCurve()) {
     AM_STD::debugPrintf("Trying to remove last point...");
-    if (point == 1) {
-      AM_STD::debugPrintf("Trying to remove end point from very last segment");
+    if (!deleteEndSegment(d, point == 1, "Trying to remove end point from very last segment",
+                          "Trying to remove last Point of curve with fixed length"))
       return false;
-    }
-    if (segments[d].x0 != segments[d].x3) {
-      AM_STD::debugPrintf("Trying to remove last Point of curve with fixed length");
-      return false;
-    }
-    deleteSlot(d);
     segments[d - 1].type |= SplineSegment::kEndOfCurve;
     AM_STD::debugPrintf("Done trying to remove last point...");
     return true;
@@ -208,6 +208,22 @@ void SplineContainer::moveSelectedPoints(std::uint32_t curve, float dx, float dy
   }
 }
 
+namespace {
+
+// The two segments around a point, as one from the left one's start to the right one's end.
+SplineSegment merged(const SplineSegment& left, const SplineSegment& right) {
+  SplineSegment m = left;
+  m.c2x = right.c2x, m.c2y = right.c2y;
+  m.x3 = right.x3, m.y3 = right.y3;
+  m.type = std::uint8_t((left.type & ~SplineSegment::kEndOfCurve) |
+                        (right.type & SplineSegment::kEndOfCurve));
+  m.selection = std::uint8_t((left.selection & SplineSegment::kStartSelected) |
+                             (right.selection & SplineSegment::kEndSelected));
+  return m;
+}
+
+}  // namespace
+
 bool SplineContainer::movePoint(std::int32_t first, std::int32_t& count, std::int32_t k, float dx,
                                 float dy) {
   SplineSegment& left = segments[k];
@@ -234,12 +250,7 @@ bool SplineContainer::movePoint(std::int32_t first, std::int32_t& count, std::in
   }
   // The point leaves the curve: its two segments become one.
   if (dx > 0.0f) {
-    left.c2x = right.c2x, left.c2y = right.c2y;
-    left.x3 = right.x3, left.y3 = right.y3;
-    left.type = std::uint8_t((left.type & ~SplineSegment::kEndOfCurve) |
-                             (right.type & SplineSegment::kEndOfCurve));
-    left.selection = std::uint8_t((left.selection & SplineSegment::kStartSelected) |
-                                  (right.selection & SplineSegment::kEndSelected));
+    left = merged(left, right);
     left.updateControlPoints();
     deleteSlot(k + 1);
   } else {
@@ -256,18 +267,6 @@ bool SplineContainer::movePoint(std::int32_t first, std::int32_t& count, std::in
 }
 
 namespace {
-
-// The two segments around a point, as one from the left one's start to the right one's end.
-SplineSegment merged(const SplineSegment& left, const SplineSegment& right) {
-  SplineSegment m = left;
-  m.c2x = right.c2x, m.c2y = right.c2y;
-  m.x3 = right.x3, m.y3 = right.y3;
-  m.type = std::uint8_t((left.type & ~SplineSegment::kEndOfCurve) |
-                        (right.type & SplineSegment::kEndOfCurve));
-  m.selection = std::uint8_t((left.selection & SplineSegment::kStartSelected) |
-                             (right.selection & SplineSegment::kEndSelected));
-  return m;
-}
 
 // Splits the segment a passing point lands in at the point's x; the halves meet at the point,
 // which brings its own two controls along.

@@ -59,6 +59,11 @@ class SplineContainer {
  private:
   bool hasRoomFor(std::int32_t count, const char* message) const;
   void deleteSlot(std::int32_t slot);
+  // Deletes a curve's first or last segment and with it that end point; refused (logged with the
+  // matching line) when it is the curve's only segment or has a width (the curve keeps its
+  // length).
+  bool deleteEndSegment(std::int32_t slot, bool onlySegment, const char* onlyLog,
+                        const char* widthLog);
   // Moves the interior point between slots k and k + 1 by (dx, dy); answers whether it left the
   // curve (one segment fewer).
   bool movePoint(std::int32_t first, std::int32_t& count, std::int32_t k, float dx, float dy);
