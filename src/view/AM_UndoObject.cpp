@@ -200,7 +200,7 @@ void AM_ViewControl_ParameterUndo::redo() {
 // --- AM_ViewControl_StateUndo -------------------------------------------------------------------
 
 AM_ViewControl_StateUndo::AM_ViewControl_StateUndo(AM_IViewParts* viewMan, AM_ViewControl* control)
-    : AM_UndoObject("preset"), mViewMan(viewMan), mControl(control) {
+    : AM_ControlBeforeAfterUndo("preset", control), mViewMan(viewMan) {
   AM_STD::debugPrintf("AM_ViewControl_StateUndo");
   if (viewMan) capture(mBefore);
 }
@@ -234,7 +234,7 @@ void AM_ViewControl_StateUndo::restore(const Record& record) {
 
 AM_ViewControl_BoundsUndo::AM_ViewControl_BoundsUndo(AM_ViewControl* control, const char* label,
                                                      std::int32_t kind)
-    : AM_UndoObject(label), mControl(control), mKind(kind) {
+    : AM_ControlBeforeAfterUndo(label, control), mKind(kind) {
   if (control) mBefore = mAfter = control->bounds();
 }
 
