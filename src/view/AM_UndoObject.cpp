@@ -87,22 +87,7 @@ AM_UndoObject* AM_UndoObject::firstUndone() {
 
 void AM_UndoObject::appendRecord(AM_UndoObject* record) {
   if (!record || record == this) return;
-  AM_UndoObject* last = nullptr;
-  if (mFirstChild) {
-    last = mLastChildRecord;
-    if (!last || last->mParent != this || last->mNext) {
-      last = firstChildRecord();
-      while (last->nextRecord()) last = last->nextRecord();
-    }
-  }
-  record->mParent = this;
-  record->mPrevious = last;
-  record->mNext = nullptr;
-  if (last)
-    last->mNext = record;
-  else
-    mFirstChild = record;
-  mLastChildRecord = record;
+  linkLastChild(record, mLastChildRecord);
 }
 
 void AM_UndoObject::linkAfter(AM_UndoObject* record) {
