@@ -325,44 +325,42 @@ void AM_View_TagFilter::addPlainSection(const AM_Tags::TagGroup& group, int name
   *remember = header;
 }
 
-void AM_View_TagFilter::addFlatCategories(const AM_Tags::TagGroup& group) {
+void AM_View_TagFilter::addCategories(const AM_Tags::TagGroup& group) {
   const MadeContentScope unnumbered(viewParts());
   const AM_Tags::Description* tags = taxonomy();
   AM_View_Header* header = makeHeader(group);
   AM_Layout::Stack* stack = makeSectionStack();
-  mFlatCategoryFlow = makeRow("Categories", group.mode == 1);
-  for (const AM_Tags::TagGroup* sub : tags->subGroupsOf(group))
-    for (const AM_Tags::Tag& tag : sub->tags)
-      mFlatCategoryFlow->addChild(
-          makeTagButton(tag.tagID, tag.alternatives.empty() ? tag.name : tag.alternatives.front(),
-                        TagItem, true),
-          kAllLayers, false);
-  stack->addChild(mFlatCategoryFlow, kAllLayers, false);
-  appendSection(header, stack);
-}
-
-void AM_View_TagFilter::addHierarchicalCategories(const AM_Tags::TagGroup& group) {
-  const MadeContentScope unnumbered(viewParts());
-  const AM_Tags::Description* tags = taxonomy();
-  AM_View_Header* header = makeHeader(group);
-  AM_Layout::Stack* stack = makeSectionStack();
-  mCategoryFlow = makeRow("Categories", group.mode == 1);
-  for (const AM_Tags::TagGroup* sub : tags->subGroupsOf(group)) {
-    AM_StateButton::Control* button = makeTagButton(-1, sub->name, CategoryItem, true);
-    button->setUserData("SubGroupID", sub->groupID);
-    mCategoryFlow->addChild(button, kAllLayers, false);
+  AM_Layout::LineFlow* categories = makeRow("Categories", group.mode == 1);
+  if (tags->displaysGroups()) {
+    // A button a sub-category; the rows below open with the chosen ones.
+    mCategoryFlow = categories;
+    for (const AM_Tags::TagGroup* sub : tags->subGroupsOf(group)) {
+      AM_StateButton::Control* button = makeTagButton(-1, sub->name, CategoryItem, true);
+      button->setUserData("SubGroupID", sub->groupID);
+      mCategoryFlow->addChild(button, kAllLayers, false);
+    }
+    mSubCategorySeparator = makeSeparator();
+    mSubCategoryFlow = makeRow("SubCategories", false);
+    mSelectedTagsSeparator = makeSeparator();
+    mSelectedTagsFlow = makeRow("SelectedCategoryTags", true);
+    for (AM_ViewControl* part : std::initializer_list<AM_ViewControl*>{
+             mCategoryFlow, mSubCategorySeparator, mSubCategoryFlow, mSelectedTagsSeparator,
+             mSelectedTagsFlow})
+      stack->addChild(part, kAllLayers, false);
+    for (AM_ViewControl* hidden : std::initializer_list<AM_ViewControl*>{
+             mSubCategorySeparator, mSubCategoryFlow, mSelectedTagsSeparator, mSelectedTagsFlow})
+      hidden->setVisible(false, kAllLayers, false);
+  } else {
+    // Every tag of every sub-category in one row.
+    mFlatCategoryFlow = categories;
+    for (const AM_Tags::TagGroup* sub : tags->subGroupsOf(group))
+      for (const AM_Tags::Tag& tag : sub->tags)
+        mFlatCategoryFlow->addChild(
+            makeTagButton(tag.tagID, tag.alternatives.empty() ? tag.name : tag.alternatives.front(),
+                          TagItem, true),
+            kAllLayers, false);
+    stack->addChild(mFlatCategoryFlow, kAllLayers, false);
   }
-  mSubCategorySeparator = makeSeparator();
-  mSubCategoryFlow = makeRow("SubCategories", false);
-  mSelectedTagsSeparator = makeSeparator();
-  mSelectedTagsFlow = makeRow("SelectedCategoryTags", true);
-  for (AM_ViewControl* part : std::initializer_list<AM_ViewControl*>{
-           mCategoryFlow, mSubCategorySeparator, mSubCategoryFlow, mSelectedTagsSeparator,
-           mSelectedTagsFlow})
-    stack->addChild(part, kAllLayers, false);
-  for (AM_ViewControl* hidden : std::initializer_list<AM_ViewControl*>{
-           mSubCategorySeparator, mSubCategoryFlow, mSelectedTagsSeparator, mSelectedTagsFlow})
-    hidden->setVisible(false, kAllLayers, false);
   appendSection(header, stack);
 }
 
@@ -386,12 +384,8 @@ void AM_View_TagFilter::rebuild() {
   root->setAlign(AM_Layout::kMin);
   root->setVisible(true, kAllLayers, false);
   addChild(root, kAllLayers, false);
-  if (const AM_Tags::TagGroup* group = tags->findGroup("Categories", AM_Tags::compareExact)) {
-    if (tags->displaysGroups())
-      addHierarchicalCategories(*group);
-    else
-      addFlatCategories(*group);
-  }
+  if (const AM_Tags::TagGroup* group = tags->findGroup("Categories", AM_Tags::compareExact))
+    addCategories(*group);
   if (const AM_Tags::TagGroup* group = tags->findGroup("Features", AM_Tags::compareExact))
     addPlainSection(*group, 0, &mFeaturesSection);
   if (const AM_Tags::TagGroup* group = tags->findGroup("Character", AM_Tags::compareExact))

@@ -189,8 +189,9 @@ class AM_View_TagFilter : public AM_ViewControl,
                                          ItemType type, bool categoryLooks);
   AM_StateButton::Control* makeDeleteButton(std::int64_t tagID);
   void addPlainSection(const AM_Tags::TagGroup& group, int nameStyle, AM_View_Header** remember);
-  void addFlatCategories(const AM_Tags::TagGroup& group);
-  void addHierarchicalCategories(const AM_Tags::TagGroup& group);
+  // The categories' section: a row of sub-categories with rows for the chosen ones where the
+  // taxonomy displays groups, else one row of all their tags.
+  void addCategories(const AM_Tags::TagGroup& group);
   void layoutRoot();
   void deleteButtonsOf(AM_ViewControl* row);
 

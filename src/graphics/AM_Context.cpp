@@ -191,24 +191,14 @@ void AM_Context::clearRows(std::int32_t from, std::int32_t to) {
               std::size_t(to - from) * std::size_t(mStride) * 4);
 }
 
-void AM_Context::addLight(AM_IViewLight* light) {
-  if (!light || mLightCount >= kMaxLights) return;
-  mLights[mLightCount++] = light;
-  light->prepare(*this);
-}
+void AM_Context::addLight(AM_IViewLight* light) { mLights.add(light, *this); }
 
-AM_IViewLight* AM_Context::lightAt(std::int32_t index) const {
-  return index >= 0 && index < mLightCount ? mLights[index] : nullptr;
-}
+AM_IViewLight* AM_Context::lightAt(std::int32_t index) const { return mLights.at(index); }
 
-void AM_Context::addPrimitive(AM_IViewPrimitive* primitive) {
-  if (!primitive || mPrimitiveCount >= kMaxPrimitives) return;
-  mPrimitives[mPrimitiveCount++] = primitive;
-  primitive->prepare(*this);
-}
+void AM_Context::addPrimitive(AM_IViewPrimitive* primitive) { mPrimitives.add(primitive, *this); }
 
 AM_IViewPrimitive* AM_Context::primitiveAt(std::int32_t index) const {
-  return index >= 0 && index < mPrimitiveCount ? mPrimitives[index] : nullptr;
+  return mPrimitives.at(index);
 }
 
 AM_Point* AM_Context::scratch(std::int32_t count) {

@@ -295,17 +295,17 @@ class AM_Context {
   // Hue shifted (wrapping), saturation and value shifted and limited to 0..1.
   virtual void shiftPixelsHSV(float hue, float saturation, float value);
 
-  virtual std::int32_t lightCount() const { return mLightCount; }
+  virtual std::int32_t lightCount() const { return mLights.count; }
   // A 33rd light is ignored (and not prepared).
   virtual void addLight(AM_IViewLight* light);
   // Null for an index outside the list.
   virtual AM_IViewLight* lightAt(std::int32_t index) const;
-  virtual void clearLights() { mLightCount = 0; }
-  virtual std::int32_t primitiveCount() const { return mPrimitiveCount; }
+  virtual void clearLights() { mLights.count = 0; }
+  virtual std::int32_t primitiveCount() const { return mPrimitives.count; }
   // A 257th primitive is ignored (and not prepared).
   virtual void addPrimitive(AM_IViewPrimitive* primitive);
   virtual AM_IViewPrimitive* primitiveAt(std::int32_t index) const;
-  virtual void clearPrimitives() { mPrimitiveCount = 0; }
+  virtual void clearPrimitives() { mPrimitives.count = 0; }
 
   float originX() const { return mOriginX; }
   float originY() const { return mOriginY; }
@@ -348,10 +348,23 @@ class AM_Context {
   std::uint8_t* mBuffer = nullptr;
   bool mOwnsBuffer = false;
   std::int32_t mWidth = 0, mStride = 0, mHeight = 0;
-  AM_IViewLight* mLights[kMaxLights] = {};
-  std::int32_t mLightCount = 0;
-  AM_IViewPrimitive* mPrimitives[kMaxPrimitives] = {};
-  std::int32_t mPrimitiveCount = 0;
+  // The lights and the primitives: fixed lists, not owned; an item is prepared for this context
+  // as it is added, one past the capacity is ignored.
+  template <class Item, std::int32_t Capacity>
+  struct PreparedList {
+    Item* items[Capacity] = {};
+    std::int32_t count = 0;
+    void add(Item* item, AM_Context& context) {
+      if (!item || count >= Capacity) return;
+      items[count++] = item;
+      item->prepare(context);
+    }
+    Item* at(std::int32_t index) const {
+      return index >= 0 && index < count ? items[index] : nullptr;
+    }
+  };
+  PreparedList<AM_IViewLight, kMaxLights> mLights;
+  PreparedList<AM_IViewPrimitive, kMaxPrimitives> mPrimitives;
   // Record 0 is the base record; pushes append.
   std::vector<AM_Rect> mClipStack;
   AM_Rect mClip;

@@ -56,6 +56,35 @@ class AM_GuiObject : public AM_Tree, public iView_PropertyInterface {
   void setUserPointer(void* pointer) { mUserPointer = pointer; }
 
  protected:
+  // The last child, through a hint that the subclass keeps (controls and undo records hold one
+  // for constant-time appends): a hint that a link operation elsewhere has moved (not a child,
+  // or not the last) is found again by a walk and stored.
+  template <class Node>
+  Node* lastChildThroughHint(Node*& hint) {
+    if (!mFirstChild) return hint = nullptr;
+    const AM_GuiObject* last = hint;
+    if (!last || last->mParent != this || last->mNext) {
+      AM_Tree* end = mFirstChild;
+      while (end->nextSibling()) end = end->nextSibling();
+      hint = static_cast<Node*>(end);
+    }
+    return hint;
+  }
+  // Links node behind the last child; it becomes the hint.
+  template <class Node>
+  void linkLastChild(Node* node, Node*& hint) {
+    AM_GuiObject* last = lastChildThroughHint(hint);
+    AM_GuiObject* linked = node;
+    linked->mParent = this;
+    linked->mPrevious = last;
+    linked->mNext = nullptr;
+    if (last)
+      last->mNext = node;
+    else
+      mFirstChild = node;
+    hint = node;
+  }
+
   char mName[32] = {};
 
  private:

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-// The live watchers of the process (editor thread only), newest first.
-AM_ViewNodeWatcher* gNodeWatchers = nullptr;
-
-}  // namespace
-
 AM_ViewNode::~AM_ViewNode() {
-  for (AM_ViewNodeWatcher* w = gNodeWatchers; w;) {
+  for (AM_ViewNodeWatcher* w = AM_ViewNodeWatcher::firstListed(); w;) {
     // A watcher may go while it hears of the node; take the next one first.
-    AM_ViewNodeWatcher* next = w->mNext;
+    AM_ViewNodeWatcher* next = w->nextListed();
     w->nodeGone(this);
     w = next;
   }
@@ -74,18 +67,4 @@ void AM_ViewNode::moveBehind(AM_ViewNode* target) {
   // Behind the last of the list: in front of the target, then the target in front of it.
   moveBefore(target);
   target->moveBefore(this);
-}
-
-AM_ViewNodeWatcher::AM_ViewNodeWatcher() {
-  mNext = gNodeWatchers;
-  if (mNext) mNext->mPrevious = this;
-  gNodeWatchers = this;
-}
-
-AM_ViewNodeWatcher::~AM_ViewNodeWatcher() {
-  if (mPrevious)
-    mPrevious->mNext = mNext;
-  else
-    gNodeWatchers = mNext;
-  if (mNext) mNext->mPrevious = mPrevious;
 }

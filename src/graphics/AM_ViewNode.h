@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "AM_GraphicsTypes.h"
+#include "AM_Listed.h"
 #include "AM_Object.h"
 
 class AM_Graphic;
@@ -61,18 +62,10 @@ class AM_ViewNode : public AM_Tree {
   void moveBehind(AM_ViewNode* target);
 };
 
-class AM_ViewNodeWatcher {
+class AM_ViewNodeWatcher : public AM_Listed<AM_ViewNodeWatcher> {
  public:
-  AM_ViewNodeWatcher();
-  virtual ~AM_ViewNodeWatcher();
-  AM_ViewNodeWatcher(const AM_ViewNodeWatcher&) = delete;
-  AM_ViewNodeWatcher& operator=(const AM_ViewNodeWatcher&) = delete;
+  virtual ~AM_ViewNodeWatcher() = default;
 
   // The node is being destroyed: forget every pointer to it.
   virtual void nodeGone(const AM_ViewNode* node) = 0;
-
- private:
-  friend class AM_ViewNode;
-  AM_ViewNodeWatcher* mPrevious = nullptr;
-  AM_ViewNodeWatcher* mNext = nullptr;
 };

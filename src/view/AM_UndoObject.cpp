@@ -87,22 +87,7 @@ AM_UndoObject* AM_UndoObject::firstUndone() {
 
 void AM_UndoObject::appendRecord(AM_UndoObject* record) {
   if (!record || record == this) return;
-  AM_UndoObject* last = nullptr;
-  if (mFirstChild) {
-    last = mLastChildRecord;
-    if (!last || last->mParent != this || last->mNext) {
-      last = firstChildRecord();
-      while (last->nextRecord()) last = last->nextRecord();
-    }
-  }
-  record->mParent = this;
-  record->mPrevious = last;
-  record->mNext = nullptr;
-  if (last)
-    last->mNext = record;
-  else
-    mFirstChild = record;
-  mLastChildRecord = record;
+  linkLastChild(record, mLastChildRecord);
 }
 
 void AM_UndoObject::linkAfter(AM_UndoObject* record) {
@@ -200,7 +185,7 @@ void AM_ViewControl_ParameterUndo::redo() {
 // --- AM_ViewControl_StateUndo -------------------------------------------------------------------
 
 AM_ViewControl_StateUndo::AM_ViewControl_StateUndo(AM_IViewParts* viewMan, AM_ViewControl* control)
-    : AM_UndoObject("preset"), mViewMan(viewMan), mControl(control) {
+    : AM_ControlBeforeAfterUndo("preset", control), mViewMan(viewMan) {
   AM_STD::debugPrintf("AM_ViewControl_StateUndo");
   if (viewMan) capture(mBefore);
 }
@@ -234,7 +219,7 @@ void AM_ViewControl_StateUndo::restore(const Record& record) {
 
 AM_ViewControl_BoundsUndo::AM_ViewControl_BoundsUndo(AM_ViewControl* control, const char* label,
                                                      std::int32_t kind)
-    : AM_UndoObject(label), mControl(control), mKind(kind) {
+    : AM_ControlBeforeAfterUndo(label, control), mKind(kind) {
   if (control) mBefore = mAfter = control->bounds();
 }
 

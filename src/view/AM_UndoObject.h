@@ -26,6 +26,8 @@
 //   committed (end); while the deletion is in force the record owns the control, which is out
 //   of the tree and marked disposed; undo links it back after its previous sibling or under its
 //   parent.
+// The state and the bounds record share AM_ControlBeforeAfterUndo: one control's state before
+// and after, undo restoring the one and redo the other.
 //
 // Records point at controls: a control is never deleted while a record of the history names it
 // except through a delete record (which owns it) or the teardown of the whole tree, which flushes
@@ -141,38 +143,55 @@ class AM_ViewControl_ParameterUndo : public AM_UndoObject {
   bool mRepeat = false;
 };
 
-class AM_ViewControl_StateUndo : public AM_UndoObject {
+// The record of an edit of one control that keeps the state before and after it: undo restores
+// the one, redo the other. A subclass fills them and says how a state is restored.
+template <class State>
+class AM_ControlBeforeAfterUndo : public AM_UndoObject {
  public:
-  struct Record {
-    std::string state;
-    std::string presetName;
-    std::string presetExtension;
-  };
-  // Logs "AM_ViewControl_StateUndo" and captures the before record (not without a view manager).
-  AM_ViewControl_StateUndo(AM_IViewParts* viewMan, AM_ViewControl* control);
-  ~AM_ViewControl_StateUndo() override = default;
-  // Captures the after record; changed when its state text is not empty.
-  bool end() override;
   void undo() override { restore(mBefore); }
   void redo() override { restore(mAfter); }
   void appendControls(std::vector<const AM_ViewControl*>& out) const override {
     out.push_back(mControl);
   }
+
+  const State& before() const { return mBefore; }
+  const State& after() const { return mAfter; }
+
+ protected:
+  AM_ControlBeforeAfterUndo(const char* label, AM_ViewControl* control)
+      : AM_UndoObject(label), mControl(control) {}
+  virtual void restore(const State& state) = 0;
+
+  AM_ViewControl* mControl;
+  State mBefore{};
+  State mAfter{};
+};
+
+// What a state record keeps: the provider's state text and the preset list's current preset.
+struct AM_ControlStateRecord {
+  std::string state;
+  std::string presetName;
+  std::string presetExtension;
+};
+
+class AM_ViewControl_StateUndo : public AM_ControlBeforeAfterUndo<AM_ControlStateRecord> {
+ public:
+  using Record = AM_ControlStateRecord;
+  // Logs "AM_ViewControl_StateUndo" and captures the before record (not without a view manager).
+  AM_ViewControl_StateUndo(AM_IViewParts* viewMan, AM_ViewControl* control);
+  ~AM_ViewControl_StateUndo() override = default;
+  // Captures the after record; changed when its state text is not empty.
+  bool end() override;
   // The provider's state text for the list "Presets" and that list's current preset.
   virtual void capture(Record& record);
 
-  const Record& before() const { return mBefore; }
-  const Record& after() const { return mAfter; }
-
  private:
-  void restore(const Record& record);
+  void restore(const Record& record) override;
 
   AM_IViewParts* mViewMan;
-  AM_ViewControl* mControl;
-  Record mBefore, mAfter;
 };
 
-class AM_ViewControl_BoundsUndo : public AM_UndoObject {
+class AM_ViewControl_BoundsUndo : public AM_ControlBeforeAfterUndo<AM_Rect> {
  public:
   static constexpr std::int32_t kMoveKind = 0;
   static constexpr std::int32_t kResizeKind = 1;
@@ -181,21 +200,10 @@ class AM_ViewControl_BoundsUndo : public AM_UndoObject {
   AM_ViewControl_BoundsUndo(AM_ViewControl* control, const char* label, std::int32_t kind);
   ~AM_ViewControl_BoundsUndo() override = default;
   bool end() override;
-  void undo() override { restore(mBefore); }
-  void redo() override { restore(mAfter); }
-  void appendControls(std::vector<const AM_ViewControl*>& out) const override {
-    out.push_back(mControl);
-  }
-
-  const AM_Rect& before() const { return mBefore; }
-  const AM_Rect& after() const { return mAfter; }
 
  private:
-  void restore(const AM_Rect& target);
+  void restore(const AM_Rect& target) override;
 
-  AM_ViewControl* mControl;
-  AM_Rect mBefore{};
-  AM_Rect mAfter{};
   std::int32_t mKind;
 };
 

@@ -165,16 +165,23 @@ void formatTiers(char (&out)[32], float value, float whole, float tenth, const c
   AM_STD::sprintf(out, v >= tenth ? "%.1f%s" : "%.2f%s", double(value), unit);
 }
 
+// An integer value whole with its whole unit, a continuous one in tiers.
+void formatWholeOrTiers(char (&out)[32], float value, bool integer, const char* wholeUnit,
+                        float whole, float tenth, const char* unit, bool byMagnitude) {
+  if (integer)
+    formatWhole(out, rounded(value), wholeUnit);
+  else
+    formatTiers(out, value, whole, tenth, unit, byMagnitude);
+}
+
 // Hertz and milliseconds: from 1000 on the thousands unit with two decimals.
 void formatWithThousands(char (&out)[32], float value, bool integer, float tenth, const char* unit,
                          const char* thousandsUnit) {
   const bool thousands = integer ? rounded(value) >= 1000 : value >= 1000.0f;
   if (thousands)
     AM_STD::sprintf(out, "%.2f%s", double(value / 1000.0f), thousandsUnit);
-  else if (integer)
-    formatWhole(out, rounded(value), unit);
   else
-    formatTiers(out, value, 100.0f, tenth, unit, false);
+    formatWholeOrTiers(out, value, integer, unit, 100.0f, tenth, unit, false);
 }
 
 // The skeleton of every kind: a record of value type 0, 1 or 2 goes to the kind's own rule (told
@@ -195,10 +202,7 @@ void formatNumber(AM_ViewMan* viewMan, const ParameterInfo* record, const void* 
 void AM_RatioValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
                                               const void* value, char (&out)[kTextSize]) {
   formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    if (integer)
-      formatWhole(out, rounded(v), ":1");
-    else
-      formatTiers(out, v, 10.0f, 2.0f, " : 1", false);
+    formatWholeOrTiers(out, v, integer, ":1", 10.0f, 2.0f, " : 1", false);
   });
 }
 
@@ -255,20 +259,14 @@ void AM_BalanceValueToStringObject::formatValue(AM_ViewMan* viewMan, const Param
 void AM_DBValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
                                            const void* value, char (&out)[kTextSize]) {
   formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    if (integer)
-      formatWhole(out, rounded(v), "dB");
-    else
-      formatTiers(out, v, 99.9999f, 10.0f, "dB", true);
+    formatWholeOrTiers(out, v, integer, "dB", 99.9999f, 10.0f, "dB", true);
   });
 }
 
 void AM_IpsValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
                                             const void* value, char (&out)[kTextSize]) {
   formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    if (integer)
-      formatWhole(out, rounded(v), "ips");
-    else
-      formatTiers(out, v, 50.0f, 10.0f, "ips", true);
+    formatWholeOrTiers(out, v, integer, "ips", 50.0f, 10.0f, "ips", true);
   });
 }
 

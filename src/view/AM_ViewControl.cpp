@@ -198,32 +198,9 @@ AM_ViewControl* AM_ViewControl::previousControl() const {
   return static_cast<AM_ViewControl*>(mPrevious);
 }
 
-AM_ViewControl* AM_ViewControl::lastChildControl() {
-  if (!mFirstChild) {
-    mLastChild = nullptr;
-    return nullptr;
-  }
-  // The hint is kept by every link operation; should an outside link operation have moved it,
-  // the walk finds the end again.
-  if (!mLastChild || mLastChild->mParent != this || mLastChild->mNext) {
-    AM_ViewControl* last = firstChildControl();
-    while (last->mNext) last = last->nextControl();
-    mLastChild = last;
-  }
-  return mLastChild;
-}
+AM_ViewControl* AM_ViewControl::lastChildControl() { return lastChildThroughHint(mLastChild); }
 
-void AM_ViewControl::linkAsLastChild(AM_ViewControl* child) {
-  AM_ViewControl* last = lastChildControl();
-  child->mParent = this;
-  child->mNext = nullptr;
-  child->mPrevious = last;
-  if (last)
-    last->mNext = child;
-  else
-    mFirstChild = child;
-  mLastChild = child;
-}
+void AM_ViewControl::linkAsLastChild(AM_ViewControl* child) { linkLastChild(child, mLastChild); }
 
 void AM_ViewControl::linkAfterTopLevel(AM_ViewControl* next) {
   next->mParent = nullptr;

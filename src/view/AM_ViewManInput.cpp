@@ -424,6 +424,26 @@ bool AM_ViewMan::toggleToolPane(const char* name) {
   return true;
 }
 
+namespace {
+
+// The design keys that only toggle a tool pane: what the log says on opening, and when the
+// layout has no such pane (null: nothing).
+struct DesignToolPane {
+  std::int32_t key;
+  const char* opening;
+  const char* pane;
+  const char* missing;
+};
+constexpr DesignToolPane kDesignToolPanes[] = {
+    {'C', "opening Colours Panel!", "*i*Colours", "no ColoursPane detected!"},
+    {'c', "opening ColourLab!", "*i*GradientLab", "no colourlab detected!"},
+    {'p', "opening Pictures!", "*i*GraphicsLab", "no GraphicsLab detected!"},
+    {'s', nullptr, "editShapeLabPane", nullptr},
+    {'t', "opening Tree View!", "*i*TreeViewPane", "no TreeViewPane detected!\n"},
+};
+
+}  // namespace
+
 bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
   auto showPane = [this](const char* name, bool toRoot) {
     if (!toggleToolPane(name)) return false;
@@ -432,6 +452,12 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       mRootView->receive(this, AM_ViewMessage::kViewInitialized, 0, nullptr);
     return true;
   };
+  for (const DesignToolPane& tool : kDesignToolPanes) {
+    if (key != tool.key) continue;
+    if (tool.opening) AM_STD::debugPrintf("%s", tool.opening);
+    if (!showPane(tool.pane, false) && tool.missing) AM_STD::debugPrintf("%s", tool.missing);
+    return true;
+  }
   switch (key) {
     case 8:
       if (!mSelection) return false;
@@ -466,14 +492,6 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       mSelection->moveBy(dx, dy, false, true);
       return true;
     }
-    case 'C':
-      AM_STD::debugPrintf("opening Colours Panel!");
-      if (!showPane("*i*Colours", false)) AM_STD::debugPrintf("no ColoursPane detected!");
-      return true;
-    case 'c':
-      AM_STD::debugPrintf("opening ColourLab!");
-      if (!showPane("*i*GradientLab", false)) AM_STD::debugPrintf("no colourlab detected!");
-      return true;
     case 'f':
       mInput.setFirstClickSelectsOnly(!mInput.firstClickSelectsOnly());
       return true;
@@ -487,17 +505,6 @@ bool AM_ViewMan::handleDesignKey(std::int32_t key, std::uint32_t modifiers) {
       if (AM_ViewControl* inspector = AM_ViewControl::findControlByName(mRoot, "*i*DesignRows"))
         if (inspector->getPriority() < 100) inspector->setPriority(100);
       showPane("*i*DesignRows", true);
-      return true;
-    case 'p':
-      AM_STD::debugPrintf("opening Pictures!");
-      if (!showPane("*i*GraphicsLab", false)) AM_STD::debugPrintf("no GraphicsLab detected!");
-      return true;
-    case 's':
-      showPane("editShapeLabPane", false);
-      return true;
-    case 't':
-      AM_STD::debugPrintf("opening Tree View!");
-      if (!showPane("*i*TreeViewPane", false)) AM_STD::debugPrintf("no TreeViewPane detected!\n");
       return true;
     case 'x':
       if (auto* cloneMode = dynamic_cast<AM_View_IEditField*>(

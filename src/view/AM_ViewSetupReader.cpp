@@ -86,35 +86,42 @@ void AM_ViewSetupReader::parse(Host& host, const char* text, std::int32_t length
   }
 }
 
+// The line kinds by their first word (and the second spelling some kinds have).
+const AM_ViewSetupReader::LineKind AM_ViewSetupReader::kLineKinds[] = {
+    {"PROPERTY", nullptr, &AM_ViewSetupReader::readPropertyLine},
+    {"PARAMETER", nullptr, &AM_ViewSetupReader::readParameterLine},
+    {"CONTROL", nullptr, &AM_ViewSetupReader::readControlLine},
+    {"GR_PROPERTY", "GRAPHIC", &AM_ViewSetupReader::readGraphicLine},
+    {"DEFAULT", nullptr, &AM_ViewSetupReader::readDefaultLine},
+    {"V_PROPERTY", nullptr, &AM_ViewSetupReader::readViewPropertyLine},
+    {"COLOUR", "COL_ELEMENT", &AM_ViewSetupReader::readColourLine},
+    {"LISTENER", nullptr, &AM_ViewSetupReader::readListenerLine},
+    {"INCLUDE", nullptr, &AM_ViewSetupReader::readIncludeLine},
+    {"ALTERNATIVE", nullptr, &AM_ViewSetupReader::readAlternativeLine},
+    {"THEME", nullptr, &AM_ViewSetupReader::readThemeLine},
+};
+
 void AM_ViewSetupReader::parseLine(Host& host, SetupLine& line, bool editable) {
   const char* keyword = line.token(0);
   if (!keyword) return;
   if (keyword[0] == '.') host.broadcastDotLine(line, line.tokenCount());
   const auto first = static_cast<unsigned char>(keyword[0]);
   if (first <= 64 || first >= 128) return;
-  if (std::strcmp(keyword, "PROPERTY") == 0) {
-    readPropertyLine(host, line);
-  } else if (std::strcmp(keyword, "PARAMETER") == 0) {
-    readParameterLine(host, line);
-  } else if (std::strcmp(keyword, "CONTROL") == 0) {
-    readControlLine(host, line, editable);
-  } else if (std::strcmp(keyword, "GR_PROPERTY") == 0 || std::strcmp(keyword, "GRAPHIC") == 0) {
-    host.readGraphicLine(line, !editable);
-  } else if (std::strcmp(keyword, "DEFAULT") == 0) {
-    readDefaultLine(host, line);
-  } else if (std::strcmp(keyword, "V_PROPERTY") == 0) {
-    readViewPropertyLine(host, line);
-  } else if (std::strcmp(keyword, "COLOUR") == 0 || std::strcmp(keyword, "COL_ELEMENT") == 0) {
-    host.readColourLine(line, !editable);
-  } else if (std::strcmp(keyword, "LISTENER") == 0) {
-    readListenerLine(host, line);
-  } else if (std::strcmp(keyword, "INCLUDE") == 0) {
-    readIncludeLine(host, line);
-  } else if (std::strcmp(keyword, "ALTERNATIVE") == 0) {
-    readAlternativeLine(host, line);
-  } else if (std::strcmp(keyword, "THEME") == 0) {
-    readThemeLine(host, line);
+  for (const LineKind& kind : kLineKinds) {
+    if (std::strcmp(keyword, kind.keyword) != 0 &&
+        !(kind.otherSpelling && std::strcmp(keyword, kind.otherSpelling) == 0))
+      continue;
+    (this->*kind.read)(host, line, editable);
+    return;
   }
+}
+
+void AM_ViewSetupReader::readGraphicLine(Host& host, SetupLine& line, bool editable) {
+  host.readGraphicLine(line, !editable);
+}
+
+void AM_ViewSetupReader::readColourLine(Host& host, SetupLine& line, bool editable) {
+  host.readColourLine(line, !editable);
 }
 
 AM_ViewControl* AM_ViewSetupReader::findForProperty(AM_ViewControl* root, const char* name) {
@@ -123,7 +130,7 @@ AM_ViewControl* AM_ViewSetupReader::findForProperty(AM_ViewControl* root, const 
   return AM_ViewControl::findControlByName(root, name);
 }
 
-void AM_ViewSetupReader::readPropertyLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readPropertyLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   const char* controlName = line.getAttribute(SetupLine::kPropertyControl, count);
   if (!controlName) return;
@@ -138,7 +145,7 @@ void AM_ViewSetupReader::readPropertyLine(Host& host, SetupLine& line) {
   host.setControlProperty(*control, name, id, value);
 }
 
-void AM_ViewSetupReader::readParameterLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readParameterLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   const char* controlName = line.getAttribute(SetupLine::kParameterControl, count);
   if (!controlName) return;
@@ -213,7 +220,7 @@ void AM_ViewSetupReader::readControlLine(Host& host, SetupLine& line, bool edita
   if (parent->isContainer()) mLastContainer = parent;
 }
 
-void AM_ViewSetupReader::readDefaultLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readDefaultLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   const char* type = line.getAttribute(SetupLine::kDefaultType, count);
   if (!type) {
@@ -234,7 +241,7 @@ void AM_ViewSetupReader::readDefaultLine(Host& host, SetupLine& line) {
   host.setDefault(type, property, value, line.ints()[0]);
 }
 
-void AM_ViewSetupReader::readViewPropertyLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readViewPropertyLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   const char* name = line.getAttribute(SetupLine::kVPropertyName, count);
   line.getAttribute(SetupLine::kVPropertyId, count);
@@ -242,7 +249,7 @@ void AM_ViewSetupReader::readViewPropertyLine(Host& host, SetupLine& line) {
   host.readViewProperty(name, id, line.getAttribute(SetupLine::kVPropertyValue, count));
 }
 
-void AM_ViewSetupReader::readListenerLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readListenerLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   AM_ViewControl* root = host.setupRoot();
   AM_ViewControl* listener = AM_ViewControl::findControlByName(
@@ -255,20 +262,20 @@ void AM_ViewSetupReader::readListenerLine(Host& host, SetupLine& line) {
   host.connectListener(*listener, port, *source, sourcePort);
 }
 
-void AM_ViewSetupReader::readIncludeLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readIncludeLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   if (const char* fileName = line.getAttribute(SetupLine::kIncludeFilename, count))
     host.includeScript(fileName);
 }
 
-void AM_ViewSetupReader::readAlternativeLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readAlternativeLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   const char* fileName = line.getAttribute(SetupLine::kAlternativeFilename, count);
   const char* name = line.getAttribute(SetupLine::kAlternativeName, count);
   if (fileName && name) host.addAlternative(fileName, name);
 }
 
-void AM_ViewSetupReader::readThemeLine(Host& host, SetupLine& line) {
+void AM_ViewSetupReader::readThemeLine(Host& host, SetupLine& line, bool) {
   std::int32_t count = 0;
   const char* name = line.getAttribute(SetupLine::kThemeName, count);
   if (!name) return;

@@ -123,15 +123,27 @@ class AM_ViewSetupReader {
 
  private:
   void parseLine(Host& host, SetupLine& line, bool editable);
+  // One reader a line kind, all of one signature so that a table picks them by keyword; most
+  // do not need the editable flag.
+  using LineReader = void (AM_ViewSetupReader::*)(Host& host, SetupLine& line, bool editable);
+  struct LineKind {
+    const char* keyword;
+    const char* otherSpelling;  // null: none
+    LineReader read;
+  };
+  static const LineKind kLineKinds[];
   void readControlLine(Host& host, SetupLine& line, bool editable);
-  void readPropertyLine(Host& host, SetupLine& line);
-  void readParameterLine(Host& host, SetupLine& line);
-  void readListenerLine(Host& host, SetupLine& line);
-  void readDefaultLine(Host& host, SetupLine& line);
-  void readViewPropertyLine(Host& host, SetupLine& line);
-  void readIncludeLine(Host& host, SetupLine& line);
-  void readAlternativeLine(Host& host, SetupLine& line);
-  void readThemeLine(Host& host, SetupLine& line);
+  void readPropertyLine(Host& host, SetupLine& line, bool editable);
+  void readParameterLine(Host& host, SetupLine& line, bool editable);
+  void readListenerLine(Host& host, SetupLine& line, bool editable);
+  void readDefaultLine(Host& host, SetupLine& line, bool editable);
+  void readViewPropertyLine(Host& host, SetupLine& line, bool editable);
+  void readIncludeLine(Host& host, SetupLine& line, bool editable);
+  void readAlternativeLine(Host& host, SetupLine& line, bool editable);
+  void readThemeLine(Host& host, SetupLine& line, bool editable);
+  // Graphic and colour lines of a description that is not edited are never written back.
+  void readGraphicLine(Host& host, SetupLine& line, bool editable);
+  void readColourLine(Host& host, SetupLine& line, bool editable);
   // The cursor of that name, else the first of that name in the container's subtree, then the
   // tree's.
   AM_ViewControl* findForProperty(AM_ViewControl* root, const char* name);

@@ -109,12 +109,6 @@ AM_View_ControlsRegistrar::AM_View_ControlsRegistrar()
     : mHost(std::make_unique<AM_ObjectHost>(256)) {}
 
 AM_View_ControlsRegistrar::~AM_View_ControlsRegistrar() {
-  ControlTypeInfo* record = mFirst;
-  while (record) {
-    ControlTypeInfo* next = record->next;
-    delete record;
-    record = next;
-  }
   // The first formatter deletes the rest of the chain (tree rule), each leaving the host.
   delete mFirstValueToString;
   mFirstValueToString = nullptr;
@@ -129,26 +123,22 @@ void AM_View_ControlsRegistrar::registerControlType(const ControlTypeInfo& recor
         "multiple ui instances are initialized)");
     return;
   }
-  auto* copy = new ControlTypeInfo(record);
+  auto copy = std::make_unique<ControlTypeInfo>(record);
   copy->objectSize = objectSize;
   copy->next = nullptr;
-  if (mLast)
-    mLast->next = copy;
-  else
-    mFirst = copy;
-  mLast = copy;
-  ++mCount;
+  if (!mTypes.empty()) mTypes.back()->next = copy.get();
+  mTypes.push_back(std::move(copy));
 }
 
 const ControlTypeInfo* AM_View_ControlsRegistrar::findType(const char* typeName) const {
   if (!typeName) return nullptr;
-  for (const ControlTypeInfo* record = mFirst; record; record = record->next)
-    if (std::strcmp(record->typeName, typeName) == 0) return record;
+  for (const std::unique_ptr<ControlTypeInfo>& record : mTypes)
+    if (std::strcmp(record->typeName, typeName) == 0) return record.get();
   return nullptr;
 }
 
 std::int32_t AM_View_ControlsRegistrar::objectSizeOf(AM_ControlCreator creator) const {
-  for (const ControlTypeInfo* record = mFirst; record; record = record->next)
+  for (const std::unique_ptr<ControlTypeInfo>& record : mTypes)
     if (record->creator == creator) return record->objectSize;
   return 0;
 }

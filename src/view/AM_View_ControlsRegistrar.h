@@ -70,10 +70,12 @@ class AM_View_ControlsRegistrar {
   // ("warning: control type already registered ...") and ignored.
   void registerControlType(const ControlTypeInfo& record, std::int32_t objectSize);
   const ControlTypeInfo* findType(const char* typeName) const;
-  const ControlTypeInfo* firstType() const { return mFirst; }
+  const ControlTypeInfo* firstType() const {
+    return mTypes.empty() ? nullptr : mTypes.front().get();
+  }
   // The object size of the first type with that creator; 0 when none.
   std::int32_t objectSizeOf(AM_ControlCreator creator) const;
-  std::int32_t typeCount() const { return mCount; }
+  std::int32_t typeCount() const { return std::int32_t(mTypes.size()); }
 
   // Value-to-string objects (formatters found by their kind names): the first becomes the head,
   // later ones are appended as its siblings and hosted, unless findFormatter finds the name
@@ -87,9 +89,8 @@ class AM_View_ControlsRegistrar {
  private:
   AM_View_ControlsRegistrar();
 
-  ControlTypeInfo* mFirst = nullptr;  // owned copies
-  ControlTypeInfo* mLast = nullptr;
-  std::int32_t mCount = 0;
+  // The registered copies in order, chained through their next links for the readers of the list.
+  std::vector<std::unique_ptr<ControlTypeInfo>> mTypes;
   AM_ValueToStringObject* mFirstValueToString = nullptr;  // owned chain
   std::unique_ptr<AM_ObjectHost> mHost;
 };

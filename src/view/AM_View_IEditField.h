@@ -17,24 +17,19 @@
 // process run on the host's one user-interface thread.
 #include <cstdint>
 
+#include "AM_Listed.h"
+
 struct AM_View_Property;
 class AM_ViewControl;
 
-class AM_View_ClientWatcher {
+class AM_View_ClientWatcher : public AM_Listed<AM_View_ClientWatcher> {
  public:
-  AM_View_ClientWatcher();
-  virtual ~AM_View_ClientWatcher();
-  AM_View_ClientWatcher(const AM_View_ClientWatcher&) = delete;
-  AM_View_ClientWatcher& operator=(const AM_View_ClientWatcher&) = delete;
+  virtual ~AM_View_ClientWatcher() = default;
 
   // The control is being destroyed: drop every pointer into it.
   virtual void clientGone(const AM_ViewControl* control) = 0;
   // Tells every live watcher (the control base's destructor calls it).
   static void controlGone(const AM_ViewControl* control);
-
- private:
-  AM_View_ClientWatcher* mPrevious = nullptr;
-  AM_View_ClientWatcher* mNext = nullptr;
 };
 
 class AM_View_IEditField : public AM_View_ClientWatcher {

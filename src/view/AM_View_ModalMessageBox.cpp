@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AM_DebugLog.h"
+#include "AM_Format.h"
 #include "AM_ViewControl.h"
 #include "AM_ViewMan.h"
 #include "AM_View_ITextControl.h"
@@ -12,15 +13,24 @@ namespace {
 constexpr const char* kBlocker = "ModalMessageBlockerPane";
 constexpr const char* kBoxPane = "ModalMessageBoxPane";
 
-// The box layouts. Captions of buttons are labels inside their button.
-const char kOneButtonSetup[] =
-    "CONTROL type='Pane' name='ModalMessageBoxPane' bounds='168 98 290 220' "
-    "parent='*placeholder*' layerMask='1'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='grey40'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='colours' id='1' value='none'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12.00'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='isAboveOverlays' id='0' value='NO'\n"
+// The box pane every layout starts with, but for its place and its fill and frame colours;
+// its parts follow it.
+std::string boxPaneSetup(const char* bounds, const char* fill, const char* frame,
+                         const char* parts) {
+  return AM_STD::format(
+      "CONTROL type='Pane' name='ModalMessageBoxPane' bounds='%s' parent='*placeholder*' "
+      "layerMask='1'\n"
+      "PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='%s'\n"
+      "PROPERTY control='ModalMessageBoxPane' name='colours' id='1' value='%s'\n"
+      "PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12.00'\n"
+      "PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'\n"
+      "PROPERTY control='ModalMessageBoxPane' name='isAboveOverlays' id='0' value='NO'\n"
+      "%s",
+      bounds, fill, frame, parts);
+}
+
+// The box layouts' parts. Captions of buttons are labels inside their button.
+const char kOneButtonParts[] =
     "CONTROL type='Pane' name='Pane 5891' bounds='0 0 290 34' parent='ModalMessageBoxPane' "
     "layerMask='ffffffff'\n"
     "PROPERTY control='Pane 5891' name='colours' id='0' value='orange'\n"
@@ -52,14 +62,7 @@ const char kOneButtonSetup[] =
     "PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='YES'\n"
     "PROPERTY control='ModalMessageConfirmLabel' name='FontSize' id='0' value='14.00'\n";
 
-const char kTwoButtonSetup[] =
-    "CONTROL type='Pane' name='ModalMessageBoxPane' bounds='96 77 290 220' "
-    "parent='*placeholder*' layerMask='1'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='grey40'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='colours' id='1' value='none'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12.00'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='isAboveOverlays' id='0' value='NO'\n"
+const char kTwoButtonParts[] =
     "CONTROL type='Pane' name='Pane 5891' bounds='0 0 290 40' parent='ModalMessageBoxPane' "
     "layerMask='ffffffff'\n"
     "PROPERTY control='Pane 5891' name='colours' id='0' value='orange'\n"
@@ -102,14 +105,7 @@ const char kTwoButtonSetup[] =
     "PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='YES'\n"
     "PROPERTY control='ModalMessageConfirmLabel' name='FontSize' id='0' value='14.00'\n";
 
-const char kThreeButtonSetup[] =
-    "CONTROL type='Pane' name='ModalMessageBoxPane' bounds='342 153 298 226' "
-    "parent='*placeholder*' layerMask='1'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='defaultBackground'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='colours' id='1' value='defaultBorder'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12.00'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'\n"
-    "PROPERTY control='ModalMessageBoxPane' name='isAboveOverlays' id='0' value='NO'\n"
+const char kThreeButtonParts[] =
     "CONTROL type='Label' name='ModalMessageHeadlineLabel' bounds='10 7 277 26' "
     "parent='ModalMessageBoxPane' layerMask='ffffffff'\n"
     "PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='1' value='defaultText'\n"
@@ -159,15 +155,23 @@ const char kThreeButtonSetup[] =
     "PROPERTY control='ModalMessageConfirmLabel' name='parentLabel' id='0' value='yes'\n"
     "PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='YES'\n";
 
+// Made before any box opens (options below point into them).
+const std::string kOneButtonSetup =
+    boxPaneSetup("168 98 290 220", "grey40", "none", kOneButtonParts);
+const std::string kTwoButtonSetup =
+    boxPaneSetup("96 77 290 220", "grey40", "none", kTwoButtonParts);
+const std::string kThreeButtonSetup =
+    boxPaneSetup("342 153 298 226", "defaultBackground", "defaultBorder", kThreeButtonParts);
+
 void showOne(AM_ViewControl* control) {
   if (control) control->setVisible(true, AM_ViewControl::kAllLayers, false);
 }
 
 }  // namespace
 
-const ModalMessageBoxOptions ModalMessageBoxOptions::kOneButton{0, 0, kOneButtonSetup};
-const ModalMessageBoxOptions ModalMessageBoxOptions::kTwoButtons{1, 0, kTwoButtonSetup};
-const ModalMessageBoxOptions ModalMessageBoxOptions::kThreeButtons{1, 1, kThreeButtonSetup};
+const ModalMessageBoxOptions ModalMessageBoxOptions::kOneButton{0, 0, kOneButtonSetup.c_str()};
+const ModalMessageBoxOptions ModalMessageBoxOptions::kTwoButtons{1, 0, kTwoButtonSetup.c_str()};
+const ModalMessageBoxOptions ModalMessageBoxOptions::kThreeButtons{1, 1, kThreeButtonSetup.c_str()};
 
 // --- the base -----------------------------------------------------------------------------------
 

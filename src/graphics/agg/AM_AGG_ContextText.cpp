@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "AM_AGG_ContextState.h"
 #include "AM_DebugLog.h"
@@ -19,9 +21,26 @@
 
 namespace {
 
-std::mutex gFontFolderMutex;
-std::string gFontsFolder;
-std::string gSystemFont = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
+// A path any thread may set or read.
+class GuardedPath {
+ public:
+  explicit GuardedPath(std::string path = {}) : mPath(std::move(path)) {}
+  void set(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPath = path;
+  }
+  std::string get() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPath;
+  }
+
+ private:
+  mutable std::mutex mMutex;
+  std::string mPath;
+};
+
+GuardedPath gFontsFolder;
+GuardedPath gSystemFont{"/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf"};
 
 // Glyph positions far outside any pixel map are not drawn: the glyph adaptors take whole
 // pixels as int.
@@ -29,25 +48,13 @@ constexpr double kPenLimit = 1 << 24;
 
 }  // namespace
 
-void AM_AGG_Context::setFontsFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(gFontFolderMutex);
-  gFontsFolder = folder;
-}
+void AM_AGG_Context::setFontsFolder(const std::string& folder) { gFontsFolder.set(folder); }
 
-std::string AM_AGG_Context::fontsFolder() {
-  std::lock_guard<std::mutex> lock(gFontFolderMutex);
-  return gFontsFolder;
-}
+std::string AM_AGG_Context::fontsFolder() { return gFontsFolder.get(); }
 
-void AM_AGG_Context::setSystemFontPath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(gFontFolderMutex);
-  gSystemFont = path;
-}
+void AM_AGG_Context::setSystemFontPath(const std::string& path) { gSystemFont.set(path); }
 
-std::string AM_AGG_Context::systemFontPath() {
-  std::lock_guard<std::mutex> lock(gFontFolderMutex);
-  return gSystemFont;
-}
+std::string AM_AGG_Context::systemFontPath() { return gSystemFont.get(); }
 
 void AM_AGG_Context::setFont(AM_Font* font) {
   if (font == mFont) return;
