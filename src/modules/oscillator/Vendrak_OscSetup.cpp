@@ -116,11 +116,13 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
                      .load(std::memory_order_relaxed);
   mRate = mS.rate;
   mTempo = std::isfinite(info.tempo) ? std::clamp(info.tempo, 0.0, 1000.0) : 120.0;
-  mOversampling = mP.quality == 1 ? 4 : 2;
+  // What follows from the rate and the record is the set-up's (the same for every voice and
+  // call until it is built again).
+  mOversampling = mS.oversampling;
   mUnits = span.count();
   mFrames = span.frames();
-  mDcPole = 1.f - 126.f / (mRate * float(mOversampling));
-  mRampScale = 1.f / float(16 * mUnits * mOversampling);
+  mDcPole = mS.dcPole;
+  mRampScale = mS.rampScale[mUnits];  // a span holds 1 .. 4 units
 }
 
 const Vendrak_OscChunkSetup& Vendrak_Osc::readChunkSetup(const Vendrak_OscParams& record,
