@@ -38,6 +38,10 @@ void Vendrak_OscChunkSetup::build(float renderRate) {
   check();
   rate = renderRate;
   oversampling = record.quality == 1 ? 4 : 2;
+  dcPole = 1.f - 126.f / (rate * float(oversampling));
+  rampScale[0] = 0.f;
+  for (std::int32_t units = 1; units < 5; ++units)
+    rampScale[units] = 1.f / float(16 * units * oversampling);
   resolveSelectors();
   findSequencerOutputs();
   setUpLanes();

@@ -119,6 +119,10 @@ struct Vendrak_OscChunkSetup {
   std::uint64_t generation = 0;
   float rate = 0.f;
   std::int32_t oversampling = 2;
+  // The DC blockers' pole at the internal rate, and the ramps' step scale 1 / (16 n OS) for a
+  // span of n units (1 .. 4; an empty span has no ramps).
+  float dcPole = 0.f;
+  float rampScale[5] = {};
   Selectors selectors;
   ControlSource ramped[kRampedCount];
   ControlSource stepped[kSteppedCount];

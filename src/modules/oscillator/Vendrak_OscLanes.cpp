@@ -254,8 +254,19 @@ void Vendrak_Osc::finishVoice(std::int32_t offset, std::int32_t count, CircuitEn
   const std::uint8_t units = std::uint8_t(((1u << span.count()) - 1u) << span.offset());
   if (span.empty() || (voice->decimatedUnits & units) != units) return;
   voice->decimatedUnits &= std::uint8_t(~units);
+  // Whole units, 16-byte aligned on both sides: a unit per step (a string copy, which is what a
+  // copy of this size becomes, costs its start-up on every call and a count per word).
+  const std::int32_t first = span.firstFrame(), frames = span.frames();
   for (std::int32_t c = 0; c < 2; ++c)
-    if (float* channel = span.channel(entry.outputChannel + c))
-      std::memcpy(channel, voice->decimated[c] + span.firstFrame(),
-                  sizeof(float) * std::size_t(span.frames()));
+    if (float* channel = span.channel(entry.outputChannel + c)) {
+      const float* from = voice->decimated[c] + first;
+      for (std::int32_t i = 0; i < frames; i += AM_Chunk::kUnitFrames) {
+        const AM_Vec4 x0 = AM_Vec4::load(from + i), x1 = AM_Vec4::load(from + i + 4),
+                      x2 = AM_Vec4::load(from + i + 8), x3 = AM_Vec4::load(from + i + 12);
+        x0.store(channel + i);
+        x1.store(channel + i + 4);
+        x2.store(channel + i + 8);
+        x3.store(channel + i + 12);
+      }
+    }
 }

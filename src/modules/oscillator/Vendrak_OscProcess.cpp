@@ -131,15 +131,13 @@ void Vendrak_OscRenderer::takeControlTargets() {
   if (mUnits == AM_Chunk::kUnits && mSpan.firstControl() == 0 && mInfo.modulationBuffers &&
       mInfo.rowCount > 0) {
     // A whole chunk: the four units' last values of each ramped row (values 3, 7, 11 and 15)
-    // checked side by side as engineValue checks each: 0 for no number, held to the bound.
-    const AM_Vec4 bound(kEngineBound);
+    // checked side by side.
     for (std::int32_t c = 0; c < kRampedCount; ++c) {
       const std::int32_t row = mRamped[c].row;
       AM_Vec4 ends;
       if (std::uint32_t(row) < std::uint32_t(mInfo.rowCount)) {
         const float* values = mInfo.modulationBuffers + std::size_t(row) * AM_Chunk::kRowValues;
-        const AM_Vec4 raw(values[3], values[7], values[11], values[15]);
-        ends = select((raw - raw) == AM_Vec4(), min(max(raw, -bound), bound), AM_Vec4());
+        ends = checkedEngineValues(AM_Vec4(values[3], values[7], values[11], values[15]));
       }
       for (std::int32_t unit = 0; unit < AM_Chunk::kUnits; ++unit)
         mControlTarget[unit][c] = ends[unit];
@@ -148,10 +146,16 @@ void Vendrak_OscRenderer::takeControlTargets() {
       mControlTarget[unit][kRampedCount] = mVelocityTarget;
     return;
   }
+  static_assert(kRampedCount <= 12);
   for (std::int32_t unit = 0; unit < mUnits; ++unit) {
-    // Each unit's last value of every ramped row, with the span's checks made once per unit.
+    // Each unit's last value of every ramped row, with the span's checks made once per unit and
+    // the values' checks four at a time.
     const EngineColumn last = engineColumn(4 * unit + 3);
-    for (std::int32_t c = 0; c < kRampedCount; ++c) mControlTarget[unit][c] = last(mRamped[c].row);
+    alignas(16) float ends[12] = {};
+    for (std::int32_t c = 0; c < kRampedCount; ++c) ends[c] = last.raw(mRamped[c].row);
+    for (std::int32_t c = 0; c < kRampedCount; c += 4)
+      checkedEngineValues(AM_Vec4::load(ends + c)).store(ends + c);
+    std::copy(ends, ends + kRampedCount, mControlTarget[unit]);
     mControlTarget[unit][kRampedCount] = mVelocityTarget;
   }
 }

@@ -163,25 +163,21 @@ class Vendrak_OscRenderer {
   // Engine modulation values are held to this (a module that writes nonsense cannot drive the
   // block's exponentials and saturations out of the float range).
   static constexpr float kEngineBound = 1000.f;
-  // An engine modulation value as the block reads it: non-finite values read as 0, others are
-  // held to +-kEngineBound.
-  static float checkedEngineValue(float value) {
-    if (!std::isfinite(value)) return 0.f;
-    return value < -kEngineBound ? -kEngineBound : (value > kEngineBound ? kEngineBound : value);
+  // Four engine modulation values as the block reads them: non-finite values read as 0, others
+  // are held to +-kEngineBound (x - x is 0 for every finite x).
+  static AM_Vec4 checkedEngineValues(AM_Vec4 raw) {
+    const AM_Vec4 bound(kEngineBound);
+    return select((raw - raw) == AM_Vec4(), min(max(raw, -bound), bound), AM_Vec4());
   }
-  // An engine modulation row's value k of this span (0 for rows the engine lacks).
-  float engineValue(std::int32_t row, std::int32_t k) const {
-    return checkedEngineValue(mSpan.rowValue(row, k));
-  }
-  // Value k of this span of any row, as engineValue gives it: a set-up that reads several rows
-  // at one k checks the span, k and the buffers once.
+  // Value k of this span of any row: a set-up that reads several rows at one k checks the span,
+  // k and the buffers once, and the values (checkedEngineValues) four at a time.
   struct EngineColumn {
     const float* values = nullptr;  // value k of row 0; null when the span has no value k
     std::uint32_t rows = 0;
-    float operator()(std::int32_t row) const {
-      return values && std::uint32_t(row) < rows
-                 ? checkedEngineValue(values[std::size_t(row) * AM_Chunk::kRowValues])
-                 : 0.f;
+    // The value as the row holds it (0 where there is none): checkedEngineValues checks it.
+    float raw(std::int32_t row) const {
+      return values && std::uint32_t(row) < rows ? values[std::size_t(row) * AM_Chunk::kRowValues]
+                                                 : 0.f;
     }
   };
   EngineColumn engineColumn(std::int32_t k) const {

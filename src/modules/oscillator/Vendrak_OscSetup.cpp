@@ -116,11 +116,13 @@ Vendrak_OscRenderer::Vendrak_OscRenderer(Vendrak_Osc& block, Vendrak_OscVoice& v
                      .load(std::memory_order_relaxed);
   mRate = mS.rate;
   mTempo = std::isfinite(info.tempo) ? std::clamp(info.tempo, 0.0, 1000.0) : 120.0;
-  mOversampling = mP.quality == 1 ? 4 : 2;
+  // What follows from the rate and the record is the set-up's (the same for every voice and
+  // call until it is built again).
+  mOversampling = mS.oversampling;
   mUnits = span.count();
   mFrames = span.frames();
-  mDcPole = 1.f - 126.f / (mRate * float(mOversampling));
-  mRampScale = 1.f / float(16 * mUnits * mOversampling);
+  mDcPole = mS.dcPole;
+  mRampScale = mS.rampScale[mUnits];  // a span holds 1 .. 4 units
 }
 
 const Vendrak_OscChunkSetup& Vendrak_Osc::readChunkSetup(const Vendrak_OscParams& record,
@@ -288,18 +290,36 @@ void Vendrak_OscRenderer::takeSelectors() {
   mOutputs = mS.outputs;
   mOutputCount = mS.outputCount;
   // The chunk's constants of the patch bus and the velocity the controls glide to.
-  mVelocityTarget = engineValue(mP.velocitySource, 3);
+  // (Value 3 of the span, which every span has; the others at its end; checked at once.)
+  const EngineColumn third = engineColumn(3);
   const EngineColumn last = engineColumn(mSpan.controls() - 1);
-  mVoice.bus[kRandom] = last(mP.randomSource);
-  mVoice.bus[kAlternate] = last(mP.alternateSource);
-  mVoice.bus[kStackIndex] = last(mP.stackSource);
+  alignas(16) float values[4];
+  checkedEngineValues(AM_Vec4(third.raw(mP.velocitySource), last.raw(mP.randomSource),
+                              last.raw(mP.alternateSource), last.raw(mP.stackSource)))
+      .store(values);
+  mVelocityTarget = values[0];
+  mVoice.bus[kRandom] = values[1];
+  mVoice.bus[kAlternate] = values[2];
+  mVoice.bus[kStackIndex] = values[3];
 }
 
 void Vendrak_OscRenderer::takeSteppedValues() {
+  // Four values at a time (a span holds four per unit), the buffers' checks made once (a row
+  // the engine does not have reads 0, as AM_ChunkSpan::row answers it).
+  const std::int32_t controls = mSpan.controls();
+  const float* buffers = mInfo.modulationBuffers;
+  const std::uint32_t rows = buffers && mInfo.rowCount > 0 ? std::uint32_t(mInfo.rowCount) : 0u;
+  const std::size_t first = std::size_t(mSpan.firstControl());
   for (std::int32_t c = 0; c < kSteppedCount; ++c) {
-    const float* row = mSpan.row(mStepped[c].row);
-    for (std::int32_t k = 0; k < mSpan.controls(); ++k)
-      mSteppedValues[c][k] = row ? checkedEngineValue(row[k]) : 0.f;
+    const std::uint32_t row = std::uint32_t(mStepped[c].row);
+    float* to = mSteppedValues[c];
+    if (row >= rows) {
+      for (std::int32_t k = 0; k < controls; k += 4) AM_Vec4().store(to + k);
+      continue;
+    }
+    const float* from = buffers + std::size_t(row) * AM_Chunk::kRowValues + first;
+    for (std::int32_t k = 0; k < controls; k += 4)
+      checkedEngineValues(AM_Vec4::loadUnaligned(from + k)).store(to + k);
   }
 }
 
@@ -308,14 +328,22 @@ void Vendrak_OscRenderer::setUpVoice() {
   // The words the voice's derived values follow besides the record: its keys (which the
   // filter's key follow reads as well), the vibrato's term and the cutoff modulation of filter
   // lanes 2 and 3, each as the set-up uses it, and the tempo.
+  // The seven values read, checked four at a time.
   const EngineColumn first = engineColumn(0);
-  const float lfo = first(mP.vibratoSource);
-  mKey[0] = first(mP.keySource);
-  mKey[1] = first(mP.keySource + 1);
+  alignas(16) float read[8];
+  checkedEngineValues(AM_Vec4(first.raw(mP.vibratoSource), first.raw(mP.keySource),
+                              first.raw(mP.keySource + 1), first.raw(mP.cutoffModSource1[2])))
+      .store(read);
+  checkedEngineValues(AM_Vec4(first.raw(mP.cutoffModSource2[2]), first.raw(mP.cutoffModSource1[3]),
+                              first.raw(mP.cutoffModSource2[3]), 0.f))
+      .store(read + 4);
+  const float lfo = read[0];
+  mKey[0] = read[1];
+  mKey[1] = read[2];
   mVibrato = 2.f * (mP.vibratoDepth * 0.005f) * lfo;
   for (std::int32_t j = 2; j < kLanes; ++j)
-    mCutoffMod[j - 2] = mP.cutoffModDepth1[j] * first(mP.cutoffModSource1[j]) +
-                        mP.cutoffModDepth2[j] * first(mP.cutoffModSource2[j]);
+    mCutoffMod[j - 2] =
+        mP.cutoffModDepth1[j] * read[2 * j - 1] + mP.cutoffModDepth2[j] * read[2 * j];
   std::uint32_t words[Kept::kWords];
   std::memcpy(&words[0], &mVibrato, 4);
   std::memcpy(&words[1], mKey, 8);
