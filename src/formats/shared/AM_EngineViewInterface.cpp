@@ -67,13 +67,15 @@ void AM_EngineViewInterface::pendPresetOfState(const char* caller) {
 }
 
 std::vector<char> AM_EngineViewInterface::stateAsProgramFile() {
+  AM_AudioMan* audio = engine();
+  if (!audio) return {};
   std::int32_t length = 0;
-  const char* state = engineStateText(length);
-  if (!state || length <= 0) return {};
+  const AM_StateText state = audio->getStateInfo(length, 0, nullptr);
+  // A length past the text would write a cut-off state: no file rather than a broken one.
+  if (!state || length <= 0 || std::size_t(length) > state->size()) return {};
   std::string name;
   if (AM_ViewPresetList* presets = findPresetList("Presets")) name = presets->currentPresetName();
   if (name.empty()) name = "init";
-  AM_AudioMan* audio = engine();
-  return AM_PresetFile::makeFxp(state, std::size_t(length), audio->getPluginID(),
+  return AM_PresetFile::makeFxp(state->data(), std::size_t(length), audio->getPluginID(),
                                 std::uint32_t(std::max(audio->getNumParameters(true), 0)), name);
 }
