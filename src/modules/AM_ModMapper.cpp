@@ -270,8 +270,10 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   const Parameters* own = ownParameters();
   const AM_ChunkSpan span(info, offset, count);
   if (!p || !own || span.empty()) return;
-  Voice* voice = takeVoice(entry->voice);
+  // The circuit hands over the voice's own record (what getVoiceData(entry->voice) answers).
+  auto* voice = static_cast<Voice*>(entry->dataBlock);
   if (!voice) return;
+  if (mReset.take(voice->resetTaken)) voice->retrigger = 1;
   const std::int32_t n = stepCount(PA::loadInt(&p->number));
   takeModuleReset(n);
   // A new step count has asked for new maps already: "Num" reports every change.
@@ -311,14 +313,15 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
   alignas(16) float values[16];
   alignas(16) std::int32_t indices[16];
   const std::int32_t mode = PA::loadInt(&p->mode);
-  // One step for the whole span: read once, written four values at a time.
+  // One step for the whole span (the key and the note counter hold it through the call): its
+  // value and index, spread over the span only where the smoothing needs them one by one.
+  bool held = false;
+  float heldValue = 0.f;
+  std::int32_t heldIndex = 0;
   auto holdStep = [&](std::int32_t at) {
-    const AM_Vec4 value(steps(at));
-    const AM_Vec4i index(at);
-    for (std::int32_t k = 0; k < controls; k += 4) {
-      value.store(values + k);
-      index.storeUnaligned(indices + k);
-    }
+    held = true;
+    heldValue = steps(at);
+    heldIndex = at;
   };
   if (mode == kMapSmooth || mode == kMapQuantise) {
     const AM_Vec4 top{static_cast<float>(n)};
@@ -384,12 +387,16 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
       ++voice->callsSinceTrigger;
     }
   }
-  if (drivesMeter) PA::storeFloat(&mRunningStep, float(indices[controls - 1]));
+  if (drivesMeter) PA::storeFloat(&mRunningStep, float(held ? heldIndex : indices[controls - 1]));
 
+  float* const row = span.row(out);
+  // A held step that passes unsmoothed, or that the smoothing has settled on (below), goes into
+  // the row as it is.
+  bool plain = held;
   if (mSmoothOutput) {
     const float c = mSmoothCoefficient;
     if (voice->smoothReset) {
-      voice->lowPass = values[0];
+      voice->lowPass = held ? heldValue : values[0];
       voice->bandPass = 0.f;
     }
     float lp = voice->lowPass;
@@ -399,8 +406,16 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     // would turn a -0 low-pass into +0, so that one takes the steps.
     bool settled = std::bit_cast<std::uint32_t>(bp) == 0u && std::isfinite(lp) &&
                    std::bit_cast<std::uint32_t>(lp) != 0x80000000u;
-    for (std::int32_t k = 0; k < controls && settled; ++k)
-      settled = std::bit_cast<std::uint32_t>(values[k]) == std::bit_cast<std::uint32_t>(lp);
+    if (held) {
+      settled =
+          settled && std::bit_cast<std::uint32_t>(heldValue) == std::bit_cast<std::uint32_t>(lp);
+      plain = settled;
+      if (!settled)
+        for (std::int32_t k = 0; k < controls; k += 4) AM_Vec4(heldValue).store(values + k);
+    } else {
+      for (std::int32_t k = 0; k < controls && settled; ++k)
+        settled = std::bit_cast<std::uint32_t>(values[k]) == std::bit_cast<std::uint32_t>(lp);
+    }
     for (std::int32_t k = 0; k < controls && !settled; ++k) {
       lp += c * bp;
       bp += ((values[k] - lp) - bp) * c;
@@ -409,8 +424,12 @@ void AM_ModMapper::run(std::int32_t offset, std::int32_t count, CircuitEntry* en
     voice->lowPass = lp;
     voice->bandPass = bp;
   }
-  if (float* row = span.row(out))
-    for (std::int32_t k = 0; k < controls; k += 4) AM_Vec4::load(values + k).store(row + k);
+  if (row) {
+    if (plain)
+      for (std::int32_t k = 0; k < controls; k += 4) AM_Vec4(heldValue).store(row + k);
+    else
+      for (std::int32_t k = 0; k < controls; k += 4) AM_Vec4::load(values + k).store(row + k);
+  }
   voice->retrigger = 0;
   voice->smoothReset = 0;
 }

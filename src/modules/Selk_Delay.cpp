@@ -443,25 +443,35 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   s->silenced = 0;
   polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up, mWide);
 
-  // Low-pass: one pole, fading fully open above 75 %.
-  constexpr float kTwoPi = 6.2831855f;
-  const float note = lowPass * 70.f + 80.f;
-  const float frequency = 110.f * fastExp2((note - 69.f) / 12.f);
-  const float omega = std::min(kTwoPi * frequency * period, 3.1415927f);
-  const float c = 2.f - std::cos(omega);
-  float j = c - std::sqrt(c * c - 1.f);
-  if (lowPass > 0.75f) j = j * (1.f - lowPass) * 4.f;
+  const State::FilterKey filterKey{
+      std::bit_cast<std::uint32_t>(v[kLowPass]), std::bit_cast<std::uint32_t>(v[kHighPass]),
+      std::bit_cast<std::uint32_t>(info->sampleRate), std::bit_cast<std::uint32_t>(period)};
+  if (!(filterKey == s->filterKey)) {
+    // Low-pass: one pole, fading fully open above 75 %.
+    constexpr float kTwoPi = 6.2831855f;
+    const float note = lowPass * 70.f + 80.f;
+    const float frequency = 110.f * fastExp2((note - 69.f) / 12.f);
+    const float omega = std::min(kTwoPi * frequency * period, 3.1415927f);
+    const float c = 2.f - std::cos(omega);
+    float pole = c - std::sqrt(c * c - 1.f);
+    if (lowPass > 0.75f) pole = pole * (1.f - lowPass) * 4.f;
 
-  // High-pass: one pole by the bilinear transform at the doubled rate, 10 Hz to 8 kHz.
-  const float h1 = 1.f - highPass;
-  const float hpNote = (1.f - h1 * h1) * 110.f;
-  const float g = std::max(10.f, std::min(110.f * fastExp2((hpNote - 69.f) / 12.f), 8000.f));
-  const float a = g * 6.2831855f;
-  const auto twiceRate = float(2.0 * double(info->sampleRate));
-  const auto q = float(1.0 / double(twiceRate + a));
-  const float b0 = q * twiceRate;
+    // High-pass: one pole by the bilinear transform at the doubled rate, 10 Hz to 8 kHz.
+    const float h1 = 1.f - highPass;
+    const float hpNote = (1.f - h1 * h1) * 110.f;
+    const float g = std::max(10.f, std::min(110.f * fastExp2((hpNote - 69.f) / 12.f), 8000.f));
+    const float a = g * 6.2831855f;
+    const auto twiceRate = float(2.0 * double(info->sampleRate));
+    const auto q = float(1.0 / double(twiceRate + a));
+    s->lowPassPole = pole;
+    s->highPassB0 = q * twiceRate;
+    s->highPassA1 = (twiceRate - a) * q;
+    s->filterKey = filterKey;
+  }
+  const float j = s->lowPassPole;
+  const float b0 = s->highPassB0;
   const float b1 = -b0;
-  const float a1 = (twiceRate - a) * q;
+  const float a1 = s->highPassA1;
 
   float* ring = ringInUse->samples;
   if (clear) {

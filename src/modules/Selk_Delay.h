@@ -100,6 +100,16 @@ class Selk_Delay : public AM_AudioObject {
     float pendingTimes[3];
     float pendingLongest;
     std::int32_t tapsPending;
+    // What the filters' coefficients were last worked out from (the bits of "LP", "HP", the
+    // sample rate and period) and the coefficients: equal inputs give equal coefficients, so a call
+    // whose inputs match takes them as they are.
+    struct FilterKey {
+      std::uint32_t lowPass, highPass, sampleRate, samplePeriod;
+      bool operator==(const FilterKey&) const = default;
+    } filterKey;
+    float lowPassPole;
+    float highPassB0;
+    float highPassA1;
   };
 
   explicit Selk_Delay(AM_AudioMan* engine, const char* name = "Delay1: Delay");

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -280,6 +281,52 @@ TEST(Delay, EveryPathIsSampleForSampleTheSame) {
       for (const float x : *channel)
         digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
     EXPECT_EQ(digest, c.digest) << std::hex << digest;
+  }
+}
+
+TEST(Delay, AFilterChangeBetweenTwoShortCallsIsHeardAsWhenNothingIsKept) {
+  // The delay keeps its filters' coefficients while what they come from stays the same. Noise
+  // through the ring in 16-frame blocks, the low-pass or the high-pass moved between two of
+  // them: the output equals a render whose delay forgets the kept coefficients after every
+  // block, and differs from one without the change.
+  enum class Run { kKept, kAfresh, kUnchanged };
+  struct Case {
+    const char* name;
+    const char* parameter;
+    float value;
+  };
+  for (const Case c : {Case{"low-pass", "LP", 20.f}, Case{"high-pass", "HP", 80.f}}) {
+    SCOPED_TRACE(c.name);
+    auto play = [&](Run run) {
+      EffectFixture f(delayFactory());
+      f.start(48000.f, 2000.0);  // taps of about 1.5 ms: the ring's sound comes back soon
+      f.source->signal = [](std::int64_t frame) {
+        std::uint32_t x = std::uint32_t(frame) * 2654435761u;
+        x ^= x >> 15;
+        return (float(x & 0xFFFFu) / 32768.f - 1.f) * 0.5f;
+      };
+      for (const auto& [name, value] :
+           {std::pair{"LDel", 1.f}, std::pair{"CDel", 1.f}, std::pair{"RDel", 1.f},
+            std::pair{"SVol", 100.f}, std::pair{"FeedB", 50.f}, std::pair{"HP", 20.f},
+            std::pair{"LP", 60.f}, std::pair{"Dry", 0.f}, std::pair{"Wow", 0.f}})
+        f.set(name, value);
+      auto* s = static_cast<Selk_Delay*>(f.engine->module)->state();
+      EXPECT_NE(s, nullptr);
+      for (std::int32_t block = 0; block < 400; ++block) {
+        if (block == 200 && run != Run::kUnchanged) f.set(c.parameter, c.value);
+        f.render(16, 16);
+        if (run == Run::kAfresh && s) s->filterKey = {};
+      }
+      return f.left;
+    };
+    const std::vector<float> kept = play(Run::kKept);
+    const std::vector<float> afresh = play(Run::kAfresh);
+    const std::vector<float> unchanged = play(Run::kUnchanged);
+    ASSERT_EQ(kept.size(), afresh.size());
+    ASSERT_EQ(kept.size(), unchanged.size());
+    EXPECT_NE(std::memcmp(kept.data(), unchanged.data(), kept.size() * sizeof(float)), 0)
+        << "the change is not heard: the case shows nothing";
+    EXPECT_EQ(std::memcmp(kept.data(), afresh.data(), kept.size() * sizeof(float)), 0);
   }
 }
 

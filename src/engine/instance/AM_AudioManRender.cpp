@@ -456,8 +456,16 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
       if (hasSide && channels + c < info.channelCount)
         takeQueued(chunk + (channels + c) * kChunk, sideCarry(c), side[c], rendered, length);
     }
-    for (std::int32_t c = std::max(fed, chunkChannels); c < info.channelCount; ++c)
-      AM_Chunk::clearFrames(chunk + c * kChunk, kChunk);
+    // The chunk's frames only: a procedure reads no frame beyond its span, and the spans of a
+    // chunk end at its length (a short host block's chunk is a quarter of the buffer).
+    // A whole chunk takes the loop the compiler unrolls for its known length.
+    const std::int32_t firstOther = std::max(fed, chunkChannels);
+    if (length == kChunk)
+      for (std::int32_t c = firstOther; c < info.channelCount; ++c)
+        AM_Chunk::clearFrames(chunk + c * kChunk, kChunk);
+    else
+      for (std::int32_t c = firstOther; c < info.channelCount; ++c)
+        AM_Chunk::clearFrames(chunk + c * kChunk, length);
     dispatchMidiEvents(rendered, rendered + length);
     std::int32_t offset = 0;
     std::int32_t count = mFadeStage < 4 ? 1 : length / 16;
