@@ -409,6 +409,15 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   ChildPlan planChild(const CircuitProcessList& list, std::int32_t k,
                       const AM_ProcessInfo& info) const;
   void planChildren(const AM_ProcessInfo& info);
+  // How a span runs the child at a position: not at all (switched off and not fading), nothing
+  // called (switched on without a procedure: only its rows are published), its procedure, the
+  // bypass fade, as a circuit, or prepared as a side-by-side stage.
+  enum class ChildCall : std::uint8_t { kSkip, kNothing, kProcedure, kCrossfade, kCircuit, kStage };
+  ChildCall childCall(const ChildPlan& child, const CircuitEntry& run, std::int32_t k) const;
+  // The chunk's copy of the planned child's entry at position k and how the spans call it, taken
+  // from the entry as it is now.
+  void takeChildRun(std::int32_t k);
+  void takeChildRuns();
 
   ChildPlan mChildPlans[kPlannedChildren];
   // What the plans were taken from, so that a chunk whose process order, entries, modules and
@@ -420,6 +429,16 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::int32_t mPlannedRowCount = 0;
   std::int32_t mPlannedOrder[kPlannedChildren] = {};
   const AM_AudioObject* mPlannedModules[kPlannedChildren] = {};
+  // Per planned position, for the chunk: the entry as copied for a run (copyEntryForRun) and how
+  // the spans call it. Only the audio thread writes an entry while it renders, at the chunk's
+  // start and in the current voice's span (which updates these copies too), so every span copies
+  // these instead of the entries; a procedure a setter replaces meanwhile runs from the next chunk.
+  CircuitEntry mChildRuns[kPlannedChildren];
+  ChildCall mChildCalls[kPlannedChildren] = {};
+  // Whether the chunk's spans apply matrix slots and in-objects of the circuit (they cannot change
+  // inside a chunk).
+  bool mChunkMatrixSlots = false;
+  bool mChunkModulated = false;
   // The children (bit k: position k of the process order) called in this chunk so far.
   std::uint64_t mChildrenCalled = 0;
   std::int32_t mBatchStart = -1;

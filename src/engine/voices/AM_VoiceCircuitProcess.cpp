@@ -155,6 +155,9 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   planChildren(*info);
   planLaterFills(*info);
   mBatchStart = sounding >= 2 ? batchStart() : -1;
+  takeChildRuns();
+  mChunkMatrixSlots = hasMatrixSlots(info);
+  mChunkModulated = isModulated();
   mBatchSpanCount = 0;
   mChildrenCalled = 0;
   std::int32_t newCurrent = current >= 0 ? current : 0;
@@ -323,12 +326,13 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   fillSources(v, position, count, idle, info);
   // Only in-objects need the activity answer, which walks up the circuits: ask only when there
   // are some.
-  const bool needEnd = isModulated() && isActiveNow() && beginVoiceChildren(position, count, info);
+  const bool needEnd =
+      mChunkModulated && isActiveNow() && beginVoiceChildren(position, count, info);
   const std::int32_t lastControl = 4 * (position + count) - 1;
-  applyMatrixSlots(info, lastControl);
+  if (mChunkMatrixSlots) applyMatrixSlots(info, lastControl);
   // The children's parameters are the same for every voice of the chunk unless matrix slots or
   // in-objects write them per voice.
-  const bool parametersPerVoice = hasMatrixSlots(info) || isModulated();
+  const bool parametersPerVoice = mChunkMatrixSlots || mChunkModulated;
 
   if (v.releaseCountdown != voiceData::kNoCountdown) {
     v.releaseCountdown -= count;
@@ -365,54 +369,84 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
     const std::uint32_t idleFlag = idle ? k_entryIdleVoice : 0u;
     const std::uint64_t keptChildren = parametersPerVoice ? 0 : mChildrenCalled;
     const bool isCurrent = v.voiceIndex == current;
-    ChildPlan spare;
-    for (std::int32_t k = 0; k < list->activeCount; ++k) {
-      const ChildPlan& child =
-          k < kPlannedChildren ? mChildPlans[k] : (spare = planChild(*list, k, *info));
-      if (!child.entry) continue;
-      CircuitEntry& entry = *child.entry;
-      const std::uint32_t flags = loadFlags(entry);
-      const bool on = (flags & k_entrySwitchedOn) != 0;
-      if (!on && !entry.crossfading) continue;
-      if (idle && !child.hasSources) continue;
-      CircuitEntry run = copyEntryForRun(entry);
+    std::uint64_t called = 0;
+    // One child for the voice: run is its entry as copied for the run.
+    auto runChild = [&](const ChildPlan& child, ChildCall call, CircuitEntry run, std::int32_t k) {
       if (run.dataBlock) run.dataBlock = static_cast<std::uint8_t*>(run.dataBlock) + voiceOffset;
       run.voice = v.voiceIndex;
       const std::uint64_t bit = std::uint64_t(1) << (k & 63);
       const bool kept = k < 64 && (keptChildren & bit) != 0;
-      mChildrenCalled |= bit;
-      run.flags = (flags & ~(k_entryVoiceEnded | k_entryIdleVoice | k_entryParametersKept)) |
+      called |= bit;
+      run.flags = (run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice | k_entryParametersKept)) |
                   ended | idleFlag | (kept ? k_entryParametersKept : 0u);
       std::int32_t spanOffset = position;
       std::int32_t spanCount = count;
-      AM_VoiceBatchStage* stage =
-          batch && k >= mBatchStart && on && !run.crossfading ? child.stage : nullptr;
-      if (stage) {
-        stage->prepareVoice(spanOffset, spanCount, run, *info);
-        batch->children |= bit;
-      } else if (child.circuit)
-        runModule(&spanOffset, &spanCount, &run, info);
-      else if (run.crossfading)
-        crossfade(&spanOffset, &spanCount, &run, info);
-      else if (on && run.procedure)
-        run.procedure(&spanOffset, &spanCount, &run, info);
+      switch (call) {
+        case ChildCall::kStage:
+          child.stage->prepareVoice(spanOffset, spanCount, run, *info);
+          batch->children |= bit;
+          break;
+        case ChildCall::kCircuit:
+          runModule(&spanOffset, &spanCount, &run, info);
+          break;
+        case ChildCall::kCrossfade:
+          crossfade(&spanOffset, &spanCount, &run, info);
+          break;
+        case ChildCall::kProcedure:
+          run.procedure(&spanOffset, &spanCount, &run, info);
+          break;
+        default:
+          break;
+      }
       if (child.publishes && (child.publishesAllRows || !column ||
                               publishRows(column, info->rowValues, child.firstRow, child.rows)))
         publishSourceRows(&run, info, lastControl);
       ended = run.flags & k_entryVoiceEnded;
       if (isCurrent) {
-        storeFlags(entry, run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice));
+        CircuitEntry& entry = *child.entry;
+        const std::uint32_t flags = run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice);
+        storeFlags(entry, flags);
         // The bypass fade advances with the current voice.
         entry.crossfading = run.crossfading;
         entry.fadePosition = run.fadePosition;
+        // The voices after it in the chunk run the entry as stored: the chunk's copy takes what
+        // changed (the rest of it is the entry's).
+        if (k < kPlannedChildren) {
+          CircuitEntry& copy = mChildRuns[k];
+          const bool callChanges = ((copy.flags ^ flags) & k_entrySwitchedOn) != 0 ||
+                                   copy.crossfading != run.crossfading;
+          copy.flags = flags;
+          copy.crossfading = run.crossfading;
+          copy.fadePosition = run.fadePosition;
+          if (callChanges) mChildCalls[k] = childCall(child, copy, k);
+        }
       }
+    };
+    const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
+    for (std::int32_t k = 0; k < planned; ++k) {
+      const ChildCall call = mChildCalls[k];
+      if (call == ChildCall::kSkip) continue;
+      const ChildPlan& child = mChildPlans[k];
+      if (idle && !child.hasSources) continue;
+      runChild(child, call, mChildRuns[k], k);
     }
+    // Positions past the planned ones (a longer process order than any product has) are planned
+    // and copied for every span.
+    for (std::int32_t k = planned; k < list->activeCount; ++k) {
+      const ChildPlan child = planChild(*list, k, *info);
+      if (!child.entry) continue;
+      const CircuitEntry run = copyEntryForRun(*child.entry);
+      const ChildCall call = childCall(child, run, k);
+      if (call == ChildCall::kSkip || (idle && !child.hasSources)) continue;
+      runChild(child, call, run, k);
+    }
+    mChildrenCalled |= called;
   }
   if (ended) {
     v.playing = 0;
     advanceState(v);
   }
-  restoreMatrixSlots(info);
+  if (mChunkMatrixSlots) restoreMatrixSlots(info);
   if (needEnd) endVoiceChildren(info);
 
   if (info->rowValues) {
@@ -423,6 +457,36 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   }
   v.previousState = v.state;
   v.newNote = 0;
+}
+
+AM_VoiceCircuit::ChildCall AM_VoiceCircuit::childCall(const ChildPlan& child,
+                                                      const CircuitEntry& run,
+                                                      std::int32_t k) const {
+  const bool on = (run.flags & k_entrySwitchedOn) != 0;
+  if (!on && !run.crossfading) return ChildCall::kSkip;
+  if (mBatchStart >= 0 && k >= mBatchStart && on && !run.crossfading && child.stage)
+    return ChildCall::kStage;
+  if (child.circuit) return ChildCall::kCircuit;
+  if (run.crossfading) return ChildCall::kCrossfade;
+  if (on && run.procedure) return ChildCall::kProcedure;
+  return ChildCall::kNothing;
+}
+
+void AM_VoiceCircuit::takeChildRun(std::int32_t k) {
+  const ChildPlan& child = mChildPlans[k];
+  if (!child.entry) {
+    mChildCalls[k] = ChildCall::kSkip;
+    return;
+  }
+  mChildRuns[k] = copyEntryForRun(*child.entry);
+  mChildCalls[k] = childCall(child, mChildRuns[k], k);
+}
+
+void AM_VoiceCircuit::takeChildRuns() {
+  const CircuitProcessList* list = processList();
+  if (!list) return;
+  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
+  for (std::int32_t k = 0; k < planned; ++k) takeChildRun(k);
 }
 
 AM_VoiceCircuit::ChildPlan AM_VoiceCircuit::planChild(const CircuitProcessList& list,
@@ -518,8 +582,9 @@ void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
     const BatchSpan& span = mBatchSpans[s];
     for (std::uint64_t children = span.children; children != 0; children &= children - 1) {
-      const ChildPlan& child = mChildPlans[std::countr_zero(children)];
-      CircuitEntry run = copyEntryForRun(*child.entry);
+      const std::int32_t k = std::countr_zero(children);
+      const ChildPlan& child = mChildPlans[k];
+      CircuitEntry run = mChildRuns[k];
       if (run.dataBlock)
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;
