@@ -342,6 +342,9 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   // The rows fillSourcesOf fills with a voice's values of the later modules' sources, for the
   // chunk (the rows and the usage words stay through it; worked out again when they change).
   void planLaterFills(const AM_ProcessInfo& info);
+  // What every voice's sources take from the circuit's parameters and the render record, for the
+  // chunk.
+  void takeSourceTerms(const AM_ProcessInfo& info);
   void smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
                          AM_ProcessInfo* info);
   bool voicePlaysKey(const voiceData& v, std::int32_t channel, std::int32_t key) const;
@@ -456,6 +459,34 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::uint64_t mLaterFillMask = 0;
   const float* mLaterFillBuffers = nullptr;
   std::int32_t mLaterFillRowCount = 0;
+
+  // What every voice's sources take from the circuit's parameters and the render record
+  // (takeSourceTerms), read once per chunk: nothing on the audio thread changes them inside one
+  // (the circuit's in-objects restore what they wrote before the next voice's sources), and a
+  // setter's change counts from the next chunk.
+  struct SourceTerms {
+    std::int32_t firstOwn = 0;          // the own sources' first index ("firstSource")
+    std::int32_t ownSources = 0;        // how many of the eight the circuit has
+    float* ownRows = nullptr;           // their first row when every one of them exists
+    bool ownPublished = false;          // and their current values and voice slots exist too
+    std::int32_t firstLater = 0;        // the later modules' first source
+    std::int32_t laterEnd = 0;          // past the last one with a current value (0: none)
+    std::int32_t sources = 0;           // the engine's sources with a voice slot
+    std::int32_t controllerRow = 0;     // "ModWheel", then "PitchWheel", "CtrlA", "CtrlB"
+    float* controllerRows[4] = {};      // their rows (null: the engine has none)
+    float* controllerValues = nullptr;  // the current values when all four rows exist
+    bool controllersExist = false;      // the four rows and their current values
+    float bendUp = 0.f;                 // KeyFollow per wheel unit, wheel up and down
+    float bendDown = 0.f;
+    float fine = 0.f;      // "Fine Tune" in KeyFollow units
+    float keep = 0.f;      // 1 - "Glide Range" / 100
+    float glide = 0.f;     // "Glide" / 100
+    float glideSum = 0.f;  // ("Glide 2" + "Glide") / 100
+    std::int32_t glideMode = 0;
+    std::int32_t smoothing = 0;  // the render record's controller smoothing
+    float pressureLimit = 0.f;   // the pressure's largest step per value
+  };
+  SourceTerms mTerms;
 
   AM_VoiceNotices mNotices;  // before the scheduler, which reports into it
   note_scheduler mScheduler{&mNotices};

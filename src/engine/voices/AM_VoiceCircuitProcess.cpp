@@ -154,6 +154,7 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
     if (d->voices[v].playing != 0) ++sounding;
   planChildren(*info);
   planLaterFills(*info);
+  takeSourceTerms(*info);
   mBatchStart = sounding >= 2 ? batchStart() : -1;
   takeChildRuns();
   mChunkMatrixSlots = hasMatrixSlots(info);
