@@ -325,9 +325,6 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   void handleVoiceEvent(voiceData& v, std::int32_t& remaining, std::int32_t& position,
                         std::int32_t e, std::int32_t& newCurrent, std::int32_t current,
                         AM_ProcessInfo* info);
-  // The position in the process order from which the children render the chunk's voices side by
-  // side, or -1 when they render voice by voice.
-  std::int32_t batchStart() const;
   // The prepared spans rendered and handed on by the children from batchStart on.
   void finishBatch(AM_ProcessInfo* info);
   // Sources, in-objects, matrix slots, release countdown and the children for one span.
@@ -411,16 +408,18 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   static constexpr std::int32_t kPlannedChildren = 64;
   ChildPlan planChild(const CircuitProcessList& list, std::int32_t k,
                       const AM_ProcessInfo& info) const;
-  void planChildren(const AM_ProcessInfo& info);
+  void planChildren(const CircuitProcessList& list, std::int32_t planned,
+                    const AM_ProcessInfo& info);
   // How a span runs the child at a position: not at all (switched off and not fading), nothing
   // called (switched on without a procedure: only its rows are published), its procedure, the
   // bypass fade, as a circuit, or prepared as a side-by-side stage.
   enum class ChildCall : std::uint8_t { kSkip, kNothing, kProcedure, kCrossfade, kCircuit, kStage };
   ChildCall childCall(const ChildPlan& child, const CircuitEntry& run, std::int32_t k) const;
-  // The chunk's copy of the planned child's entry at position k and how the spans call it, taken
-  // from the entry as it is now.
-  void takeChildRun(std::int32_t k);
-  void takeChildRuns();
+  // In one pass over the process order, for the chunk: the plans kept or taken again, each
+  // planned child's entry copied as it is now with how the spans call it, and the position from
+  // which the children render the voices side by side (mBatchStart; -1: voice by voice, always
+  // so unless sideBySide, two or more voices sounding).
+  void takeChildRuns(const AM_ProcessInfo& info, bool sideBySide);
 
   ChildPlan mChildPlans[kPlannedChildren];
   // What the plans were taken from, so that a chunk whose process order, entries, modules and

@@ -152,11 +152,9 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   std::int32_t sounding = pendingCount;
   for (std::int32_t v = 0; v < mMaxVoices; ++v)
     if (d->voices[v].playing != 0) ++sounding;
-  planChildren(*info);
   planLaterFills(*info);
   takeSourceTerms(*info);
-  mBatchStart = sounding >= 2 ? batchStart() : -1;
-  takeChildRuns();
+  takeChildRuns(*info, sounding >= 2);
   mChunkMatrixSlots = hasMatrixSlots(info);
   mChunkModulated = isModulated();
   mBatchSpanCount = 0;
@@ -473,23 +471,6 @@ AM_VoiceCircuit::ChildCall AM_VoiceCircuit::childCall(const ChildPlan& child,
   return ChildCall::kNothing;
 }
 
-void AM_VoiceCircuit::takeChildRun(std::int32_t k) {
-  const ChildPlan& child = mChildPlans[k];
-  if (!child.entry) {
-    mChildCalls[k] = ChildCall::kSkip;
-    return;
-  }
-  mChildRuns[k] = copyEntryForRun(*child.entry);
-  mChildCalls[k] = childCall(child, mChildRuns[k], k);
-}
-
-void AM_VoiceCircuit::takeChildRuns() {
-  const CircuitProcessList* list = processList();
-  if (!list) return;
-  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
-  for (std::int32_t k = 0; k < planned; ++k) takeChildRun(k);
-}
-
 AM_VoiceCircuit::ChildPlan AM_VoiceCircuit::planChild(const CircuitProcessList& list,
                                                       std::int32_t k,
                                                       const AM_ProcessInfo& info) const {
@@ -515,55 +496,78 @@ AM_VoiceCircuit::ChildPlan AM_VoiceCircuit::planChild(const CircuitProcessList& 
   return child;
 }
 
-void AM_VoiceCircuit::planChildren(const AM_ProcessInfo& info) {
-  const CircuitProcessList* list = processList();
-  if (!list) return;
-  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
-  // A child's plan follows from its entry's module and the engine's rows; the entries' flags and
-  // procedures, which may change from chunk to chunk, are read where they are used.
-  auto moduleAt = [list](std::int32_t k) -> const AM_AudioObject* {
-    const std::int32_t index = list->order[k];
-    return index >= 0 && index < list->entryCount ? list->entries[index].module : nullptr;
-  };
-  bool same = list == mPlannedList && list->entries == mPlannedEntries &&
-              planned == mPlannedCount && info.rowCount == mPlannedRowCount;
-  for (std::int32_t k = 0; same && k < planned; ++k)
-    same = list->order[k] == mPlannedOrder[k] && moduleAt(k) == mPlannedModules[k];
-  if (same) return;
+void AM_VoiceCircuit::planChildren(const CircuitProcessList& list, std::int32_t planned,
+                                   const AM_ProcessInfo& info) {
   for (std::int32_t k = 0; k < planned; ++k) {
-    mChildPlans[k] = planChild(*list, k, info);
-    mPlannedOrder[k] = list->order[k];
-    mPlannedModules[k] = moduleAt(k);
+    mChildPlans[k] = planChild(list, k, info);
+    const std::int32_t index = list.order[k];
+    mPlannedOrder[k] = index;
+    mPlannedModules[k] =
+        index >= 0 && index < list.entryCount ? list.entries[index].module : nullptr;
   }
-  mPlannedList = list;
-  mPlannedEntries = list->entries;
+  mPlannedList = &list;
+  mPlannedEntries = list.entries;
   mPlannedCount = planned;
   mPlannedRowCount = info.rowCount;
 }
 
-std::int32_t AM_VoiceCircuit::batchStart() const {
+void AM_VoiceCircuit::takeChildRuns(const AM_ProcessInfo& info, bool sideBySide) {
+  mBatchStart = -1;
   const CircuitProcessList* list = processList();
-  if (!list || !mVoiceBatching.load(std::memory_order_relaxed) ||
-      list->activeCount > kPlannedChildren)
-    return -1;
+  if (!list) return;
+  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
+  // A child's plan follows from its entry's module and the engine's rows, so the last chunk's
+  // plans stand while the order, the entries' modules and the rows stay; the entries' flags and
+  // procedures, which may change from chunk to chunk, are copied below.
+  if (list != mPlannedList || list->entries != mPlannedEntries || planned != mPlannedCount ||
+      info.rowCount != mPlannedRowCount)
+    planChildren(*list, planned, info);
+  // Side by side from the first child that can render so (a stage, switched on, not fading, with
+  // a procedure) when every child after it that runs can too; a child whose bypass fades runs
+  // voice by voice (the fade mixes its input in). Positions past the planned ones run voice by
+  // voice.
+  const bool batching = sideBySide && mVoiceBatching.load(std::memory_order_relaxed) &&
+                        list->activeCount <= kPlannedChildren;
+  sideBySide = batching;
   std::int32_t start = -1;
-  for (std::int32_t k = 0; k < list->activeCount; ++k) {
-    // Positions up to 64 here, all of them planned.
+  for (std::int32_t k = 0; k < planned; ++k) {
+    const std::int32_t index = list->order[k];
+    const AM_AudioObject* module =
+        index >= 0 && index < list->entryCount ? list->entries[index].module : nullptr;
+    if (index != mPlannedOrder[k] || module != mPlannedModules[k]) {
+      // Rare (an order or module changed under the same list): every child planned again and the
+      // pass started over, the positions before this one too.
+      planChildren(*list, planned, info);
+      sideBySide = batching;
+      start = -1;
+      k = -1;
+      continue;
+    }
     const ChildPlan& child = mChildPlans[k];
-    if (!child.entry) continue;
-    const CircuitEntry& entry = *child.entry;
-    const bool on = (loadFlags(entry) & k_entrySwitchedOn) != 0;
-    if (!on && !entry.crossfading) continue;
-    // A child whose bypass fades runs voice by voice (the fade mixes its input in).
-    const bool batchable =
-        !child.circuit && child.stage && on && !entry.crossfading && loadProcedure(entry);
+    if (!child.entry) {
+      mChildCalls[k] = ChildCall::kSkip;
+      continue;
+    }
+    CircuitEntry& run = mChildRuns[k];
+    run = copyEntryForRun(*child.entry);
+    // Worked out without the side-by-side start, which is set right after the pass.
+    const ChildCall call = childCall(child, run, k);
+    mChildCalls[k] = call;
+    if (call == ChildCall::kSkip || !sideBySide) continue;
+    const bool batchable = !child.circuit && child.stage && !run.crossfading && run.procedure &&
+                           (run.flags & k_entrySwitchedOn) != 0;
     if (start < 0) {
       if (batchable) start = k;
     } else if (!batchable) {
-      return -1;
+      sideBySide = false;
+      start = -1;
     }
   }
-  return start;
+  if (start < 0) return;
+  mBatchStart = start;
+  // From the start on every child that runs is a stage, switched on and not fading.
+  for (std::int32_t k = start; k < planned; ++k)
+    if (mChildCalls[k] != ChildCall::kSkip) mChildCalls[k] = ChildCall::kStage;
 }
 
 void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
