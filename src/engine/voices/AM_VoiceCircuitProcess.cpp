@@ -530,10 +530,14 @@ void AM_VoiceCircuit::takeChildRuns(const AM_ProcessInfo& info, bool sideBySide)
                         list->activeCount <= kPlannedChildren;
   sideBySide = batching;
   std::int32_t start = -1;
+  // Locals: the copies below could otherwise alias the list's fields.
+  const std::int32_t* const order = list->order;
+  const CircuitEntry* const entries = list->entries;
+  const std::int32_t entryCount = list->entryCount;
   for (std::int32_t k = 0; k < planned; ++k) {
-    const std::int32_t index = list->order[k];
+    const std::int32_t index = order[k];
     const AM_AudioObject* module =
-        index >= 0 && index < list->entryCount ? list->entries[index].module : nullptr;
+        index >= 0 && index < entryCount ? entries[index].module : nullptr;
     if (index != mPlannedOrder[k] || module != mPlannedModules[k]) {
       // Rare (an order or module changed under the same list): every child planned again and the
       // pass started over, the positions before this one too.
@@ -548,14 +552,20 @@ void AM_VoiceCircuit::takeChildRuns(const AM_ProcessInfo& info, bool sideBySide)
       mChildCalls[k] = ChildCall::kSkip;
       continue;
     }
-    CircuitEntry& run = mChildRuns[k];
-    run = copyEntryForRun(*child.entry);
+    const CircuitEntry run = copyEntryForRun(*child.entry);
+    mChildRuns[k] = run;
     // Worked out without the side-by-side start, which is set right after the pass.
-    const ChildCall call = childCall(child, run, k);
-    mChildCalls[k] = call;
-    if (call == ChildCall::kSkip || !sideBySide) continue;
-    const bool batchable = !child.circuit && child.stage && !run.crossfading && run.procedure &&
-                           (run.flags & k_entrySwitchedOn) != 0;
+    const bool on = (run.flags & k_entrySwitchedOn) != 0;
+    if (!on && !run.crossfading) {
+      mChildCalls[k] = ChildCall::kSkip;
+      continue;
+    }
+    mChildCalls[k] = child.circuit         ? ChildCall::kCircuit
+                     : run.crossfading     ? ChildCall::kCrossfade
+                     : on && run.procedure ? ChildCall::kProcedure
+                                           : ChildCall::kNothing;
+    if (!sideBySide) continue;
+    const bool batchable = !child.circuit && child.stage && on && !run.crossfading && run.procedure;
     if (start < 0) {
       if (batchable) start = k;
     } else if (!batchable) {
