@@ -325,9 +325,6 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   void handleVoiceEvent(voiceData& v, std::int32_t& remaining, std::int32_t& position,
                         std::int32_t e, std::int32_t& newCurrent, std::int32_t current,
                         AM_ProcessInfo* info);
-  // The position in the process order from which the children render the chunk's voices side by
-  // side, or -1 when they render voice by voice.
-  std::int32_t batchStart() const;
   // The prepared spans rendered and handed on by the children from batchStart on.
   void finishBatch(AM_ProcessInfo* info);
   // Sources, in-objects, matrix slots, release countdown and the children for one span.
@@ -342,6 +339,9 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   // The rows fillSourcesOf fills with a voice's values of the later modules' sources, for the
   // chunk (the rows and the usage words stay through it; worked out again when they change).
   void planLaterFills(const AM_ProcessInfo& info);
+  // What every voice's sources take from the circuit's parameters and the render record, for the
+  // chunk.
+  void takeSourceTerms(const AM_ProcessInfo& info);
   void smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
                          AM_ProcessInfo* info);
   bool voicePlaysKey(const voiceData& v, std::int32_t channel, std::int32_t key) const;
@@ -408,7 +408,18 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   static constexpr std::int32_t kPlannedChildren = 64;
   ChildPlan planChild(const CircuitProcessList& list, std::int32_t k,
                       const AM_ProcessInfo& info) const;
-  void planChildren(const AM_ProcessInfo& info);
+  void planChildren(const CircuitProcessList& list, std::int32_t planned,
+                    const AM_ProcessInfo& info);
+  // How a span runs the child at a position: not at all (switched off and not fading), nothing
+  // called (switched on without a procedure: only its rows are published), its procedure, the
+  // bypass fade, as a circuit, or prepared as a side-by-side stage.
+  enum class ChildCall : std::uint8_t { kSkip, kNothing, kProcedure, kCrossfade, kCircuit, kStage };
+  ChildCall childCall(const ChildPlan& child, const CircuitEntry& run, std::int32_t k) const;
+  // In one pass over the process order, for the chunk: the plans kept or taken again, each
+  // planned child's entry copied as it is now with how the spans call it, and the position from
+  // which the children render the voices side by side (mBatchStart; -1: voice by voice, always
+  // so unless sideBySide, two or more voices sounding).
+  void takeChildRuns(const AM_ProcessInfo& info, bool sideBySide);
 
   ChildPlan mChildPlans[kPlannedChildren];
   // What the plans were taken from, so that a chunk whose process order, entries, modules and
@@ -420,6 +431,16 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::int32_t mPlannedRowCount = 0;
   std::int32_t mPlannedOrder[kPlannedChildren] = {};
   const AM_AudioObject* mPlannedModules[kPlannedChildren] = {};
+  // Per planned position, for the chunk: the entry as copied for a run (copyEntryForRun) and how
+  // the spans call it. Only the audio thread writes an entry while it renders, at the chunk's
+  // start and in the current voice's span (which updates these copies too), so every span copies
+  // these instead of the entries; a procedure a setter replaces meanwhile runs from the next chunk.
+  CircuitEntry mChildRuns[kPlannedChildren];
+  ChildCall mChildCalls[kPlannedChildren] = {};
+  // Whether the chunk's spans apply matrix slots and in-objects of the circuit (they cannot change
+  // inside a chunk).
+  bool mChunkMatrixSlots = false;
+  bool mChunkModulated = false;
   // The children (bit k: position k of the process order) called in this chunk so far.
   std::uint64_t mChildrenCalled = 0;
   std::int32_t mBatchStart = -1;
@@ -437,6 +458,34 @@ class AM_VoiceCircuit : public AM_CircuitObject {
   std::uint64_t mLaterFillMask = 0;
   const float* mLaterFillBuffers = nullptr;
   std::int32_t mLaterFillRowCount = 0;
+
+  // What every voice's sources take from the circuit's parameters and the render record
+  // (takeSourceTerms), read once per chunk: nothing on the audio thread changes them inside one
+  // (the circuit's in-objects restore what they wrote before the next voice's sources), and a
+  // setter's change counts from the next chunk.
+  struct SourceTerms {
+    std::int32_t firstOwn = 0;          // the own sources' first index ("firstSource")
+    std::int32_t ownSources = 0;        // how many of the eight the circuit has
+    float* ownRows = nullptr;           // their first row when every one of them exists
+    bool ownPublished = false;          // and their current values and voice slots exist too
+    std::int32_t firstLater = 0;        // the later modules' first source
+    std::int32_t laterEnd = 0;          // past the last one with a current value (0: none)
+    std::int32_t sources = 0;           // the engine's sources with a voice slot
+    std::int32_t controllerRow = 0;     // "ModWheel", then "PitchWheel", "CtrlA", "CtrlB"
+    float* controllerRows[4] = {};      // their rows (null: the engine has none)
+    float* controllerValues = nullptr;  // the current values when all four rows exist
+    bool controllersExist = false;      // the four rows and their current values
+    float bendUp = 0.f;                 // KeyFollow per wheel unit, wheel up and down
+    float bendDown = 0.f;
+    float fine = 0.f;      // "Fine Tune" in KeyFollow units
+    float keep = 0.f;      // 1 - "Glide Range" / 100
+    float glide = 0.f;     // "Glide" / 100
+    float glideSum = 0.f;  // ("Glide 2" + "Glide") / 100
+    std::int32_t glideMode = 0;
+    std::int32_t smoothing = 0;  // the render record's controller smoothing
+    float pressureLimit = 0.f;   // the pressure's largest step per value
+  };
+  SourceTerms mTerms;
 
   AM_VoiceNotices mNotices;  // before the scheduler, which reports into it
   note_scheduler mScheduler{&mNotices};

@@ -93,27 +93,41 @@ float AM_VoiceCircuit::getPitchInterval(std::int32_t semitones, std::int32_t voi
 
 void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::int32_t count,
                                         AM_ProcessInfo* info) {
-  const Parameters* p = parameters();
   ChannelState& ch = mChannels[v.channel & 15];
-  const std::int32_t first = PA::loadInt(&p->modWheelSource);
+  const std::int32_t first = mTerms.controllerRow;
   const std::int32_t steps = 4 * count;
-  // The four rows' current values, checked once (through a local: the stores below could alias
-  // the render record's fields).
-  float* const rowValues =
-      info->rowValues && first >= 0 && first + 4 <= info->rowCount ? info->rowValues : nullptr;
+  // The four rows' current values, checked once for the chunk (through a local: the stores below
+  // could alias the render record's fields).
+  float* const rowValues = mTerms.controllerValues;
   auto publish = [&](std::int32_t j, float value) {
     if (rowValues)
       rowValues[first + j] = value;
     else if (info->rowValues && first + j >= 0 && first + j < info->rowCount)
       info->rowValues[first + j] = value;
   };
+  // All four resting on the channel's values, the usual case, with their rows and current values:
+  // what the held case below does for each, four at a time.
+  const AM_Vec4 held = AM_Vec4::loadUnaligned(ch.controllers);
+  if (mTerms.controllersExist &&
+      laneMask((held == AM_Vec4::loadUnaligned(v.controllers)) &
+               (held >= AM_Vec4(0.f, -1.f, 0.f, 0.f)) & (held <= AM_Vec4(1.f))) == 0xF) {
+    for (std::int32_t j = 0; j < 4; ++j) {
+      const AM_Vec4 four(held[j]);
+      float* row = mTerms.controllerRows[j] + 4 * offset;
+      for (std::int32_t k = 0; k < steps; k += 4) four.storeUnaligned(row + k);
+    }
+    held.storeUnaligned(v.controllers);
+    AM_Vec4().storeUnaligned(ch.slopes);
+    held.storeUnaligned(rowValues + first);
+    return;
+  }
   for (std::int32_t j = 0; j < 4; ++j) {
     const float lower = j == 1 ? -1.f : 0.f;
     float current = v.controllers[j];
     // A controller that rests on the channel's value (inside its range, so a number) holds it:
     // what the steps below come to then, without their tests.
     if (const float held = ch.controllers[j]; held == current && held >= lower && held <= 1.f) {
-      if (float* row = sourceRow(info, first + j)) {
+      if (float* row = mTerms.controllerRows[j]) {
         const AM_Vec4 four(held);
         for (std::int32_t k = 0; k < steps; k += 4) four.storeUnaligned(row + 4 * offset + k);
       }
@@ -133,19 +147,19 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
     if (e == 0.f || std::fabs(e) < kSnap) {
       current = target;
       slope = 0.f;
-    } else if (info->smoothingMode() == 2) {
+    } else if (mTerms.smoothing == 2) {
       float f = 0.f;
       if (!smoothSlope(e, info->samplePeriod, f)) f = e / float(steps);
       if (std::fabs(f) > std::fabs(slope)) slope = f;
       const float end = current + slope * float(steps);
       const bool reaches = e > 0.f ? end >= target : end <= target;
       if (reaches && end != target) slope = e / float(steps);
-    } else if (info->smoothingMode() == 1) {
+    } else if (mTerms.smoothing == 1) {
       slope = 0.3f * e / float(steps);
     } else {
       slope = e / float(steps);
     }
-    float* row = sourceRow(info, first + j);
+    float* row = mTerms.controllerRows[j];
     float* values = row ? row + 4 * offset : nullptr;
     if (slope == 0.f) {
       if (values) {
@@ -190,6 +204,42 @@ void AM_VoiceCircuit::fillSources(voiceData& v, std::int32_t offset, std::int32_
     fillSourcesOf<0>(v, offset, count, idle, info);
 }
 
+void AM_VoiceCircuit::takeSourceTerms(const AM_ProcessInfo& info) {
+  const Parameters* p = parameters();
+  if (!p) return;
+  SourceTerms& t = mTerms;
+  t.firstOwn = PA::loadInt(&p->firstSource);
+  t.ownSources = std::min(mModSourceCount, std::int32_t(8));
+  const bool ownRowsExist =
+      info.modulationBuffers && t.firstOwn >= 0 && t.firstOwn + t.ownSources <= info.rowCount;
+  t.ownRows = ownRowsExist ? info.modulationBuffers + std::size_t(t.firstOwn) * AM_Chunk::kRowValues
+                           : nullptr;
+  t.ownPublished =
+      info.rowValues && ownRowsExist && t.firstOwn + t.ownSources <= voiceData::kSourceSlots;
+  t.sources = std::min(info.modSourceCount, std::int32_t(voiceData::kSourceSlots));
+  t.firstLater = std::max(t.firstOwn + mModSourceCount, std::int32_t(0));
+  t.laterEnd = info.rowValues ? std::min(t.sources, info.rowCount) : 0;
+  t.controllerRow = PA::loadInt(&p->modWheelSource);
+  for (std::int32_t j = 0; j < 4; ++j)
+    t.controllerRows[j] = AM_Chunk::row(&info, t.controllerRow + j);
+  t.controllerValues =
+      info.rowValues && t.controllerRow >= 0 && t.controllerRow + 4 <= info.rowCount
+          ? info.rowValues
+          : nullptr;
+  t.controllersExist = t.controllerValues && t.controllerRows[0] && t.controllerRows[1] &&
+                       t.controllerRows[2] && t.controllerRows[3];
+  t.bendUp = float(VCP::bendRangeSemitones(PA::loadInt(&p->bendUp))) / 64.f;
+  t.bendDown = float(VCP::bendRangeSemitones(PA::loadInt(&p->bendDown))) / 64.f;
+  t.fine = PA::loadFloat(&p->fineTune) / 100.f / 64.f;
+  t.keep = 1.f - PA::loadFloat(&p->glideRange) / 100.f;
+  const float glide = PA::loadFloat(&p->glide);
+  t.glide = glide / 100.f;
+  t.glideSum = (PA::loadFloat(&p->glide2) + glide) / 100.f;
+  t.glideMode = PA::loadInt(&p->glideMode);
+  t.smoothing = info.smoothingMode();
+  t.pressureLimit = t.smoothing == 0 ? 0.01f : t.smoothing == 1 ? 0.0015f : 0.0004f;
+}
+
 void AM_VoiceCircuit::planLaterFills(const AM_ProcessInfo& info) {
   const Parameters* p = parameters();
   if (!p) {
@@ -226,9 +276,10 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
                                     bool idle, AM_ProcessInfo* info) {
   const std::int32_t count = kCount > 0 ? kCount : spanCount;
   const Parameters* p = parameters();
+  const SourceTerms& t = mTerms;
   ChannelState& ch = mChannels[v.channel & 15];
   const std::int32_t steps = 4 * count;
-  const float keep = 1.f - PA::loadFloat(&p->glideRange) / 100.f;
+  const float keep = t.keep;
 
   if (mPlayMode == kDuo && !idle) {
     std::int32_t low = 0;
@@ -273,8 +324,7 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
     // Progress per 16-frame unit: what a chunk of 64 frames advances, so that the glide takes
     // the same time whatever the host's block size.
     float rate = ModeScales::kGlideFullSeconds * info->samplePeriod / (g * g * g);
-    if (PA::loadInt(&p->glideMode) == 1 && target != from)
-      rate /= std::fabs(target - from) * 16.f / 3.f;
+    if (t.glideMode == 1 && target != from) rate /= std::fabs(target - from) * 16.f / 3.f;
     position = from + (target - from) * progress;
     const float next = std::min(1.f, progress + float(count) * rate);
     increment = (from + (target - from) * next - position) / float(steps);
@@ -284,29 +334,22 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   float factor = 1.f;
   if (p->glideTable && p->glideTableCount > 0)
     factor = 1.f + 0.9f * p->glideTable[v.voiceIndex % p->glideTableCount];
-  const float glideA = PA::loadFloat(&p->glide);
   float positionA = 0.f;
   float incrementA = 0.f;
   float positionB = 0.f;
   float incrementB = 0.f;
-  glide(v.pitchA, v.glideStartA, v.glideProgressA, ch.lastGlideA, glideA / 100.f * factor,
-        positionA, incrementA);
+  glide(v.pitchA, v.glideStartA, v.glideProgressA, ch.lastGlideA, t.glide * factor, positionA,
+        incrementA);
   glide(v.pitchB, v.glideStartB, v.glideProgressB, ch.lastGlideB,
-        std::max(0.f, (PA::loadFloat(&p->glide2) + glideA) / 100.f * factor), positionB,
-        incrementB);
+        std::max(0.f, t.glideSum * factor), positionB, incrementB);
 
-  const std::int32_t firstOwn = PA::loadInt(&p->firstSource);
-  const std::int32_t ownSources = std::min(mModSourceCount, std::int32_t(8));
-  // The own sources' rows and values, bounds checked once for all of them when they all exist
+  const std::int32_t firstOwn = t.firstOwn;
+  const std::int32_t ownSources = t.ownSources;
+  // The own sources' rows and values, bounds checked once for the chunk when they all exist
   // (through locals: the stores below could alias the render record's fields).
   float* const rowValues = info->rowValues;
-  const bool ownRowsExist =
-      info->modulationBuffers && firstOwn >= 0 && firstOwn + ownSources <= info->rowCount;
-  float* const ownRows =
-      ownRowsExist ? info->modulationBuffers + std::size_t(firstOwn) * AM_Chunk::kRowValues
-                   : nullptr;
-  const bool ownPublished =
-      rowValues && ownRowsExist && firstOwn + ownSources <= voiceData::kSourceSlots;
+  float* const ownRows = t.ownRows;
+  const bool ownPublished = t.ownPublished;
   auto own = [&](std::int32_t n) -> float* {
     if (ownRows) return ownRows + std::size_t(n) * AM_Chunk::kRowValues + 4 * offset;
     float* row = sourceRow(info, firstOwn + n);
@@ -363,9 +406,7 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   }
   if (ownSources > kPressureSource) {
     const std::int32_t key = std::clamp(v.keyA, std::int32_t(0), kKeys - 1);
-    const float limit = info->smoothingMode() == 0   ? 0.01f
-                        : info->smoothingMode() == 1 ? 0.0015f
-                                                     : 0.0004f;
+    const float limit = t.pressureLimit;
     if (!std::isfinite(v.pressure)) v.pressure = 0.f;
     const float pressure = ch.polyPressure[key];
     const float step = std::isfinite(pressure)
@@ -385,12 +426,9 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
     }
     publish(kPressureSource, first);
   }
-  const std::int32_t pitchWheel = PA::loadInt(&p->modWheelSource) + 1;
-  const float* bendValues = sourceRow(info, pitchWheel);
-  const std::int32_t bendRange =
-      v.controllers[1] < 0.f ? PA::loadInt(&p->bendDown) : PA::loadInt(&p->bendUp);
-  const float bend = float(VCP::bendRangeSemitones(bendRange)) / 64.f;
-  const float fine = PA::loadFloat(&p->fineTune) / 100.f / 64.f;
+  const float* bendValues = t.controllerRows[1];
+  const float bend = v.controllers[1] < 0.f ? t.bendDown : t.bendUp;
+  const float fine = t.fine;
   // bend x wheel + position + increment x (k + 1) + fine for value k, four values at a time in
   // the same order of operations.
   auto keyFollow = [&](std::int32_t n, float position, float increment) {
@@ -421,16 +459,11 @@ void AM_VoiceCircuit::fillSourcesOf(voiceData& v, std::int32_t offset, std::int3
   }
 
   // The later per-voice modules' sources carry this voice's values.
-  const std::int32_t sources =
-      std::min(info->modSourceCount, std::int32_t(voiceData::kSourceSlots));
-  const std::int32_t firstLater = std::max(firstOwn + mModSourceCount, std::int32_t(0));
-  if (rowValues) {
-    const std::int32_t end = std::min(sources, info->rowCount);
-    if (end > firstLater)
-      std::memcpy(rowValues + firstLater, v.sourceValues + firstLater,
-                  sizeof(float) * std::size_t(end - firstLater));
-  }
-  for (std::int32_t s = std::max(firstLater, kHighestUsageSource + 1); s < sources; ++s)
+  const std::int32_t firstLater = t.firstLater;
+  if (t.laterEnd > firstLater)
+    std::memcpy(rowValues + firstLater, v.sourceValues + firstLater,
+                sizeof(float) * std::size_t(t.laterEnd - firstLater));
+  for (std::int32_t s = std::max(firstLater, kHighestUsageSource + 1); s < t.sources; ++s)
     mNotices.note(AM_VoiceNotice::kNoActivityStatus, s);
   // Only the rows in use are filled (planned once per chunk by planLaterFills).
   for (std::int32_t i = 0; i < mLaterFillCount; ++i)

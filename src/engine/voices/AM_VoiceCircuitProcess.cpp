@@ -152,9 +152,11 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
   std::int32_t sounding = pendingCount;
   for (std::int32_t v = 0; v < mMaxVoices; ++v)
     if (d->voices[v].playing != 0) ++sounding;
-  planChildren(*info);
   planLaterFills(*info);
-  mBatchStart = sounding >= 2 ? batchStart() : -1;
+  takeSourceTerms(*info);
+  takeChildRuns(*info, sounding >= 2);
+  mChunkMatrixSlots = hasMatrixSlots(info);
+  mChunkModulated = isModulated();
   mBatchSpanCount = 0;
   mChildrenCalled = 0;
   std::int32_t newCurrent = current >= 0 ? current : 0;
@@ -323,12 +325,13 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   fillSources(v, position, count, idle, info);
   // Only in-objects need the activity answer, which walks up the circuits: ask only when there
   // are some.
-  const bool needEnd = isModulated() && isActiveNow() && beginVoiceChildren(position, count, info);
+  const bool needEnd =
+      mChunkModulated && isActiveNow() && beginVoiceChildren(position, count, info);
   const std::int32_t lastControl = 4 * (position + count) - 1;
-  applyMatrixSlots(info, lastControl);
+  if (mChunkMatrixSlots) applyMatrixSlots(info, lastControl);
   // The children's parameters are the same for every voice of the chunk unless matrix slots or
   // in-objects write them per voice.
-  const bool parametersPerVoice = hasMatrixSlots(info) || isModulated();
+  const bool parametersPerVoice = mChunkMatrixSlots || mChunkModulated;
 
   if (v.releaseCountdown != voiceData::kNoCountdown) {
     v.releaseCountdown -= count;
@@ -365,54 +368,84 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
     const std::uint32_t idleFlag = idle ? k_entryIdleVoice : 0u;
     const std::uint64_t keptChildren = parametersPerVoice ? 0 : mChildrenCalled;
     const bool isCurrent = v.voiceIndex == current;
-    ChildPlan spare;
-    for (std::int32_t k = 0; k < list->activeCount; ++k) {
-      const ChildPlan& child =
-          k < kPlannedChildren ? mChildPlans[k] : (spare = planChild(*list, k, *info));
-      if (!child.entry) continue;
-      CircuitEntry& entry = *child.entry;
-      const std::uint32_t flags = loadFlags(entry);
-      const bool on = (flags & k_entrySwitchedOn) != 0;
-      if (!on && !entry.crossfading) continue;
-      if (idle && !child.hasSources) continue;
-      CircuitEntry run = copyEntryForRun(entry);
+    std::uint64_t called = 0;
+    // One child for the voice: run is its entry as copied for the run.
+    auto runChild = [&](const ChildPlan& child, ChildCall call, CircuitEntry run, std::int32_t k) {
       if (run.dataBlock) run.dataBlock = static_cast<std::uint8_t*>(run.dataBlock) + voiceOffset;
       run.voice = v.voiceIndex;
       const std::uint64_t bit = std::uint64_t(1) << (k & 63);
       const bool kept = k < 64 && (keptChildren & bit) != 0;
-      mChildrenCalled |= bit;
-      run.flags = (flags & ~(k_entryVoiceEnded | k_entryIdleVoice | k_entryParametersKept)) |
+      called |= bit;
+      run.flags = (run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice | k_entryParametersKept)) |
                   ended | idleFlag | (kept ? k_entryParametersKept : 0u);
       std::int32_t spanOffset = position;
       std::int32_t spanCount = count;
-      AM_VoiceBatchStage* stage =
-          batch && k >= mBatchStart && on && !run.crossfading ? child.stage : nullptr;
-      if (stage) {
-        stage->prepareVoice(spanOffset, spanCount, run, *info);
-        batch->children |= bit;
-      } else if (child.circuit)
-        runModule(&spanOffset, &spanCount, &run, info);
-      else if (run.crossfading)
-        crossfade(&spanOffset, &spanCount, &run, info);
-      else if (on && run.procedure)
-        run.procedure(&spanOffset, &spanCount, &run, info);
+      switch (call) {
+        case ChildCall::kStage:
+          child.stage->prepareVoice(spanOffset, spanCount, run, *info);
+          batch->children |= bit;
+          break;
+        case ChildCall::kCircuit:
+          runModule(&spanOffset, &spanCount, &run, info);
+          break;
+        case ChildCall::kCrossfade:
+          crossfade(&spanOffset, &spanCount, &run, info);
+          break;
+        case ChildCall::kProcedure:
+          run.procedure(&spanOffset, &spanCount, &run, info);
+          break;
+        default:
+          break;
+      }
       if (child.publishes && (child.publishesAllRows || !column ||
                               publishRows(column, info->rowValues, child.firstRow, child.rows)))
         publishSourceRows(&run, info, lastControl);
       ended = run.flags & k_entryVoiceEnded;
       if (isCurrent) {
-        storeFlags(entry, run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice));
+        CircuitEntry& entry = *child.entry;
+        const std::uint32_t flags = run.flags & ~(k_entryVoiceEnded | k_entryIdleVoice);
+        storeFlags(entry, flags);
         // The bypass fade advances with the current voice.
         entry.crossfading = run.crossfading;
         entry.fadePosition = run.fadePosition;
+        // The voices after it in the chunk run the entry as stored: the chunk's copy takes what
+        // changed (the rest of it is the entry's).
+        if (k < kPlannedChildren) {
+          CircuitEntry& copy = mChildRuns[k];
+          const bool callChanges = ((copy.flags ^ flags) & k_entrySwitchedOn) != 0 ||
+                                   copy.crossfading != run.crossfading;
+          copy.flags = flags;
+          copy.crossfading = run.crossfading;
+          copy.fadePosition = run.fadePosition;
+          if (callChanges) mChildCalls[k] = childCall(child, copy, k);
+        }
       }
+    };
+    const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
+    for (std::int32_t k = 0; k < planned; ++k) {
+      const ChildCall call = mChildCalls[k];
+      if (call == ChildCall::kSkip) continue;
+      const ChildPlan& child = mChildPlans[k];
+      if (idle && !child.hasSources) continue;
+      runChild(child, call, mChildRuns[k], k);
     }
+    // Positions past the planned ones (a longer process order than any product has) are planned
+    // and copied for every span.
+    for (std::int32_t k = planned; k < list->activeCount; ++k) {
+      const ChildPlan child = planChild(*list, k, *info);
+      if (!child.entry) continue;
+      const CircuitEntry run = copyEntryForRun(*child.entry);
+      const ChildCall call = childCall(child, run, k);
+      if (call == ChildCall::kSkip || (idle && !child.hasSources)) continue;
+      runChild(child, call, run, k);
+    }
+    mChildrenCalled |= called;
   }
   if (ended) {
     v.playing = 0;
     advanceState(v);
   }
-  restoreMatrixSlots(info);
+  if (mChunkMatrixSlots) restoreMatrixSlots(info);
   if (needEnd) endVoiceChildren(info);
 
   if (info->rowValues) {
@@ -423,6 +456,19 @@ void AM_VoiceCircuit::renderSpan(voiceData& v, std::int32_t position, std::int32
   }
   v.previousState = v.state;
   v.newNote = 0;
+}
+
+AM_VoiceCircuit::ChildCall AM_VoiceCircuit::childCall(const ChildPlan& child,
+                                                      const CircuitEntry& run,
+                                                      std::int32_t k) const {
+  const bool on = (run.flags & k_entrySwitchedOn) != 0;
+  if (!on && !run.crossfading) return ChildCall::kSkip;
+  if (mBatchStart >= 0 && k >= mBatchStart && on && !run.crossfading && child.stage)
+    return ChildCall::kStage;
+  if (child.circuit) return ChildCall::kCircuit;
+  if (run.crossfading) return ChildCall::kCrossfade;
+  if (on && run.procedure) return ChildCall::kProcedure;
+  return ChildCall::kNothing;
 }
 
 AM_VoiceCircuit::ChildPlan AM_VoiceCircuit::planChild(const CircuitProcessList& list,
@@ -450,55 +496,88 @@ AM_VoiceCircuit::ChildPlan AM_VoiceCircuit::planChild(const CircuitProcessList& 
   return child;
 }
 
-void AM_VoiceCircuit::planChildren(const AM_ProcessInfo& info) {
-  const CircuitProcessList* list = processList();
-  if (!list) return;
-  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
-  // A child's plan follows from its entry's module and the engine's rows; the entries' flags and
-  // procedures, which may change from chunk to chunk, are read where they are used.
-  auto moduleAt = [list](std::int32_t k) -> const AM_AudioObject* {
-    const std::int32_t index = list->order[k];
-    return index >= 0 && index < list->entryCount ? list->entries[index].module : nullptr;
-  };
-  bool same = list == mPlannedList && list->entries == mPlannedEntries &&
-              planned == mPlannedCount && info.rowCount == mPlannedRowCount;
-  for (std::int32_t k = 0; same && k < planned; ++k)
-    same = list->order[k] == mPlannedOrder[k] && moduleAt(k) == mPlannedModules[k];
-  if (same) return;
+void AM_VoiceCircuit::planChildren(const CircuitProcessList& list, std::int32_t planned,
+                                   const AM_ProcessInfo& info) {
   for (std::int32_t k = 0; k < planned; ++k) {
-    mChildPlans[k] = planChild(*list, k, info);
-    mPlannedOrder[k] = list->order[k];
-    mPlannedModules[k] = moduleAt(k);
+    mChildPlans[k] = planChild(list, k, info);
+    const std::int32_t index = list.order[k];
+    mPlannedOrder[k] = index;
+    mPlannedModules[k] =
+        index >= 0 && index < list.entryCount ? list.entries[index].module : nullptr;
   }
-  mPlannedList = list;
-  mPlannedEntries = list->entries;
+  mPlannedList = &list;
+  mPlannedEntries = list.entries;
   mPlannedCount = planned;
   mPlannedRowCount = info.rowCount;
 }
 
-std::int32_t AM_VoiceCircuit::batchStart() const {
+void AM_VoiceCircuit::takeChildRuns(const AM_ProcessInfo& info, bool sideBySide) {
+  mBatchStart = -1;
   const CircuitProcessList* list = processList();
-  if (!list || !mVoiceBatching.load(std::memory_order_relaxed) ||
-      list->activeCount > kPlannedChildren)
-    return -1;
+  if (!list) return;
+  const std::int32_t planned = std::min(list->activeCount, kPlannedChildren);
+  // A child's plan follows from its entry's module and the engine's rows, so the last chunk's
+  // plans stand while the order, the entries' modules and the rows stay; the entries' flags and
+  // procedures, which may change from chunk to chunk, are copied below.
+  if (list != mPlannedList || list->entries != mPlannedEntries || planned != mPlannedCount ||
+      info.rowCount != mPlannedRowCount)
+    planChildren(*list, planned, info);
+  // Side by side from the first child that can render so (a stage, switched on, not fading, with
+  // a procedure) when every child after it that runs can too; a child whose bypass fades runs
+  // voice by voice (the fade mixes its input in). Positions past the planned ones run voice by
+  // voice.
+  const bool batching = sideBySide && mVoiceBatching.load(std::memory_order_relaxed) &&
+                        list->activeCount <= kPlannedChildren;
+  sideBySide = batching;
   std::int32_t start = -1;
-  for (std::int32_t k = 0; k < list->activeCount; ++k) {
-    // Positions up to 64 here, all of them planned.
+  // Locals: the copies below could otherwise alias the list's fields.
+  const std::int32_t* const order = list->order;
+  const CircuitEntry* const entries = list->entries;
+  const std::int32_t entryCount = list->entryCount;
+  for (std::int32_t k = 0; k < planned; ++k) {
+    const std::int32_t index = order[k];
+    const AM_AudioObject* module =
+        index >= 0 && index < entryCount ? entries[index].module : nullptr;
+    if (index != mPlannedOrder[k] || module != mPlannedModules[k]) {
+      // Rare (an order or module changed under the same list): every child planned again and the
+      // pass started over, the positions before this one too.
+      planChildren(*list, planned, info);
+      sideBySide = batching;
+      start = -1;
+      k = -1;
+      continue;
+    }
     const ChildPlan& child = mChildPlans[k];
-    if (!child.entry) continue;
-    const CircuitEntry& entry = *child.entry;
-    const bool on = (loadFlags(entry) & k_entrySwitchedOn) != 0;
-    if (!on && !entry.crossfading) continue;
-    // A child whose bypass fades runs voice by voice (the fade mixes its input in).
-    const bool batchable =
-        !child.circuit && child.stage && on && !entry.crossfading && loadProcedure(entry);
+    if (!child.entry) {
+      mChildCalls[k] = ChildCall::kSkip;
+      continue;
+    }
+    const CircuitEntry run = copyEntryForRun(*child.entry);
+    mChildRuns[k] = run;
+    // Worked out without the side-by-side start, which is set right after the pass.
+    const bool on = (run.flags & k_entrySwitchedOn) != 0;
+    if (!on && !run.crossfading) {
+      mChildCalls[k] = ChildCall::kSkip;
+      continue;
+    }
+    mChildCalls[k] = child.circuit         ? ChildCall::kCircuit
+                     : run.crossfading     ? ChildCall::kCrossfade
+                     : on && run.procedure ? ChildCall::kProcedure
+                                           : ChildCall::kNothing;
+    if (!sideBySide) continue;
+    const bool batchable = !child.circuit && child.stage && on && !run.crossfading && run.procedure;
     if (start < 0) {
       if (batchable) start = k;
     } else if (!batchable) {
-      return -1;
+      sideBySide = false;
+      start = -1;
     }
   }
-  return start;
+  if (start < 0) return;
+  mBatchStart = start;
+  // From the start on every child that runs is a stage, switched on and not fading.
+  for (std::int32_t k = start; k < planned; ++k)
+    if (mChildCalls[k] != ChildCall::kSkip) mChildCalls[k] = ChildCall::kStage;
 }
 
 void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
@@ -518,8 +597,9 @@ void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
     const BatchSpan& span = mBatchSpans[s];
     for (std::uint64_t children = span.children; children != 0; children &= children - 1) {
-      const ChildPlan& child = mChildPlans[std::countr_zero(children)];
-      CircuitEntry run = copyEntryForRun(*child.entry);
+      const std::int32_t k = std::countr_zero(children);
+      const ChildPlan& child = mChildPlans[k];
+      CircuitEntry run = mChildRuns[k];
       if (run.dataBlock)
         run.dataBlock =
             static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;

@@ -3,6 +3,7 @@
 // settings, the per-voice sources and a clean signal.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,45 @@ class KeptProbe : public AM_AudioObject {
   static void procedure(std::int32_t*, std::int32_t*, CircuitEntry* entry, AM_ProcessInfo*) {
     static_cast<KeptProbe*>(entry->module)
         ->calls.push_back({entry->voice, (entry->flags & k_entryParametersKept) != 0});
+  }
+};
+
+// A per-voice module whose "Variant" parameter chooses its procedure (a change is broadcast, and
+// the circuit fetches the procedure again); each procedure notes the voice it runs for.
+class VariantProbe : public AM_AudioObject {
+ public:
+  struct Call {
+    std::int32_t voice;
+    std::int32_t variant;
+  };
+  explicit VariantProbe(AM_AudioMan* engine) : AM_AudioObject(engine, "VAR: Variant") {
+    mParameterCount = 1;
+  }
+  std::int32_t getDataBlockSize() override { return 0; }
+  std::int32_t getParameterStructSize() override { return sizeof(std::int32_t); }
+  std::optional<ParameterInfo> getParameterInfo(std::int32_t k) override {
+    if (k != 0) return std::nullopt;
+    ParameterInfo info{};
+    makeParameterInfo(info, "Var", "Variant", k_int, 0.f, 1.f, 0.f, "");
+    info.flags = k_automatable | k_notifyModule | k_broadcastChange;
+    return info;
+  }
+  void* getParameterPointer(std::int32_t k) override { return k == 0 ? mParameterStruct : nullptr; }
+  AM_ProcessProc getProcessProc(AM_ProcessInfo*) override {
+    const auto* block = static_cast<const std::int32_t*>(mParameterStruct);
+    return block && *block == 1 ? &second : &first;
+  }
+  std::vector<Call> calls;
+
+ private:
+  static void note(const CircuitEntry* entry, std::int32_t variant) {
+    static_cast<VariantProbe*>(entry->module)->calls.push_back({entry->voice, variant});
+  }
+  static void first(std::int32_t*, std::int32_t*, CircuitEntry* entry, AM_ProcessInfo*) {
+    note(entry, 0);
+  }
+  static void second(std::int32_t*, std::int32_t*, CircuitEntry* entry, AM_ProcessInfo*) {
+    note(entry, 1);
   }
 };
 
@@ -214,6 +254,31 @@ TEST(VoiceProcessing, ANewProcessOrderRunsFromTheNextChunk) {
     trace.clear();
     engine.renderUnits(8, unitsPerCall);
     EXPECT_EQ(trace, unitsPerCall == 1 ? "babababababababa" : "baba") << unitsPerCall;
+  }
+}
+
+// The circuit copies its children's entries once per chunk for all its voices: a procedure that
+// a parameter change replaced between two calls runs for every voice of the next one, in
+// 16-frame calls as in whole chunks.
+TEST(VoiceProcessing, AReplacedProcedureRunsForEveryVoiceOfTheNextCall) {
+  for (const std::int32_t unitsPerCall : {1, 4}) {
+    VoiceEngine engine(VoiceEngine::Options{.withSine = false, .withMixer = false});
+    VariantProbe* probe = engine.add(new VariantProbe(&engine), engine.voices());
+    engine.start();
+    for (const std::int32_t key : {60, 64, 67}) engine.noteOn(0, key);
+    engine.renderUnits(4, unitsPerCall);
+    for (const std::int32_t variant : {1, 0, 1}) {
+      engine.setParameterValue(engine.indexOf(probe, 0), float(variant), false);
+      probe->calls.clear();
+      engine.renderUnits(unitsPerCall, unitsPerCall);
+      ASSERT_EQ(probe->calls.size(), 3u) << unitsPerCall;
+      std::uint32_t voices = 0;
+      for (const VariantProbe::Call& call : probe->calls) {
+        EXPECT_EQ(call.variant, variant) << unitsPerCall << " voice " << call.voice;
+        voices |= 1u << call.voice;
+      }
+      EXPECT_EQ(std::popcount(voices), 3) << unitsPerCall << ": three voices";
+    }
   }
 }
 
