@@ -1,7 +1,9 @@
 // Vendrak_ADSR: parameters, trigger selection, gate handling and the envelope procedure.
 #include "Vendrak_ADSR.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -67,6 +69,8 @@ void gateOnQuery(char (&out)[48], std::int32_t voice, std::int32_t mask) {
   number(mask);
   out[n] = 0;
 }
+
+std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 bool isExternal(std::int32_t mode) {
   return mode == Vendrak_ADSR::kExternalMode || mode == Vendrak_ADSR::kPatternMode;
@@ -491,16 +495,29 @@ void Vendrak_ADSR::stageTermsOf(const Parameters& p, StageTerms (&terms)[kIdle])
 }
 
 const Vendrak_ADSR::StageTerms* Vendrak_ADSR::ownStageTerms(const AM_ProcessInfo& info,
-                                                            const Parameters& own) {
+                                                            const Parameters& own,
+                                                            std::uint32_t changes) {
   // Counted before the values are read: a write racing with the reading counts after it, and
   // the next call reads them again.
-  const std::uint32_t changes = info.parameterChanges();
   if (mStageTermsInfo != &info || changes != mStageTermsChanges) {
     stageTermsOf(own, mStageTerms);
     mStageTermsChanges = changes;
     mStageTermsInfo = &info;
   }
   return mStageTerms;
+}
+
+Vendrak_ADSR::Voice::RestKey Vendrak_ADSR::restKeyOf(const Voice& voice, std::uint32_t changes,
+                                                     const AM_ProcessInfo* info) {
+  // level, output, stage, gate, velocity, gain: 24 bytes side by side.
+  static_assert(offsetof(Voice, gain) - offsetof(Voice, level) == 20);
+  Voice::RestKey key;
+  std::memcpy(key.words, &voice.level, 24);
+  key.words[3] = bitsOf(voice.stepTime) | std::uint64_t(changes) << 32;
+  key.words[4] = std::bit_cast<std::uint64_t>(voice.stepRate);
+  key.words[5] = std::bit_cast<std::uint64_t>(voice.stepFactor);
+  key.words[6] = std::uint64_t(reinterpret_cast<std::uintptr_t>(info));
+  return key;
 }
 
 void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitEntry* entry,
@@ -556,9 +573,23 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
     return;
   }
 
+  // A voice at rest in its own record's gate mode: the call its state started from before
+  // gave the same values unit after unit and left it as it was.
+  const std::uint32_t changes = info->parameterChanges();
+  const bool mayRest = p == own && tr.mode == kGateMode && r->gainReset == 0;
+  if (mayRest && r->resting && r->stepRate == info->sampleRateD &&
+      restKeyOf(*r, changes, info) == r->restKey) {
+    if (row) {
+      const AM_Vec4 rest = AM_Vec4::loadUnaligned(r->restValues);
+      for (std::int32_t u = 0; u < span.count(); ++u) rest.storeUnaligned(row + 4 * u);
+    }
+    mCacheEnd = unit + span.count();
+    return;
+  }
+
   // The stage terms: the own record's kept ones, or those of a copy (modulated per voice) anew.
   StageTerms copied[kIdle];
-  const StageTerms* terms = p == own ? ownStageTerms(*info, *own) : nullptr;
+  const StageTerms* terms = p == own ? ownStageTerms(*info, *own, changes) : nullptr;
   if (!terms) {
     stageTermsOf(*p, copied);
     terms = copied;
@@ -601,6 +632,9 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
   };
   AM_Vec4 powers = powersOf(q);
   bool ended = false;
+  // Whether the first unit left the state as the call found it, and its values.
+  bool firstRests = false;
+  AM_Vec4 firstValues;
   std::int32_t u = 0;
   // Without rate or level sources and without the snappy law (every factory preset's) the step
   // factor and the level's gain move only with the stage: that loop leaves out their tests.
@@ -685,6 +719,19 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
         }
         r->stage = next;
       }
+      if (plain && mayRest && u == 0) {
+        // The next unit then starts from the same level, gain, step, stage and bounds (the
+        // stage's own ones), and so does a call from the same state: each gives these values.
+        const StageTerms& term = terms[stage];
+        firstRests =
+            r->stage == stage && bitsOf(level) == bitsOf(r->level) &&
+            bitsOf(gain) == bitsOf(r->gain) && bitsOf(latest) == bitsOf(r->output) &&
+            bitsOf(lastN) == bitsOf(r->stepTime) &&
+            std::bit_cast<std::uint64_t>(q) == std::bit_cast<std::uint64_t>(r->stepFactor) &&
+            r->stepRate == sampleRate && bitsOf(lower) == bitsOf(term.lower) &&
+            bitsOf(upper) == bitsOf(term.upper);
+        firstValues = values4;
+      }
     }
   };
   if (rateSource == 0 && levelSource == 0 && !snappy)
@@ -707,4 +754,9 @@ void Vendrak_ADSR::procedure(std::int32_t* offset, std::int32_t* count, CircuitE
   r->gain = gain;
   r->gainReset = 0;
   mCacheEnd = unit + span.count();
+  r->resting = firstRests ? 1 : 0;
+  if (firstRests) {
+    r->restKey = restKeyOf(*r, changes, info);
+    firstValues.storeUnaligned(r->restValues);
+  }
 }

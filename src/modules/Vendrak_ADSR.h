@@ -121,6 +121,16 @@ class Vendrak_ADSR : public AM_AudioObject {
     float stepTime;
     double stepRate;
     double stepFactor;
+    // What a call that left the voice as it found it started from: the bits of the state from
+    // level to gain and of the step, the parameter count and the render record it read. A call
+    // from the same start writes the same four values into every unit and leaves the voice as
+    // it is again (a held sustain).
+    struct RestKey {
+      std::uint64_t words[7];
+      bool operator==(const RestKey&) const = default;
+    } restKey;
+    float restValues[4];
+    std::uint8_t resting;  // restKey and restValues hold such a start
   };
 
   // name: "ID: Display Name"; the label becomes "ADSR <last digit of the name>".
@@ -182,6 +192,8 @@ class Vendrak_ADSR : public AM_AudioObject {
   void gateOn(Voice& r, Voice& t, float velocity);
   void externalGate(AM_Object* sender, std::int32_t voice, std::int32_t code, void* data);
   void run(std::int32_t offset, std::int32_t count, CircuitEntry* entry, AM_ProcessInfo* info);
+  static Voice::RestKey restKeyOf(const Voice& voice, std::uint32_t changes,
+                                  const AM_ProcessInfo* info);
 
   // What each stage takes from the parameters alone when it starts: its time n0 (units of 10 ms
   // for the distance to shrink to 1 %), its target and the level bounds that end it.
@@ -193,8 +205,10 @@ class Vendrak_ADSR : public AM_AudioObject {
   };
   static void stageTermsOf(const Parameters& p, StageTerms (&terms)[kIdle]);
   // [audio] The terms of the module's own record, worked out again only after the render record
-  // counted a parameter change (AM_ProcessInfo::parameterChanges).
-  const StageTerms* ownStageTerms(const AM_ProcessInfo& info, const Parameters& own);
+  // counted a parameter change (changes: AM_ProcessInfo::parameterChanges, taken before the
+  // record is read).
+  const StageTerms* ownStageTerms(const AM_ProcessInfo& info, const Parameters& own,
+                                  std::uint32_t changes);
 
   char mLabel[32] = {};
   std::uint8_t mKeyBound = 1;

@@ -275,6 +275,51 @@ TEST(Envelope, VelocityScalesTheOutput) {
   }
 }
 
+TEST(Envelope, AHeldSustainFollowsAChangeBetweenTwoShortBlocks) {
+  // A voice held at its sustain gives the same values call after call, which the envelope may
+  // keep; a change between two host blocks moves it from the next unit on, in blocks of 16
+  // frames as in whole chunks, and a change that moves nothing keeps it where it was.
+  struct Case {
+    const char* what;
+    std::int32_t parameter;
+    float value;
+    float direction;  // of the values after the change
+  };
+  const Case cases[] = {{"sustain", Env::kSustain, 30.f, -1.f},
+                        {"velocity depth", Env::kVelocity, 100.f, -1.f},
+                        {"rise", Env::kFallRise, 95.f, 1.f},
+                        {"release time", Env::kRelease, 5.f, 0.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::int32_t block : {16, 64}) {
+      SCOPED_TRACE(block);
+      ModuleRig rig(envelope());
+      rig.engine.start();
+      rig.engine.set(env(rig), Env::kDecay, 5.f);
+      rig.engine.set(env(rig), Env::kSustain, 60.f);
+      rig.engine.noteOn(0, 60, 90);
+      rig.engine.render(9600, block);
+      rig.engine.set(env(rig), c.parameter, c.value);
+      rig.engine.render(2560, block);
+      const std::vector<float>& t = rig.engine.trace(0);
+      const std::size_t change = 2400;
+      ASSERT_EQ(t.size(), change + 640);
+      // At rest before the change: the last chunk's values are one value.
+      const float rest = t[change - 1];
+      for (std::size_t i = change - 16; i < change; ++i) ASSERT_EQ(t[i], rest) << i;
+      if (c.direction == 0.f) {
+        for (std::size_t i = change; i < t.size(); ++i) ASSERT_EQ(t[i], rest) << i;
+        continue;
+      }
+      // The unit after the change moves already, and the values go on the same way.
+      EXPECT_EQ(t[change + 3] > rest, c.direction > 0.f);
+      EXPECT_NE(t[change + 3], rest);
+      EXPECT_EQ(t.back() > t[change + 3], c.direction > 0.f);
+      EXPECT_GT(std::fabs(t.back() - rest), 0.02f);
+    }
+  }
+}
+
 TEST(Envelope, LoopModeCyclesWhileTheKeyIsHeld) {
   ModuleRig rig(envelope(true));
   rig.engine.start();
