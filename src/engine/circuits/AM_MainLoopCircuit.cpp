@@ -51,7 +51,8 @@ bool mainLoopSmoothSlope(float m, float period, float& slope) {
 // h + f, h + 2f, h + 3f, h + 4f per unit, h advancing by 4f.
 void writeLane(float* row, std::int32_t count, float& h, float f) {
   if (f == 0.f) {
-    for (std::int32_t k = 0; k < 4 * count; ++k) row[k] = h;
+    const AM_Vec4 held(h);
+    for (std::int32_t unit = 0; unit < count; ++unit) held.storeUnaligned(row + 4 * unit);
     return;
   }
   for (std::int32_t unit = 0; unit < count; ++unit) {
@@ -215,6 +216,31 @@ void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
   if (!lanes) return;
   const float steps = float(4 * count);
   const Extension* ext = extension();
+  // The lanes' rows follow one another, and so do their published values: looked up once when
+  // all four are there.
+  float* const firstRow = laneRow(info, 0, offset);
+  const bool rowsTogether = firstRow && laneRow(info, kLaneCount - 1, offset);
+  const std::int32_t rowBase = ext ? ext->rowBase : -1;
+  float* const firstValue =
+      info->rowValues && rowBase >= 0 && rowBase < info->rowCount - (kLaneCount - 1)
+          ? info->rowValues + rowBase
+          : nullptr;
+  if constexpr (!kPlain) {
+    // Every lane on its target (a controller at rest, nearly every call): each lands there with
+    // no slope and holds its target through the call, which the steps below would give too.
+    const AM_Vec4 targets = AM_Vec4::loadUnaligned(lanes->targets);
+    if (rowsTogether && firstValue &&
+        laneMask(targets - AM_Vec4::loadUnaligned(lanes->current) == AM_Vec4()) == 0xF) {
+      for (std::int32_t j = 0; j < kLaneCount; ++j) {
+        float h = targets[j];
+        writeLane(firstRow + j * AM_Chunk::kRowValues, count, h, 0.f);
+      }
+      targets.storeUnaligned(lanes->current);
+      AM_Vec4().storeUnaligned(lanes->slopes);
+      targets.storeUnaligned(firstValue);
+      return;
+    }
+  }
   for (std::int32_t j = 0; j < kLaneCount; ++j) {
     const float g = lanes->targets[j];
     float h = lanes->current[j];
@@ -256,7 +282,7 @@ void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
     } else {
       f = m / steps;
     }
-    if (float* row = laneRow(info, j, offset))
+    if (float* row = rowsTogether ? firstRow + j * AM_Chunk::kRowValues : laneRow(info, j, offset))
       writeLane(row, count, h, f);
     else
       h += steps * f;
@@ -270,7 +296,10 @@ void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
     lanes->slopes[j] = f;
     if constexpr (!kPlain) {
       const std::int32_t row = ext ? ext->rowBase + j : -1;
-      if (info->rowValues && row >= 0 && row < info->rowCount) info->rowValues[row] = h;
+      if (firstValue)
+        firstValue[j] = h;
+      else if (info->rowValues && row >= 0 && row < info->rowCount)
+        info->rowValues[row] = h;
     }
   }
 }
