@@ -138,4 +138,10 @@ std::thread startJobThread(std::shared_ptr<ThreadContext> context,
   });
 }
 
+void ProductNames::copyFrom(const ProductIdentity& identity) {
+  makerName = identity.makerName;
+  productFolderName = identity.productFolderName;
+  productName = identity.productName;
+}
+
 }  // namespace AM_FileArchive

@@ -25,6 +25,8 @@
 #include <string>
 #include <thread>
 
+#include "ProductIdentity.h"
+
 namespace AM_FileArchive {
 
 class Progress;
@@ -98,6 +100,17 @@ class PackThreadContext : public ThreadContext {
     kAsk = 4
   };
   std::atomic<int> conflictDecision{kAsk};
+};
+
+// The names under which the product keeps its files, copied into a job's context when the job
+// starts, so that the worker never reads the editor's identity.
+struct ProductNames {
+  std::string makerName;
+  std::string productFolderName;
+  std::string productName;
+
+  // [editor] Takes the identity's names.
+  void copyFrom(const ProductIdentity& identity);
 };
 
 // The body of a job on its worker thread.

@@ -4,7 +4,7 @@
 // set's install receipt and brings the preset library up to date.
 //
 //   auto context = std::make_shared<AM_FileArchive::InstallThreadContext>();
-//   context->makerName = ...; context->productFolderName = ...; context->productName = ...;
+//   context->copyFrom(identity);  // the product's names (ProductNames)
 //   context->completion = [] { /* error and backup boxes */ };
 //   AM_FileArchive::startInstallJob(jobs, library, sources, context, progress);
 //
@@ -66,7 +66,8 @@ struct InstallQuestion {
 };
 using InstallQuestionDialog = std::function<std::string(const InstallQuestion&)>;
 
-class InstallThreadContext : public ThreadContext {
+// The product's names (ProductNames) are copied at start.
+class InstallThreadContext : public ThreadContext, public ProductNames {
  public:
   enum Decision : int { kStop = 0, kSkip = 1, kDeleteAndReplace = 2, kBackUp = 3, kAsk = 4 };
 
@@ -84,11 +85,6 @@ class InstallThreadContext : public ThreadContext {
   std::vector<std::filesystem::path> backupFolders;  // made by this job, in order
   std::function<void()> completion;                  // [editor] run by finish
   InstallQuestionDialog questionDialog;              // [editor] asks the question of decision 4
-
-  // The product's identity, copied at start.
-  std::string makerName;
-  std::string productFolderName;
-  std::string productName;
 
   int errorCount = 0;
   std::string firstError;

@@ -67,15 +67,13 @@ struct VerifyReport {
   std::vector<std::string> notes;
 };
 
-class VerifyThreadContext : public PackThreadContext {
+class VerifyThreadContext : public PackThreadContext, public ProductNames {
  public:
   // [editor] Writes every report's log beside its source and has the logs with errors (all of
   // them when verifyOnly is 1) opened for the user.
   void finish() override;
 
-  // Product identity copied at start; the job reads pluginName.
-  std::string makerName;
-  std::string productName;
+  // The product's names (ProductNames) are copied at start; the job reads pluginName.
   std::string pluginName;
   std::vector<VerifyReport> reports;  // [worker] one per source, in order
   // Not 0: verify ends the job itself (no pack follows); 1: finish opens every log.

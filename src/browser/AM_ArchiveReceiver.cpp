@@ -292,9 +292,7 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& sources) {
   auto context = std::make_shared<AM_FileArchive::InstallThreadContext>();
   context->conflictDecision = AM_FileArchive::InstallThreadContext::kBackUp;
   const ProductIdentity product = mViewMan.session().productIdentity();
-  context->makerName = product.makerName;
-  context->productFolderName = product.productFolderName;
-  context->productName = product.productName;
+  context->copyFrom(product);
   const std::optional<fs::path> backups =
       SFindProductDirectory(archive_receiver_cpp::kFolderBackups, 1, &product, 0);
   context->completion = [alive = std::weak_ptr<AM_ArchiveReceiver*>(mAlive), job = context.get(),
@@ -338,10 +336,8 @@ void* AM_ArchiveReceiver::startPaste(const AM_DragDrop::Session& session) {
     }
     auto context = std::make_shared<AM_FileArchive::VerifyThreadContext>();
     context->conflictDecision = AM_FileArchive::PackThreadContext::kAsk;
-    const ProductIdentity product = mViewMan.session().productIdentity();
-    context->makerName = product.makerName;
-    context->productName = product.productName;
-    context->pluginName = product.productName;
+    context->copyFrom(mViewMan.session().productIdentity());
+    context->pluginName = context->productName;
     context->presets = std::make_shared<ArchiveVerifyBridge>();
     mJobs.start(context, progress, AM_FileArchive::kVerifyThreadName,
                 AM_FileArchive::verifyAndPackJobBody(folders->files), announce);

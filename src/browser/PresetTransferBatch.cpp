@@ -52,10 +52,16 @@ bool isOccupied(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
-void logMoveError(const fs::path& source, const fs::path& target, const std::string& why) {
-  AM_STD::debugPrintf("%s", fmt::format("ERROR: Can not move path '{}' to '{}' - {}.",
+// verb: "move" or "copy".
+void logTransferError(const char* verb, const fs::path& source, const fs::path& target,
+                      const std::string& why) {
+  AM_STD::debugPrintf("%s", fmt::format("ERROR: Can not {} path '{}' to '{}' - {}.", verb,
                                         narrowPath(source), narrowPath(target), why)
                                 .c_str());
+}
+
+void logMoveError(const fs::path& source, const fs::path& target, const std::string& why) {
+  logTransferError("move", source, target, why);
 }
 
 // Commits the library steps of a transfer in groups: a commit of its own for every preset would
@@ -177,8 +183,7 @@ bool PresetTransferBatch::leftOut(const Entry& entry, Answer answer) const {
 
 // ---- Placing one entry
 
-template <class Transfer>
-bool PresetTransferBatch::place(Entry& entry, Answer answer, const Transfer& transfer) {
+bool PresetTransferBatch::place(Entry& entry, Answer answer, Transfer transfer) {
   if (entry.uniqueName) entry.makeUniqueTarget(maxNameBytes());
   const bool replacing = entry.relation == kTaken && answer == kReplace && !entry.uniqueName;
   if (!replacing) return transfer(entry.source, entry.effectiveTarget);
@@ -191,6 +196,19 @@ bool PresetTransferBatch::place(Entry& entry, Answer answer, const Transfer& tra
     return false;
   }
   return swapInReplacement(entry, waiting);
+}
+
+bool PresetTransferBatch::placeOrList(Entry& entry, Answer answer, const Way& way,
+                                      Applied& applied) {
+  try {
+    if (place(entry, answer, way.transfer)) return true;
+    logTransferError(way.verb, entry.source, entry.effectiveTarget,
+                     fmt::format("the path could not be {}", way.done));
+  } catch (const std::exception& e) {
+    logTransferError(way.verb, entry.source, entry.effectiveTarget, e.what());
+  }
+  applied.failed.push_back(entry.source);
+  return false;
 }
 
 bool PresetTransferBatch::swapInReplacement(Entry& entry, const fs::path& waiting) {
@@ -266,26 +284,12 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const auto move = [](const fs::path& from, const fs::path& to) {
-    return AM_STD::movePath(from, to);
-  };
+  const Way move{AM_STD::movePath, "move", "moved"};
   for (const bool flaggedPass : {false, true}) {
     for (Entry& entry : mEntries) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
         continue;
-      bool placed = false;
-      try {
-        placed = place(entry, answer, move);
-      } catch (const std::exception& e) {
-        logMoveError(entry.source, entry.effectiveTarget, e.what());
-        applied.failed.push_back(entry.source);
-        continue;
-      }
-      if (!placed) {
-        logMoveError(entry.source, entry.effectiveTarget, "the path could not be moved");
-        applied.failed.push_back(entry.source);
-        continue;
-      }
+      if (!placeOrList(entry, answer, move, applied)) continue;
       commits.begin();
       const bool followed = !mLibrary || followInLibrary(entry);
       commits.end();
@@ -339,24 +343,10 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const auto copy = [](const fs::path& from, const fs::path& to) {
-    return AM_STD::copyPathRecursive(from, to);
-  };
+  const Way copy{AM_STD::copyPathRecursive, "copy", "copied"};
   for (Entry& entry : mEntries) {
     if (leftOut(entry, answer)) continue;
-    bool placed = false;
-    try {
-      placed = place(entry, answer, copy);
-    } catch (const std::exception& e) {
-      AM_STD::debugPrintf(
-          "%s", fmt::format("ERROR: Can not copy path '{}' to '{}' - {}.", narrowPath(entry.source),
-                            narrowPath(entry.effectiveTarget), e.what())
-                    .c_str());
-    }
-    if (!placed) {
-      applied.failed.push_back(entry.source);
-      continue;
-    }
+    if (!placeOrList(entry, answer, copy, applied)) continue;
     applied.any = true;
     if (entry.isFolder) applied.lastFolder = entry.effectiveTarget;
     if (!mLibrary) continue;

@@ -87,14 +87,25 @@ class PresetTransferBatch {
   Applied applyCopy(Answer answer);
 
  private:
+  // Moves or copies a path to a target; false when it could not.
+  using Transfer = bool (*)(const std::filesystem::path& source,
+                            const std::filesystem::path& target);
+  // A transfer with the words its failures are logged with ("move", "moved").
+  struct Way {
+    Transfer transfer;
+    const char* verb;
+    const char* done;
+  };
+
   bool leftOut(const Entry& entry, Answer answer) const;
   // Puts the entry at its effective target with the transfer (move or copy); a replaced target
   // is swapped in afterwards. True when the entry is in place.
-  template <class Transfer>
-  bool place(Entry& entry, Answer answer, const Transfer& transfer);
+  bool place(Entry& entry, Answer answer, Transfer transfer);
+  // place, with a failure (false or thrown) logged and the source added to applied.failed.
+  bool placeOrList(Entry& entry, Answer answer, const Way& way, Applied& applied);
   // Removes the old target (recycle bin and library rows) and gives its name to what waits at
-  // the hidden path. False, the old target untouched and the new one at a numbered name, when
-  // the old one cannot be removed.
+  // the hidden path. When the old one cannot be removed it stays untouched, and the new one
+  // takes a numbered name beside it. False when the new one could not take either name.
   bool swapInReplacement(Entry& entry, const std::filesystem::path& waiting);
   // Moves the entry's rows after it (adds them for an item the library did not hold). False
   // when the rows could not follow.

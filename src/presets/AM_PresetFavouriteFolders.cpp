@@ -3,7 +3,6 @@
 // are the preset list's (the browser's favourites drops).
 #include <string>
 
-#include "AM_DebugLog.h"
 #include "AM_PresetBrowserQueries.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
@@ -41,32 +40,20 @@ std::optional<std::int64_t> PresetFavouriteFolder::markTag(
 }
 
 std::uint64_t PresetFavouriteFolder::presetCount(const PresetFolderQuery& query) const {
-  AM_Presets::Database* library = usableLibraryOf(*this);
-  const std::optional<std::int64_t> tag = library ? markTag(*library) : std::nullopt;
-  if (!tag) return 0;
-  try {
+  return countFromLibrary(*this, [&](AM_Presets::Database& library) {
+    const std::optional<std::int64_t> tag = markTag(library);
     // Junk-marked presets count here whatever "ShowJunk" says: the mark is what is asked for.
-    const std::int32_t count =
-        library->impl().queryIntBound(makePresetCountQuery(*tag, true, query.directoryFilter), {});
-    return count > 0 ? std::uint64_t(count) : 0;
-  } catch (const std::exception& e) {
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    return 0;
-  }
+    return tag ? library.impl().queryIntBound(
+                     makePresetCountQuery(*tag, true, query.directoryFilter), {})
+               : 0;
+  });
 }
 
 std::vector<PresetListItem> PresetFavouriteFolder::presets(const PresetFolderQuery& query) {
-  AM_Presets::Database* library = usableLibraryOf(*this);
-  const std::optional<std::int64_t> tag = library ? markTag(*library) : std::nullopt;
-  if (!tag) return {};
-  AM_Presets::PresetList records;
-  try {
-    records = library->impl().queryPresetList(
-        makePresetListQuery(*tag, true, query.directoryFilter), nullptr);
-  } catch (const std::exception& e) {
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    return {};
-  }
-  orderPresetRecords(records);
-  return makePresetListItems(std::move(records), this, {});
+  return listFromLibrary(*this, [&](AM_Presets::Database& library) {
+    const std::optional<std::int64_t> tag = markTag(library);
+    if (!tag) return AM_Presets::PresetList{};
+    return library.impl().queryPresetList(makePresetListQuery(*tag, true, query.directoryFilter),
+                                          nullptr);
+  });
 }

@@ -138,6 +138,38 @@ AM_Presets::Database* usableLibraryOf(const PresetFolder& folder) {
              : nullptr;
 }
 
+std::uint64_t countFromLibrary(const PresetFolder& folder,
+                               const std::function<std::int32_t(AM_Presets::Database&)>& read,
+                               const char* failure) {
+  AM_Presets::Database* library = usableLibraryOf(folder);
+  if (!library) return 0;
+  try {
+    const std::int32_t counted = read(*library);
+    return counted > 0 ? std::uint64_t(counted) : 0;
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf(failure, e.what());
+    return 0;
+  }
+}
+
+std::vector<PresetListItem> listFromLibrary(
+    PresetFolder& folder,
+    const std::function<std::vector<std::unique_ptr<PresetListItem::Data>>(AM_Presets::Database&)>&
+        read,
+    const char* failure) {
+  AM_Presets::Database* library = usableLibraryOf(folder);
+  if (!library) return {};
+  AM_Presets::PresetList records;
+  try {
+    records = read(*library);
+  } catch (const std::exception& e) {
+    AM_STD::debugPrintf(failure, e.what());
+    return {};
+  }
+  orderPresetRecords(records);
+  return makePresetListItems(std::move(records), &folder, {});
+}
+
 const std::vector<std::string>& PresetFolder::extraActionLabels() const {
   static const std::vector<std::string> kNone;
   return kNone;

@@ -668,6 +668,20 @@ void orderPresetRecords(std::vector<std::unique_ptr<PresetListItem::Data>>& reco
 // scan runs); null without one or in any other state.
 AM_Presets::Database* usableLibraryOf(const PresetFolder& folder);
 
+// What a folder counts and lists of its usable library: read runs on it and its answer is the
+// count (0 when negative), or the list, ordered (orderPresetRecords) and made into the folder's
+// items. Without a usable library nothing is read. An exception of read (such as another
+// process holding the library too long) is logged with failure, a format with one "%s" for its
+// text, and the folder shows nothing this time.
+std::uint64_t countFromLibrary(const PresetFolder& folder,
+                               const std::function<std::int32_t(AM_Presets::Database&)>& read,
+                               const char* failure = "sqlite error:%s\n");
+std::vector<PresetListItem> listFromLibrary(
+    PresetFolder& folder,
+    const std::function<std::vector<std::unique_ptr<PresetListItem::Data>>(AM_Presets::Database&)>&
+        read,
+    const char* failure = "sqlite error:%s\n");
+
 // The path's extension is the text (letter case matters).
 bool hasExtension(const std::filesystem::path& path, std::string_view extension);
 bool isModulePresetFile(const std::filesystem::path& path);  // ".qvp"

@@ -90,33 +90,27 @@ void PresetSearchItemFolder::refresh() {
 }
 
 std::uint64_t PresetSearchItemFolder::presetCount(const PresetFolderQuery& query) const {
-  AM_Presets::Database* library = usableLibraryOf(*this);
-  if (!library || !library->impl().taxonomyLoaded()) return 0;
-  try {
-    const AM_Presets::BoundSql sql =
-        searchSql(mSearch->query, SearchStatement::count, ownerList(), *library, query);
-    const std::int32_t count = library->impl().queryIntBound(sql.text, sql.values);
-    return count > 0 ? std::uint64_t(count) : 0;
-  } catch (const std::exception& e) {
-    AM_STD::debugPrintf("PresetSearch getPresetCount error:%s", e.what());
-    return 0;
-  }
+  return countFromLibrary(
+      *this,
+      [&](AM_Presets::Database& library) {
+        if (!library.impl().taxonomyLoaded()) return 0;
+        const AM_Presets::BoundSql sql =
+            searchSql(mSearch->query, SearchStatement::count, ownerList(), library, query);
+        return library.impl().queryIntBound(sql.text, sql.values);
+      },
+      "PresetSearch getPresetCount error:%s");
 }
 
 std::vector<PresetListItem> PresetSearchItemFolder::presets(const PresetFolderQuery& query) {
-  AM_Presets::Database* library = usableLibraryOf(*this);
-  if (!library || !library->impl().taxonomyLoaded()) return {};
-  AM_Presets::PresetList records;
-  try {
-    const AM_Presets::BoundSql sql =
-        searchSql(mSearch->query, SearchStatement::list, ownerList(), *library, query);
-    records = library->impl().queryPresetListBound(sql.text, sql.values, nullptr);
-  } catch (const std::exception& e) {
-    AM_STD::debugPrintf("PresetSearch getPresets error:%s", e.what());
-    return {};
-  }
-  orderPresetRecords(records);
-  return makePresetListItems(std::move(records), this, {});
+  return listFromLibrary(
+      *this,
+      [&](AM_Presets::Database& library) {
+        if (!library.impl().taxonomyLoaded()) return AM_Presets::PresetList{};
+        const AM_Presets::BoundSql sql =
+            searchSql(mSearch->query, SearchStatement::list, ownerList(), library, query);
+        return library.impl().queryPresetListBound(sql.text, sql.values, nullptr);
+      },
+      "PresetSearch getPresets error:%s");
 }
 
 // ---- The lists' and the searches' actions. Each of them may make the folders of the lists

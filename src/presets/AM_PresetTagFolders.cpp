@@ -5,28 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "AM_DebugLog.h"
 #include "AM_PresetBrowserQueries.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFolders.h"
 
 namespace {
-
-using ListReader = std::function<AM_Presets::PresetList(AM_Presets::Database::Impl&)>;
-
-std::vector<PresetListItem> listOf(PresetFolder& folder, const ListReader& read) {
-  AM_Presets::Database* library = usableLibraryOf(folder);
-  if (!library) return {};
-  AM_Presets::PresetList records;
-  try {
-    records = read(library->impl());
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    return {};
-  }
-  orderPresetRecords(records);
-  return makePresetListItems(std::move(records), &folder, {});
-}
 
 // A set of presets that holds a large share of the library is read in one pass over the presets
 // and their tags side by side: the statement's look-ups per preset (its mark, the junk and the
@@ -37,29 +20,15 @@ std::vector<PresetListItem> listOf(PresetFolder& folder, const ListReader& read)
 constexpr int kLargeShare = 5;  // a fifth of the library
 constexpr std::int64_t kFirstCategoryTagID = 20000;
 
-using CountReader = std::function<std::int32_t(AM_Presets::Database::Impl&)>;
-
-std::uint64_t countOf(const PresetFolder& folder, const CountReader& count) {
-  AM_Presets::Database* library = usableLibraryOf(folder);
-  if (!library) return 0;
-  try {
-    const std::int32_t counted = count(library->impl());
-    return counted > 0 ? std::uint64_t(counted) : 0;
-  } catch (const AM_Sqlite::sqlite_exception& e) {
-    // Another process holding the library too long: nothing to show this time.
-    AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-    return 0;
-  }
-}
-
 std::vector<PresetListItem> listTagSet(PresetFolder& folder, const PresetFolderQuery& query,
                                        std::optional<std::int64_t> tagID,
                                        const AM_Presets::Database::Impl::TagSetTest& passes,
                                        const std::string& sql) {
-  return listOf(folder, [&](AM_Presets::Database::Impl& library) {
-    if (library.holdsShareOfLibrary(query.directoryFilter, tagID, kLargeShare))
-      return library.listPresetsByTags(passes, tagID, query.directoryFilter);
-    return library.queryPresetList(sql, nullptr);
+  return listFromLibrary(folder, [&](AM_Presets::Database& library) {
+    AM_Presets::Database::Impl& impl = library.impl();
+    if (impl.holdsShareOfLibrary(query.directoryFilter, tagID, kLargeShare))
+      return impl.listPresetsByTags(passes, tagID, query.directoryFilter);
+    return impl.queryPresetList(sql, nullptr);
   });
 }
 
@@ -89,8 +58,8 @@ AM_Presets::Database::Impl::TagSetTest lacksCategoryTags(bool showJunk) {
 
 std::uint64_t PresetTagFolder::presetCount(const PresetFolderQuery& query) const {
   const std::string sql = makePresetCountQuery(mTagID, query.showJunk, query.directoryFilter);
-  return countOf(*this, [&sql](AM_Presets::Database::Impl& library) {
-    return library.queryIntBound(sql, {});
+  return countFromLibrary(*this, [&sql](AM_Presets::Database& library) {
+    return library.impl().queryIntBound(sql, {});
   });
 }
 
@@ -104,7 +73,8 @@ std::vector<PresetListItem> PresetTagFolder::presets(const PresetFolderQuery& qu
 std::uint64_t PresetUntaggedFolder::presetCount(const PresetFolderQuery& query) const {
   const std::string sql =
       makeFilteredPresetCountQuery(kUntaggedCondition, query.showJunk, query.directoryFilter);
-  return countOf(*this, [&](AM_Presets::Database::Impl& library) {
+  return countFromLibrary(*this, [&](AM_Presets::Database& database) {
+    AM_Presets::Database::Impl& library = database.impl();
     return library.holdsShareOfLibrary(query.directoryFilter, std::nullopt, kLargeShare)
                ? library.countPresetsByTags(lacksCategoryTags(query.showJunk),
                                             query.directoryFilter)
@@ -135,7 +105,8 @@ std::uint64_t PresetDoubleNameFolder::presetCount(const PresetFolderQuery& query
   const std::optional<std::filesystem::path>& folder = query.directoryFilter;
   // The pass reads the whole name index: worth it for the library or a folder that holds a
   // large share of it; a small folder's statement reads only the folder's names.
-  return countOf(*this, [&folder](AM_Presets::Database::Impl& library) {
+  return countFromLibrary(*this, [&folder](AM_Presets::Database& database) {
+    AM_Presets::Database::Impl& library = database.impl();
     return library.holdsShareOfLibrary(folder, std::nullopt, kLargeShare)
                ? library.countDuplicateNames(folder)
                : library.queryIntBound(makeDuplicateNamesCountQuery(folder), {});
@@ -146,8 +117,8 @@ std::vector<PresetListItem> PresetDoubleNameFolder::presets(const PresetFolderQu
   // The statement's repeated names come from a pass over the whole name index whatever the
   // folder: the one pass that also picks the folder's presets is never slower, and spares a
   // look-up per name and the mark join per preset.
-  return listOf(*this, [&query](AM_Presets::Database::Impl& library) {
-    return library.listDuplicateNames(query.directoryFilter);
+  return listFromLibrary(*this, [&query](AM_Presets::Database& library) {
+    return library.impl().listDuplicateNames(query.directoryFilter);
   });
 }
 

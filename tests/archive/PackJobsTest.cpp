@@ -215,5 +215,91 @@ TEST_F(PackJobsTest, RefusedEntriesAreNamedInTheMessageAndFailTheJob) {
   EXPECT_TRUE(fs::is_regular_file(mTemp / "packed/Odd.zip"));
 }
 
+// Cancels the job at a chosen point: once the given source's first entry is done, or when a
+// message containing the given text is added.
+class CancellingProgress final : public Progress {
+ public:
+  CancellingProgress(PackThreadContext& context, int inSource, std::string onMessage)
+      : mContext(context), mInSource(inSource), mOnMessage(std::move(onMessage)) {}
+  void addMessage(const std::string& text) override {
+    mMessage = text;
+    if (!mOnMessage.empty() && contains(text, mOnMessage)) mContext.cancel();
+  }
+  void setFraction(float value) override {
+    mFraction = value;
+    if (mCurrent == mInSource) mContext.cancel();
+  }
+  void setDone() override {}
+  void setCurrent(int number) override { mCurrent = number; }
+  void setTotal(int count) override { mTotal = count; }
+  std::string currentMessage() const override { return mMessage; }
+  float fraction() const override { return mFraction; }
+  bool isDone() const override { return false; }
+  int current() const override { return mCurrent; }
+  int total() const override { return mTotal; }
+
+ private:
+  PackThreadContext& mContext;
+  int mInSource;
+  std::string mOnMessage;
+  std::string mMessage;
+  float mFraction = 0.f;
+  int mCurrent = 0;
+  int mTotal = 0;
+};
+
+// A cancel ends the job as a failure and loses nothing: a source done before it stays whole, the
+// one it meets (replacing an older result) leaves that as it was, later ones are not begun, and
+// no work in progress is left behind.
+TEST_F(PackJobsTest, ACancelKeepsWhatWasDoneAndLeavesAReplacedTargetAsItWas) {
+  for (const char* name : {"A", "B", "C"}) {
+    const std::string text = std::string(name) + " ";
+    trx_test::writeFile(mTemp / "sets" / name / "one.txt", text + "1");
+    trx_test::writeFile(mTemp / "sets" / name / "two.txt", text + "2");
+    trx_test::writeFile(mTemp / "sets" / name / "three.txt", text + "3");
+    trx_test::makeZip(
+        mTemp / "zips" / (std::string(name) + ".zip"),
+        {{"one.txt", text + "1"}, {"two.txt", text + "2"}, {"three.txt", text + "3"}});
+  }
+  const struct {
+    const char* name;
+    bool packing;
+    int inSource;           // cancelled once this source's first entry is done (0: never)
+    const char* onMessage;  // or once this message is shown
+  } cases[] = {
+      {"pack, inside the replacing source", true, 2, ""},
+      {"pack, after the first source", true, 0, "soundset 'A' packed"},
+      {"unpack, inside the replacing source", false, 2, ""},
+      {"unpack, after the first source", false, 0, "soundset 'A' unpacked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = mTemp / "out";
+    fs::remove_all(out);
+    auto context = decided(PackThreadContext::kReplace);
+    CancellingProgress progress(*context, c.inSource, c.onMessage);
+    PackJobCounts counts;
+    if (c.packing) {
+      trx_test::writeFile(out / "B.zip", "the older archive");
+      EXPECT_FALSE(packFolders(kKindZip, {mTemp / "sets/A", mTemp / "sets/B", mTemp / "sets/C"},
+                               out, true, progress, *context, &counts));
+      EXPECT_EQ(trx_test::runCommand({"unzip", "-tq", (out / "A.zip").string()}).exitCode, 0);
+      EXPECT_EQ(trx_test::readFile(out / "B.zip"), "the older archive");
+      EXPECT_EQ(trx_test::listTree(out), (std::vector<std::string>{"A.zip", "B.zip"}));
+    } else {
+      trx_test::writeFile(out / "B/older.txt", "the older set");
+      EXPECT_FALSE(
+          unpackArchives({mTemp / "zips/A.zip", mTemp / "zips/B.zip", mTemp / "zips/C.zip"}, out,
+                         true, progress, *context, &counts));
+      EXPECT_EQ(trx_test::readFile(out / "A/three.txt"), "A 3");
+      EXPECT_EQ(trx_test::listTree(out),
+                (std::vector<std::string>{"A", "A/one.txt", "A/three.txt", "A/two.txt", "B",
+                                          "B/older.txt"}));
+      EXPECT_EQ(trx_test::readFile(out / "B/older.txt"), "the older set");
+    }
+    EXPECT_FALSE(fs::exists(mTemp / "Trash/files")) << "nothing replaced went to the Trash";
+  }
+}
+
 }  // namespace
 }  // namespace pack_jobs_test_cpp

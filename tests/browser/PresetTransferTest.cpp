@@ -197,6 +197,43 @@ TEST_F(TransferTest, ReplaceTrashesTheOldItemOnlyOnceTheNewOneIsInPlace) {
   EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name = 'Deep';"), 1);
 }
 
+// "Replace" when the recycle bin refuses the old item: the old one stays with its row and mark,
+// and what is dropped lands beside it under a numbered name, for a copy and for a move alike.
+TEST_F(TransferTest, ReplaceTheRecycleBinRefusesKeepsBothItems) {
+  ModulePresetList& l = attachList();
+  PresetFSFolder bassFolder("Bass", local() / "Bass");
+  const std::string oldBytes = readFileText(local() / "Bass/Deep.qvp");
+  const std::string newBytes = readFileText(local() / "Keys/Deep.qvp");
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Bass/Deep.qvp"}, 2), 1);
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Deep.qvp"}, 4), 1);
+  AM_Platform::FakeRecycleBin refusing;
+  refusing.failWith(std::make_error_code(std::errc::permission_denied));
+  AM_Platform::installRecycleBin(&refusing);
+  const struct {
+    const char* name;
+    bool moving;
+    fs::path landed;
+  } cases[] = {
+      {"copy", false, local() / "Bass/Deep 2.qvp"},
+      {"move", true, local() / "Bass/Deep 3.qvp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.queueButton(kReplace);
+    const std::vector<fs::path> sources{local() / "Keys/Deep.qvp"};
+    EXPECT_TRUE(c.moving ? l.moveItems(sources, bassFolder) : l.copyItems(sources, bassFolder));
+    EXPECT_EQ(readFileText(local() / "Bass/Deep.qvp"), oldBytes);
+    EXPECT_EQ(markOf(local() / "Bass/Deep.qvp"), "2");
+    EXPECT_EQ(readFileText(c.landed), newBytes);
+    EXPECT_EQ(markOf(c.landed), "4");
+    EXPECT_EQ(fs::exists(local() / "Keys/Deep.qvp"), !c.moving);
+  }
+  EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "gone");
+  for (const auto& entry : fs::directory_iterator(local() / "Bass"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  AM_Platform::installRecycleBin(&trash);
+}
+
 // File operations that fail tell the user: a move and a copy into a folder that vanished, a
 // delete the recycle bin refuses (a preset and a folder), a folder rename the system refuses (no
 // write permission). Nothing is lost: the files and their rows stay.
