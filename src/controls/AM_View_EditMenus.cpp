@@ -65,11 +65,10 @@ void copyText(char* out, std::size_t size, const char* text) {
 
 // One change made through a field: the bytes of its target in the client before and after
 // (an integer, a float, a bool or a text). The client's own name is restored through the client.
-class FieldUndo : public AM_UndoObject {
+class FieldUndo : public AM_ControlBeforeAfterUndo<std::string> {
  public:
   FieldUndo(AM_ViewControl* client, void* target, std::size_t size, bool text, const char* property)
-      : AM_UndoObject("Change Setting"),
-        mClient(client),
+      : AM_ControlBeforeAfterUndo("Change Setting", client),
         mTarget(target),
         mSize(size),
         mText(text) {
@@ -80,11 +79,6 @@ class FieldUndo : public AM_UndoObject {
     mAfter = read();
     return mAfter != mBefore;
   }
-  void undo() override { write(mBefore); }
-  void redo() override { write(mAfter); }
-  void appendControls(std::vector<const AM_ViewControl*>& out) const override {
-    out.push_back(mClient);
-  }
   const void* target() const { return mTarget; }
 
  private:
@@ -92,24 +86,22 @@ class FieldUndo : public AM_UndoObject {
     if (mText) return std::string(static_cast<const char*>(mTarget));
     return std::string(static_cast<const char*>(mTarget), mSize);
   }
-  void write(const std::string& bytes) {
-    if (mText && mTarget == mClient->getName()) {
-      mClient->setName(bytes.c_str());
+  void restore(const std::string& bytes) override {
+    if (mText && mTarget == mControl->getName()) {
+      mControl->setName(bytes.c_str());
     } else if (mText) {
       copyText(static_cast<char*>(mTarget), mSize, bytes.c_str());
     } else {
       std::memcpy(mTarget, bytes.data(), std::min(mSize, bytes.size()));
     }
-    if (mProperty[0]) mClient->readExtraProperty(mProperty, 0, nullptr);
-    mClient->invalidate();
+    if (mProperty[0]) mControl->readExtraProperty(mProperty, 0, nullptr);
+    mControl->invalidate();
   }
 
-  AM_ViewControl* mClient;
   void* mTarget;
   std::size_t mSize;
   bool mText;
   char mProperty[32] = {};
-  std::string mBefore, mAfter;
 };
 
 }  // namespace
