@@ -6,6 +6,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -589,10 +590,11 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
       return true;
     }
     if (kind == kKindAttachPane) {
-      const auto* pane =
-          reinterpret_cast<const AM_ViewControl*>(static_cast<std::uintptr_t>(item->dataA));
-      mClientPane = pane ? pane->getName() : "";
-      invalidate();
+      // The menu may outlive a pane: only a pane still in the tree is taken.
+      if (const AM_ViewControl* pane = AM_ControlChoice::chosen(viewParts(), *item, "Pane")) {
+        mClientPane = pane->getName();
+        invalidate();
+      }
       return true;
     }
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
@@ -643,15 +645,8 @@ bool AM_View_Display::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   addFontMenuItems();
-  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t panes = viewParts()->menus().addSubMenu(0, "Attach Pane", 0, false);
-  // The panes of the editor, each as an item carrying the pane.
-  std::vector<AM_ViewControl*> found;
-  if (AM_ViewControl* root = viewParts()->tree().getRoot()) root->collectByTypeName(found, "Pane");
-  for (AM_ViewControl* pane : found)
-    viewParts()->menus().addMenuItem(
-        panes, AM_MenuCommand::encode(kKindAttachPane, 0), pane->getName(), 0,
-        AM_ViewMenuItem::checkedIf(pane == clientPane()), displayAsData(pane));
+  AM_ControlChoice::addAttachMenu(*viewParts(), "Attach Pane",
+                                  AM_MenuCommand::encode(kKindAttachPane, 0), "Pane", clientPane());
   viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   viewParts()->menus().addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 1), "iterate", 0,
                                    AM_ViewMenuItem::checkedIf(mIterate != 0), 0);
