@@ -80,7 +80,7 @@ bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int
     for (std::int32_t i = 0; i < 2; ++i) {
       if (mLinkMenus[i] <= 0 || item->submenu() != mLinkMenus[i]) continue;
       // The offered control may have gone while the menu was open: it must still be in the tree.
-      auto* offered = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
+      auto* offered = item->dataPointer<AM_ViewControl>();
       if (findInEditor(item->text.c_str()) != offered) return true;
       setLinked(i, offered);
       AM_STD::debugPrintf("linked control %d: %s", i + 1, offered->getName());

@@ -51,9 +51,6 @@ constexpr std::int32_t kMaxSiblings = 7;
 
 // Values come from presets and hosts too: NaN and huge values are defined here.
 std::int32_t displayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
-std::uint64_t displayAsData(const void* p) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
-}
 
 // A sibling's title: a numbering prefix ("Osc #1 ") goes when text follows it.
 std::string siblingTitle(const char* longName) {
@@ -500,7 +497,7 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
       text[31] = 0;
       viewParts()->menus().addMenuItem(
           sub, AM_MenuCommand::encode(kKindValue, v - std::int32_t(s->minValue)), text, 0,
-          AM_ViewMenuItem::checkedIf(v == current), displayAsData(s));
+          AM_ViewMenuItem::checkedIf(v == current), AM_ViewMenuItem::dataOf(s));
     }
   }
   return added;
@@ -603,8 +600,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
   AM_View_Interface* provider = viewInterface();
   if (ownerTag != 0 || kind != kKindValue || !p || !provider || !mViewMan)
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const auto* alien =
-      reinterpret_cast<const ParameterInfo*>(static_cast<std::uintptr_t>(item->dataA));
+  const auto* alien = item->dataPointer<const ParameterInfo>();
   if (alien && alien != p) {
     AM_STD::debugPrintf("Display sets alien parameter!");
     const float v = float(index) + alien->minValue;

@@ -51,10 +51,6 @@ constexpr std::uint32_t kPasteColourCommand = AM_MenuCommand::own(2);
 // The design menu's own command "iterate".
 constexpr std::uint32_t kIterateCommand = AM_MenuCommand::own(1);
 
-std::uint64_t editMenusAsData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
 // Copies at most size - 1 characters and the NUL (a longer text is cut).
 void copyText(char* out, std::size_t size, const char* text) {
   if (size == 0) return;
@@ -546,7 +542,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
       else
         std::snprintf(text, sizeof text, "Paste Copied");
       v.menus().addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex), text, 0,
-                            0, editMenusAsData(graphic));
+                            0, AM_ViewMenuItem::dataOf(graphic));
       v.menus().buildGraphicsMenu(
           std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex)), 0);
       break;
@@ -579,7 +575,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
           continue;
         v.menus().addMenuItem(
             0, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, mIndex), p->longName, 0,
-            AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), editMenusAsData(p));
+            AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), AM_ViewMenuItem::dataOf(p));
       }
       break;
     }
