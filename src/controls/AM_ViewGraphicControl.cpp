@@ -12,6 +12,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlChoice.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_FilterEffectNames.h"
 #include "AM_Format.h"
@@ -239,9 +240,7 @@ AM_Rect AM_ViewGraphicControl::bottomStripRect() const {
 std::int32_t AM_ViewGraphicControl::cellAt(const AM_Rect& strip, std::int32_t count,
                                            const AM_Point& point) {
   if (count <= 0 || strip.width <= 0.0f) return -1;
-  if (point.x < strip.x || point.x >= strip.x + strip.width || point.y < strip.y ||
-      point.y >= strip.y + strip.height)
-    return -1;
+  if (!rectContainsPointHalfOpen(strip, point)) return -1;
   const std::int32_t cell = std::int32_t((point.x - strip.x) / (strip.width / float(count)));
   return std::clamp(cell, 0, count - 1);
 }

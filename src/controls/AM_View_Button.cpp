@@ -68,14 +68,6 @@ constexpr std::uint32_t fourCharacters(const char (&text)[5]) {
 constexpr std::uint32_t kWeb = fourCharacters("_web");
 constexpr std::uint32_t kLink = fourCharacters("_lnk");
 
-std::uint64_t buttonAsData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-template <typename T>
-T* fromData(const AM_ViewMenuItem* item) {
-  return item ? reinterpret_cast<T*>(std::uintptr_t(item->dataA)) : nullptr;
-}
-
 // An integer of a float without undefined behaviour for huge or NaN values.
 std::int64_t buttonTruncated(float value) {
   if (!std::isfinite(value)) return 0;
@@ -463,9 +455,10 @@ bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
     if (!port.valueToString) port.valueToString = registrar->findValueToString("generic");
     for (AM_Tree* node = registrar->firstValueToString(); node; node = node->nextSibling())
       if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
-        v.menus().addMenuItem(
-            formatters, AM_MenuCommand::encode(kKindChoice, 1), formatter->getName(), 0,
-            AM_ViewMenuItem::checkedIf(formatter == port.valueToString), buttonAsData(formatter));
+        v.menus().addMenuItem(formatters, AM_MenuCommand::encode(kKindChoice, 1),
+                              formatter->getName(), 0,
+                              AM_ViewMenuItem::checkedIf(formatter == port.valueToString),
+                              AM_ViewMenuItem::dataOf(formatter));
   }
   return open ? v.menus().showMenu() : true;
 }
@@ -535,11 +528,12 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
   const auto [kind, number] = AM_MenuCommand::decode(item->value);
   if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag) {
     if (kind == kKindCommand && number == 1) {
-      if (const auto* command = fromData<const AM_ViewCommand>(item)) mActionId = command->code;
+      if (const auto* command = item->dataPointer<const AM_ViewCommand>())
+        mActionId = command->code;
       return true;
     }
     if (kind == kKindCommand && number == 2) {
-      if (auto* action = fromData<View_ButtonAction>(item)) {
+      if (auto* action = item->dataPointer<View_ButtonAction>()) {
         if (isAttached(action))
           detachAction(action);
         else
@@ -553,9 +547,9 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
     }
     if (kind == kKindChoice) {
       if (number == 0)
-        attachClientPane(fromData<AM_ViewControl>(item));
+        attachClientPane(item->dataPointer<AM_ViewControl>());
       else
-        mPorts[kValuePort].valueToString = fromData<AM_ValueToStringObject>(item);
+        mPorts[kValuePort].valueToString = item->dataPointer<AM_ValueToStringObject>();
       invalidate();
       return true;
     }

@@ -41,10 +41,6 @@ constexpr std::int32_t kFieldsPerRow = 5;
 constexpr float kFieldSpacing = 18.0f;
 constexpr std::int32_t kMaxSkips = 300;
 
-std::uint64_t colourViewAsData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
 bool isImmutable(const AM_Colour* colour) { return !colour->includeInSetup(); }
 
 // Depth first: the colour, its elements, then the colours after it.
@@ -193,7 +189,7 @@ void AM_View_ColourView::receive(AM_Object* sender, std::int32_t code, std::int3
       AM_STD::debugPrintf("Colour: %s", colour->getName());
       if (!isImmutable(colour) && !colour->isElement()) {
         viewParts()->menus().addMenuItem(0, kChooseColour, colour->getName(), 0, 0,
-                                         colourViewAsData(colour));
+                                         AM_ViewMenuItem::dataOf(colour));
         AM_STD::debugPrintf("Mutable!");
       }
       return;
@@ -306,7 +302,7 @@ bool AM_View_ColourView::performEditMenuCommand(const AM_Point& point, std::int3
   AM_Colour* chosenColour = nullptr;
   switch (word) {
     case kChooseColour:
-      chosenColour = reinterpret_cast<AM_Colour*>(std::uintptr_t(item->dataA));
+      chosenColour = item->dataPointer<AM_Colour>();
       if (!chosenColour) {
         chosenColour = new AM_Colour(graphicsRegistry(), nullptr);
         if (!viewParts()->graphics().addColour(chosenColour))

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_Context.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -28,10 +29,6 @@ const char kControlLinkGraphicNames[2][32] = {"ControlLinkBackground", "ControlL
 
 AM_Point mirrored(const AM_Point& point, const AM_Point& about) {
   return {2 * about.x - point.x, 2 * about.y - point.y};
-}
-
-bool contains(const AM_Rect& r, const AM_Point& p) {
-  return p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height;
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ bool AM_View_ControlLink::performEditMenuCommand(const AM_Point& point, std::int
     for (std::int32_t i = 0; i < 2; ++i) {
       if (mLinkMenus[i] <= 0 || item->submenu() != mLinkMenus[i]) continue;
       // The offered control may have gone while the menu was open: it must still be in the tree.
-      auto* offered = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
+      auto* offered = item->dataPointer<AM_ViewControl>();
       if (findInEditor(item->text.c_str()) != offered) return true;
       setLinked(i, offered);
       AM_STD::debugPrintf("linked control %d: %s", i + 1, offered->getName());
@@ -104,8 +101,8 @@ void AM_View_ControlLink::getMidiAssignedParameters(std::vector<const ParameterI
 
 bool AM_View_ControlLink::onModulationSpot(AM_ViewControl* control, const AM_Point& point) {
   auto* client = dynamic_cast<AM_View_ModClient*>(control);
-  return client && contains(*client->getBounds(), point) && client->isVisible(false) &&
-         client->isInMatrixSpot(point);
+  return client && rectContainsPointHalfOpen(*client->getBounds(), point) &&
+         client->isVisible(false) && client->isInMatrixSpot(point);
 }
 
 void AM_View_ControlLink::decideSkips(const AM_Point& point) {
@@ -125,7 +122,7 @@ bool AM_View_ControlLink::mouseDown(const AM_Point& point, std::uint32_t modifie
     mRightClick = true;
     if (mForwardRightClick) {
       for (AM_ViewControl* c : {mLinked1, mLinked2})
-        if (c && contains(*c->getBounds(), point)) {
+        if (c && rectContainsPointHalfOpen(*c->getBounds(), point)) {
           c->mouseDown(point, modifiers);
           invalidate();
           mRightClick = false;

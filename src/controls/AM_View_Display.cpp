@@ -6,6 +6,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -50,9 +51,6 @@ constexpr std::int32_t kMaxSiblings = 7;
 
 // Values come from presets and hosts too: NaN and huge values are defined here.
 std::int32_t displayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
-std::uint64_t displayAsData(const void* p) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
-}
 
 // A sibling's title: a numbering prefix ("Osc #1 ") goes when text follows it.
 std::string siblingTitle(const char* longName) {
@@ -499,7 +497,7 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
       text[31] = 0;
       viewParts()->menus().addMenuItem(
           sub, AM_MenuCommand::encode(kKindValue, v - std::int32_t(s->minValue)), text, 0,
-          AM_ViewMenuItem::checkedIf(v == current), displayAsData(s));
+          AM_ViewMenuItem::checkedIf(v == current), AM_ViewMenuItem::dataOf(s));
     }
   }
   return added;
@@ -589,10 +587,11 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
       return true;
     }
     if (kind == kKindAttachPane) {
-      const auto* pane =
-          reinterpret_cast<const AM_ViewControl*>(static_cast<std::uintptr_t>(item->dataA));
-      mClientPane = pane ? pane->getName() : "";
-      invalidate();
+      // The menu may outlive a pane: only a pane still in the tree is taken.
+      if (const AM_ViewControl* pane = AM_ControlChoice::chosen(viewParts(), *item, "Pane")) {
+        mClientPane = pane->getName();
+        invalidate();
+      }
       return true;
     }
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
@@ -601,8 +600,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
   AM_View_Interface* provider = viewInterface();
   if (ownerTag != 0 || kind != kKindValue || !p || !provider || !mViewMan)
     return AM_View_FontControl::performEditMenuCommand(point, ownerTag, chosen, item);
-  const auto* alien =
-      reinterpret_cast<const ParameterInfo*>(static_cast<std::uintptr_t>(item->dataA));
+  const auto* alien = item->dataPointer<const ParameterInfo>();
   if (alien && alien != p) {
     AM_STD::debugPrintf("Display sets alien parameter!");
     const float v = float(index) + alien->minValue;
@@ -643,15 +641,8 @@ bool AM_View_Display::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   beginDesignMenu(point, open);
   addFontMenuItems();
-  viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t panes = viewParts()->menus().addSubMenu(0, "Attach Pane", 0, false);
-  // The panes of the editor, each as an item carrying the pane.
-  std::vector<AM_ViewControl*> found;
-  if (AM_ViewControl* root = viewParts()->tree().getRoot()) root->collectByTypeName(found, "Pane");
-  for (AM_ViewControl* pane : found)
-    viewParts()->menus().addMenuItem(
-        panes, AM_MenuCommand::encode(kKindAttachPane, 0), pane->getName(), 0,
-        AM_ViewMenuItem::checkedIf(pane == clientPane()), displayAsData(pane));
+  AM_ControlChoice::addAttachMenu(*viewParts(), "Attach Pane",
+                                  AM_MenuCommand::encode(kKindAttachPane, 0), "Pane", clientPane());
   viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   viewParts()->menus().addMenuItem(0, AM_MenuCommand::encode(kKindToggle, 1), "iterate", 0,
                                    AM_ViewMenuItem::checkedIf(mIterate != 0), 0);

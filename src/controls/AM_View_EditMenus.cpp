@@ -51,10 +51,6 @@ constexpr std::uint32_t kPasteColourCommand = AM_MenuCommand::own(2);
 // The design menu's own command "iterate".
 constexpr std::uint32_t kIterateCommand = AM_MenuCommand::own(1);
 
-std::uint64_t editMenusAsData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
 // Copies at most size - 1 characters and the NUL (a longer text is cut).
 void copyText(char* out, std::size_t size, const char* text) {
   if (size == 0) return;
@@ -65,11 +61,10 @@ void copyText(char* out, std::size_t size, const char* text) {
 
 // One change made through a field: the bytes of its target in the client before and after
 // (an integer, a float, a bool or a text). The client's own name is restored through the client.
-class FieldUndo : public AM_UndoObject {
+class FieldUndo : public AM_ControlBeforeAfterUndo<std::string> {
  public:
   FieldUndo(AM_ViewControl* client, void* target, std::size_t size, bool text, const char* property)
-      : AM_UndoObject("Change Setting"),
-        mClient(client),
+      : AM_ControlBeforeAfterUndo("Change Setting", client),
         mTarget(target),
         mSize(size),
         mText(text) {
@@ -80,11 +75,6 @@ class FieldUndo : public AM_UndoObject {
     mAfter = read();
     return mAfter != mBefore;
   }
-  void undo() override { write(mBefore); }
-  void redo() override { write(mAfter); }
-  void appendControls(std::vector<const AM_ViewControl*>& out) const override {
-    out.push_back(mClient);
-  }
   const void* target() const { return mTarget; }
 
  private:
@@ -92,24 +82,22 @@ class FieldUndo : public AM_UndoObject {
     if (mText) return std::string(static_cast<const char*>(mTarget));
     return std::string(static_cast<const char*>(mTarget), mSize);
   }
-  void write(const std::string& bytes) {
-    if (mText && mTarget == mClient->getName()) {
-      mClient->setName(bytes.c_str());
+  void restore(const std::string& bytes) override {
+    if (mText && mTarget == mControl->getName()) {
+      mControl->setName(bytes.c_str());
     } else if (mText) {
       copyText(static_cast<char*>(mTarget), mSize, bytes.c_str());
     } else {
       std::memcpy(mTarget, bytes.data(), std::min(mSize, bytes.size()));
     }
-    if (mProperty[0]) mClient->readExtraProperty(mProperty, 0, nullptr);
-    mClient->invalidate();
+    if (mProperty[0]) mControl->readExtraProperty(mProperty, 0, nullptr);
+    mControl->invalidate();
   }
 
-  AM_ViewControl* mClient;
   void* mTarget;
   std::size_t mSize;
   bool mText;
   char mProperty[32] = {};
-  std::string mBefore, mAfter;
 };
 
 }  // namespace
@@ -554,7 +542,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
       else
         std::snprintf(text, sizeof text, "Paste Copied");
       v.menus().addMenuItem(0, AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex), text, 0,
-                            0, editMenusAsData(graphic));
+                            0, AM_ViewMenuItem::dataOf(graphic));
       v.menus().buildGraphicsMenu(
           std::int32_t(AM_MenuCommand::encode(AM_MenuCommand::kSetGraphic, mIndex)), 0);
       break;
@@ -587,7 +575,7 @@ void AM_View_EditMenus::showSlotMenu(const AM_Point& point) {
           continue;
         v.menus().addMenuItem(
             0, AM_MenuCommand::encode(AM_MenuCommand::kConnectPort, mIndex), p->longName, 0,
-            AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), editMenusAsData(p));
+            AM_ViewMenuItem::checkedIf(bound && bound->parameter == p), AM_ViewMenuItem::dataOf(p));
       }
       break;
     }

@@ -121,8 +121,7 @@ void AM_View_FontControl::addFontMenuItems() {
 }
 
 bool AM_View_FontControl::performFontMenuCommand(const AM_ViewMenuItem& item) {
-  return mFontPart.performMenuCommand(
-      item.value, reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.dataA)));
+  return mFontPart.performMenuCommand(item.value, item.dataPointer<void>());
 }
 
 bool AM_View_FontControl::buildEditMenu(const AM_Point& point, bool open) {

@@ -164,12 +164,6 @@ bool AM_View_GSwitch::performEditMenuCommand(const AM_Point& point, std::int32_t
   }
 }
 
-bool AM_View_GSwitch::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  return open ? viewParts()->menus().showMenu() : true;
-}
-
 void AM_View_GSwitch::draw(AM_Context* context) {
   if (!context) return;
   const AM_Rect& b = mBounds;

@@ -34,7 +34,6 @@ class AM_View_GSwitch : public AM_ViewControl {
   bool mouseWheel(float amount, std::uint32_t modifiers) override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
 
   // The size of row k (1..14): 0.7 .. 2.0.

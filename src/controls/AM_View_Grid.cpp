@@ -354,7 +354,7 @@ bool AM_View_Grid::performEditMenuCommand(const AM_Point& point, std::int32_t ow
       return performCellCommand(AM_MenuCommand::decode(word).argument, std::int32_t(item->dataA));
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
         AM_MenuCommand::decode(word).kind == AM_MenuCommand::kChooseData) {
-      auto* chosenControl = reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA));
+      auto* chosenControl = item->dataPointer<AM_ViewControl>();
       const char* type = chosenControl ? chosenControl->getTypeName() : nullptr;
       if (!chosenControl) {
         mClientRack = mClientPane = nullptr;

@@ -351,8 +351,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       const float value = float(i);
       provider->getParameterValueText(p->ParamID, &value, text);
       v.menus().addMenuItem(submenu, AM_MenuCommand::encode(kKindParameter, i), text, 0,
-                            AM_ViewMenuItem::checkedIf(i == current),
-                            std::uint64_t(reinterpret_cast<std::uintptr_t>(p)));
+                            AM_ViewMenuItem::checkedIf(i == current), AM_ViewMenuItem::dataOf(p));
     }
   };
   if (!AM_ViewControl::findControlByName(v.tree().getRoot(), "MidiLearnPane")) {
@@ -368,7 +367,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
                               on ? AM_MenuCommand::encode(kKindParameter, 0)
                                  : AM_MenuCommand::encode(kKindParameter, 1),
                               "Show Midi pages", 0, AM_ViewMenuItem::checkedIf(on),
-                              std::uint64_t(reinterpret_cast<std::uintptr_t>(pages)));
+                              AM_ViewMenuItem::dataOf(pages));
       }
       separator();
       added = true;
@@ -467,8 +466,7 @@ bool AM_View_InfoDisplay::performEditMenuCommand(const AM_Point& point, std::int
     return true;
   }
   if (ownerTag == 0 && kind == kKindParameter && mViewMan) {
-    const auto* p =
-        reinterpret_cast<const ParameterInfo*>(static_cast<std::uintptr_t>(item->dataA));
+    const auto* p = item->dataPointer<const ParameterInfo>();
     AM_View_Interface* provider = viewParts()->values();
     if (p && provider) {
       viewParts()->undos().pushParameterUndo(*p);

@@ -88,10 +88,9 @@ BlendScope::~BlendScope() {
 void offerLink(AM_ViewControl& control, std::int32_t submenu, void* linked) {
   AM_IViewParts* viewMan = control.viewParts();
   if (!viewMan || (control.getFlags() & AM_ViewControl::kFlagDisposed)) return;
-  viewMan->menus().addMenuItem(submenu,
-                               AM_MenuCommand::encode(AM_MenuCommand::kChooseData, submenu),
-                               control.getName(), 0, AM_ViewMenuItem::checkedIf(linked == &control),
-                               std::uint64_t(reinterpret_cast<std::uintptr_t>(&control)));
+  viewMan->menus().addMenuItem(
+      submenu, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, submenu), control.getName(), 0,
+      AM_ViewMenuItem::checkedIf(linked == &control), AM_ViewMenuItem::dataOf(&control));
 }
 
 void addValueToStringMenu(AM_ViewControl& control) {
@@ -106,7 +105,7 @@ void addValueToStringMenu(AM_ViewControl& control) {
        f = dynamic_cast<AM_ValueToStringObject*>(f->nextSibling()))
     viewMan->menus().addMenuItem(sub, AM_MenuCommand::kChooseData, f->getName(), 0,
                                  AM_ViewMenuItem::checkedIf(port->valueToString == f),
-                                 std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
+                                 AM_ViewMenuItem::dataOf(f));
 }
 
 bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item) {
@@ -117,7 +116,7 @@ bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item) {
   // Only a formatter the registrar keeps is taken: the item's data is checked against the list.
   for (AM_ValueToStringObject* f = registrar->firstValueToString(); f;
        f = dynamic_cast<AM_ValueToStringObject*>(f->nextSibling()))
-    if (std::uint64_t(reinterpret_cast<std::uintptr_t>(f)) == item.dataA) {
+    if (AM_ViewMenuItem::dataOf(f) == item.dataA) {
       port->valueToString = f;
       control.invalidate();
       return true;

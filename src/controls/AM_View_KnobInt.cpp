@@ -241,13 +241,9 @@ bool AM_View_KnobInt::performEditMenuCommand(const AM_Point& point, std::int32_t
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   const AM_MenuCommand command = AM_MenuCommand::decode(item->value);
   const auto [kind, argument] = command;
-  const ParameterInfo* p = getParamInfo(0);
-  if (kind == AM_MenuCommand::kOwn && mViewMan && p) {
-    if (argument == 200) viewParts()->midiLearn().midiLearnParameter(p);
-    if (argument == 201) viewParts()->midiLearn().midiUnlearnParameter(p);
-  }
   if (kind != AM_MenuCommand::kChooseIndex)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
+  const ParameterInfo* p = getParamInfo(0);
   float v = float(argument);
   if (p && valueKind(p->valueType) == k_int) v += p->minValue;
   if (p && valueKind(p->valueType) == k_target && command.signedArgument() == -1) v = -1.0f;

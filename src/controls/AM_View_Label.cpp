@@ -596,7 +596,7 @@ bool AM_View_Label::performEditMenuCommand(const AM_Point& point, std::int32_t o
       textChanged();
       return true;
     }
-    if (mFont.performMenuCommand(item->value, reinterpret_cast<void*>(item->dataA))) return true;
+    if (mFont.performMenuCommand(item->value, item->dataPointer<void>())) return true;
   }
   return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
 }

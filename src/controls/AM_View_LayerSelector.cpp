@@ -278,7 +278,7 @@ bool AM_View_LayerSelector::performEditMenuCommand(const AM_Point& point, std::i
         return true;
       }
       if (word == kLayerSelectorAttachCommand && item->dataA) {
-        attachPane(reinterpret_cast<AM_ViewControl*>(std::uintptr_t(item->dataA)), -1);
+        attachPane(item->dataPointer<AM_ViewControl>(), -1);
         invalidate();
         return true;
       }

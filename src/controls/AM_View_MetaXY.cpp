@@ -265,7 +265,7 @@ bool AM_View_MetaXY::buildEditMenu(const AM_Point& point, bool open) {
       v.menus().addMenuItem(
           sub, AM_MenuCommand::encode(AM_MenuCommand::kChooseData, index), f->getName(), 0,
           AM_ViewMenuItem::checkedIf(current && std::strcmp(current->getName(), f->getName()) == 0),
-          std::uint64_t(reinterpret_cast<std::uintptr_t>(f)));
+          AM_ViewMenuItem::dataOf(f));
   }
   return open ? v.menus().showMenu() : true;
 }
@@ -288,8 +288,7 @@ bool AM_View_MetaXY::performEditMenuCommand(const AM_Point& point, std::int32_t 
       mDisplayMode = index - 3;
       invalidate();
     } else if (kind == AM_MenuCommand::kChooseData && index >= 6 && item->dataA) {
-      mPorts[index < 10 ? 0 : 4].valueToString =
-          reinterpret_cast<AM_ValueToStringObject*>(std::uintptr_t(item->dataA));
+      mPorts[index < 10 ? 0 : 4].valueToString = item->dataPointer<AM_ValueToStringObject>();
       invalidate();
       return true;
     }

@@ -143,15 +143,3 @@ bool AM_View_Radio::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   setValue(hit.port, &value);
   return false;
 }
-
-bool AM_View_Radio::buildEditMenu(const AM_Point& point, bool open) {
-  if (!mViewMan) return false;
-  beginDesignMenu(point, open);
-  return open ? viewParts()->menus().showMenu() : true;
-}
-
-bool AM_View_Radio::performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag,
-                                           std::int32_t chosen, const AM_ViewMenuItem* item) {
-  if (chosen == 0) return true;
-  return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
-}

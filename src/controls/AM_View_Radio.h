@@ -26,9 +26,6 @@ class AM_View_Radio : public AM_ViewControl {
   void mouseDoubleClick(const AM_Point& point, std::uint32_t modifiers) override {
     mouseDown(point, modifiers);
   }
-  bool buildEditMenu(const AM_Point& point, bool open) override;
-  bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
-                              const AM_ViewMenuItem* item) override;
 
   // The rows of the bound ports (bits of their maxima), as the last draw or click counted them.
   std::int32_t rowCount();

@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_GraphicSetup.h"
 #include "AM_IViewParts.h"
@@ -215,9 +216,7 @@ void AM_View_ShapeView::receive(AM_Object* sender, std::int32_t code, std::int32
 
 bool AM_View_ShapeView::mouseDown(const AM_Point& point, std::uint32_t /*modifiers*/) {
   AM_Shape* shape = selectedShape();
-  if (shape && mParamCount > 0 && mStrip.width > 0.0f && point.x >= mStrip.x &&
-      point.x < mStrip.x + mStrip.width && point.y >= mStrip.y &&
-      point.y < mStrip.y + mStrip.height) {
+  if (shape && mParamCount > 0 && mStrip.width > 0.0f && rectContainsPointHalfOpen(mStrip, point)) {
     const auto cell = std::int32_t((point.x - mStrip.x) * float(mParamCount) / mStrip.width);
     mActiveParam = std::clamp(cell, 0, mParamCount - 1);
     mLastPoint = point;

@@ -58,11 +58,6 @@ const AM_ViewPreferenceDescription kIterativePreference = {
     kIterativeNames,
     4};
 
-template <class T>
-T* fromData(std::uint64_t data) {
-  return reinterpret_cast<T*>(std::uintptr_t(data));
-}
-
 }  // namespace
 
 const AM_ControlTraits AM_View_Slider::kTraits{.typeName = "Slider",
@@ -490,7 +485,7 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
         invalidate();
         return true;
       case kSliderAttachCommand:
-        if (item->dataA) mPaneSwitch.attachPane(fromData<AM_ViewControl>(item->dataA), -1);
+        if (item->dataA) mPaneSwitch.attachPane(item->dataPointer<AM_ViewControl>(), -1);
         invalidate();
         return true;
       default:

@@ -308,7 +308,7 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
       if (submenu < 0) submenu = v.menus().addSubMenu(add, module->displayName, 0, false);
       if (submenu < 0) break;
       v.menus().addMenuItem(submenu, snapshotDialCommand(kAddEntry), record->longName, 0, 0,
-                            std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
+                            AM_ViewMenuItem::dataOf(record));
     }
   }
   if (mEntryCount > 0) {
@@ -319,14 +319,14 @@ bool AM_View_SnapshotDial::buildEditMenu(const AM_Point& point, bool open) {
       if (!base) continue;
       if (remove > 0)
         v.menus().addMenuItem(remove, snapshotDialCommand(kRemoveEntry), base->longName, 0, 0,
-                              std::uint64_t(reinterpret_cast<std::uintptr_t>(base)));
+                              AM_ViewMenuItem::dataOf(base));
       const std::int32_t sub =
           alias > 0 ? v.menus().addSubMenu(alias, base->longName, 0, false) : -1;
       for (std::int32_t i = mBase[e]; sub > 0 && i < std::min(mBase[e] + 32, parameters); ++i)
         if (const ParameterInfo* record = parameterInfo(i))
           v.menus().addMenuItem(sub, snapshotDialCommand(kSetAliasBase + e), record->longName, 0,
                                 AM_ViewMenuItem::checkedIf(mAlias[e] == i),
-                                std::uint64_t(reinterpret_cast<std::uintptr_t>(record)));
+                                AM_ViewMenuItem::dataOf(record));
     }
   }
   return open ? v.menus().showMenu() : true;
@@ -337,7 +337,7 @@ bool AM_View_SnapshotDial::performEditMenuCommand(const AM_Point& point, std::in
                                                   const AM_ViewMenuItem* item) {
   if (item && AM_MenuCommand::isKind(item->value, AM_MenuCommand::kOwn)) {
     const std::int32_t n = AM_MenuCommand::decode(item->value).argument;
-    const auto* record = reinterpret_cast<const ParameterInfo*>(std::uintptr_t(item->dataA));
+    const auto* record = item->dataPointer<const ParameterInfo>();
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag && record) {
       if (n == kAddEntry && mEntryCount < kMaxEntries) {
         mBase[mEntryCount] = record->ParamID;

@@ -95,6 +95,6 @@ void LayerSelectionExtension::addAttachItems(AM_IViewParts& viewMan, std::int32_
       return;
     viewMan.menus().addMenuItem(submenu, command, control->getName(), 0,
                                 isAttached(control) ? AM_ViewMenuItem::kCheckedItem : 0,
-                                std::uint64_t(reinterpret_cast<std::uintptr_t>(control)));
+                                AM_ViewMenuItem::dataOf(control));
   });
 }

@@ -156,7 +156,7 @@ void View_ButtonActionClient::addButtonActionItems(AM_IViewParts& viewMan, std::
       listed.push_back(action);
       viewMan.menus().addMenuItem(submenu, AM_MenuCommand::own(2), action->name().c_str(), 0,
                                   AM_ViewMenuItem::checkedIf(isAttached(action)),
-                                  std::uint64_t(reinterpret_cast<std::uintptr_t>(action)));
+                                  AM_ViewMenuItem::dataOf(action));
     }
   });
 }

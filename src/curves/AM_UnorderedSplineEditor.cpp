@@ -7,6 +7,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
+#include "AM_ControlGeometry.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Graphic.h"
@@ -45,9 +46,6 @@ float pixelDistance(const AM_Point& a, const AM_Point& b) {
 }
 float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-bool contains(const AM_Rect& r, const AM_Point& p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
-}
 AM_Rect grown(const AM_Rect& r, float by) {
   return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
 }
@@ -163,7 +161,7 @@ void AM_UnorderedSplineEditor::setHandleFromPoint(const AM_Point& point, std::in
 
 std::int32_t AM_UnorderedSplineEditor::hitTest(const AM_Point& point) {
   const AM_Rect area = grown(curveArea(), 5.0f);
-  const bool inside = contains(area, point);
+  const bool inside = rectContainsPoint(area, point);
   const AM_Point inCurve = screenToCurve(point, 0);
   const std::int32_t last = mKnots.lastIndex();
   if (mHandlesShown && mHandleFilter != 2 && inside) {
@@ -212,7 +210,7 @@ std::int32_t AM_UnorderedSplineEditor::hitTest(const AM_Point& point) {
                       std::fabs(s.p3.x - s.p0.x), std::fabs(s.p3.y - s.p0.y) + 10.0f};
     SplineSegment seg;
     seg.setCubic(s);
-    if (contains(box, point)) {
+    if (rectContainsPoint(box, point)) {
       AM_STD::debugPrintf("SplineBounds.pointInside( inPoint ) %d", std::int32_t(i));
       AM_STD::debugPrintf("Indices: %d %d", a, b);
       const float t = seg.findTForX(point.x, 0.0f);
@@ -222,7 +220,7 @@ std::int32_t AM_UnorderedSplineEditor::hitTest(const AM_Point& point) {
         nearest = d, hit = true, mHoverA = a, mHoverB = b, mHoverT = t;
       }
     }
-    if (contains({box.x - 3.0f, box.y, box.width + 6.0f, box.height}, point)) {
+    if (rectContainsPoint({box.x - 3.0f, box.y, box.width + 6.0f, box.height}, point)) {
       AM_STD::debugPrintf("Vertical SplineBounds.pointInside( inPoint ) %d", std::int32_t(i));
       AM_STD::debugPrintf("Indices: %d %d", a, b);
       for (int j = 0; j <= 63; ++j) {
@@ -282,7 +280,7 @@ bool AM_UnorderedSplineEditor::mouseDown(const AM_Point& point, std::uint32_t mo
     invalidate();
     return true;
   }
-  if (contains(grown(curveArea(), 8.0f), point)) {
+  if (rectContainsPoint(grown(curveArea(), 8.0f), point)) {
     if (shift && control)
       mBandMode = kBandToggle;
     else if (shift)

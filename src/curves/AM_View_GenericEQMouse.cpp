@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ControlGeometry.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_IViewParts.h"
@@ -10,14 +11,6 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_GenericEQ.h"
 #include "ParameterInfo.h"
-
-namespace {
-
-bool insideGenericEQBox(const AM_Rect& r, const AM_Point& p) {
-  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
-}
-
-}  // namespace
 
 // --- geometry ---------------------------------------------------------------------------------
 
@@ -45,7 +38,7 @@ AM_Rect AM_View_GenericEQ_View::outputGainBox() const {
 
 std::int32_t AM_View_GenericEQ_View::bandAt(const AM_Point& point) const {
   for (std::int32_t band = 0; band < mBandCount; ++band)
-    if (insideGenericEQBox(handleBox(band), point)) return band;
+    if (rectContainsPoint(handleBox(band), point)) return band;
   return -1;
 }
 
@@ -67,7 +60,7 @@ bool AM_View_GenericEQ_View::mouseDown(const AM_Point& point, std::uint32_t modi
     mGrab = {point.x - c.x, point.y - c.y};
     return true;
   }
-  if (insideGenericEQBox(outputGainBox(), point)) {
+  if (rectContainsPoint(outputGainBox(), point)) {
     mDragTarget = mBandCount;
     return true;
   }

@@ -9,6 +9,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlChoice.h"
+#include "AM_ControlGeometry.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -123,11 +124,8 @@ void AM_View_MultiOrder::setVisible(bool visible, std::uint32_t layerMask, bool 
 }
 
 std::int32_t AM_View_MultiOrder::slotAt(const AM_Point& point) const {
-  for (std::int32_t i = 0; i < kSlots; ++i) {
-    const AM_Rect& r = mRects[i];
-    if (point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height)
-      return i;
-  }
+  for (std::int32_t i = 0; i < kSlots; ++i)
+    if (rectContainsPointHalfOpen(mRects[i], point)) return i;
   return -1;
 }
 

@@ -4,16 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_Modifiers.h"
 #include "AM_View_MultiStage.h"
 
 namespace {
-
-bool insideIconRect(const AM_Rect& r, const AM_Point& p) {
-  return r.width > 0.0f && p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y &&
-         p.y <= r.y + r.height;
-}
 
 float snappedToDivisions(float value, float divisions, float top) {
   return std::min(top, std::trunc(divisions * value + 0.5f) / divisions);
@@ -35,7 +31,8 @@ bool AM_View_MultiStage::mouseDown(const AM_Point& point, std::uint32_t modifier
 
   if (point.y > b.y + b.height - 14.0f) {
     for (std::int32_t i = 0; i < 3; ++i) {
-      if (!insideIconRect(iconRect(i), point)) continue;
+      const AM_Rect icon = iconRect(i);
+      if (!(icon.width > 0.0f && rectContainsPoint(icon, point))) continue;
       if (i != mEditMode) {
         mEditMode = i;
         storeModeAndCommit();

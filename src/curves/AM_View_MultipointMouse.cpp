@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_ControlGeometry.h"
 #include "AM_Modifiers.h"
 #include "AM_NearestPoint.h"
 #include "AM_View_MultiOrder.h"
@@ -64,9 +65,7 @@ void AM_View_Multipoint::pressTable(const AM_Point& point, std::uint32_t modifie
               : multipointHeld(modifiers, AM_Modifier::kControl) ? kLineSamples
                                                                  : kDrawSamples;
   const AM_Rect& a = mArea;
-  if (!(a.width > 0.0f) || point.x < a.x || point.x > a.x + a.width || point.y < a.y ||
-      point.y > a.y + a.height)
-    return;
+  if (!(a.width > 0.0f && rectContainsPoint(a, point))) return;
   const auto i = std::int32_t((point.x - a.x) * 127.0f / a.width);
   if (i < 0 || i > 127) return;
   mTables.w[mCurrentWave][i] = tableValueAt(point.y);
@@ -232,8 +231,7 @@ void AM_View_Multipoint::mouseUp(const AM_Point& point, std::uint32_t modifiers)
     const AM_Rect& r = mRubber;
     for (std::int32_t i = 0; i <= pointCount(); ++i) {
       const AM_Point p = pointPosition(i);
-      if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height)
-        mSelection[i >= pointCount() ? 0 : i] = 1;
+      if (rectContainsPoint(r, p)) mSelection[i >= pointCount() ? 0 : i] = 1;
     }
     recountSelection();
   } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_ControlChoice.h"
+#include "AM_ControlGeometry.h"
 #include "AM_CurveParts.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
@@ -278,8 +279,7 @@ std::int32_t AM_View_SegmentEnvelope::hitTestTool(const AM_Point& point,
                                                   std::int32_t segment) const {
   AM_Rect r;
   if (!mBlock->startsSegment(segment) || !segmentRect(segment, r)) return kNoTool;
-  if (point.x < r.x || point.x > r.x + r.width || point.y < r.y || point.y > r.y + r.height)
-    return kNoTool;
+  if (!rectContainsPoint(r, point)) return kNoTool;
   const Switches on = switches();
   if (on.levelHandles) {
     const auto inBand = [&](float level) {

@@ -49,6 +49,10 @@ bool rectContainsPoint(const AM_Rect& r, const AM_Point& p) {
   return r.x <= p.x && p.x <= r.x + r.width && r.y <= p.y && p.y <= r.y + r.height;
 }
 
+bool rectContainsPointHalfOpen(const AM_Rect& r, const AM_Point& p) {
+  return r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height;
+}
+
 bool rectContainsRect(const AM_Rect& outer, const AM_Rect& inner) {
   return inner.x >= outer.x && inner.y >= outer.y &&
          inner.x + inner.width <= outer.x + outer.width &&

@@ -44,6 +44,9 @@ void alignRectToRect(AM_Rect& rect, const AM_Rect& reference, std::int32_t code)
 bool rectsMeet(const AM_Rect& a, const AM_Rect& b);
 bool rectContainsPoint(const AM_Rect& rect, const AM_Point& point);
 bool rectContainsRect(const AM_Rect& outer, const AM_Rect& inner);
+// Half-open rectangles, for cells laid side by side: the left and top edges are inside, the right
+// and bottom ones belong to the next cell, so that no point lies in two cells.
+bool rectContainsPointHalfOpen(const AM_Rect& rect, const AM_Point& point);
 // rect becomes the smallest rectangle that holds both.
 void uniteRect(AM_Rect& rect, const AM_Rect& other);
 

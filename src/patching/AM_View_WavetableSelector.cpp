@@ -404,10 +404,6 @@ bool AM_View_WavetableSelector::performEditMenuCommand(const AM_Point& point, st
   }
 }
 
-bool AM_View_WavetableSelector::buildEditMenu(const AM_Point& point, bool open) {
-  return AM_ViewControl::buildEditMenu(point, open);
-}
-
 // --- timer, visibility, drawing -----------------------------------------------------------------
 
 void AM_View_WavetableSelector::timer() {

@@ -73,7 +73,6 @@ class AM_View_WavetableSelector : public AM_View_FontControl {
   void timer() override;
   bool performEditMenuCommand(const AM_Point& point, std::int32_t ownerTag, std::int32_t chosen,
                               const AM_ViewMenuItem* item) override;
-  bool buildEditMenu(const AM_Point& point, bool open) override;
   void draw(AM_Context* context) override;
 
   // A record for the file at the path relative to the "Wavetables" folder, set on the first

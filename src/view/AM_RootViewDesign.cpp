@@ -33,10 +33,6 @@ struct RootCommand {
   };
 };
 
-std::uint64_t asData(const void* pointer) {
-  return std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
 // The tool shortcuts: menu text and the key text they stand for ("@" alt, "\b" backspace).
 struct ToolItem {
   const char* text;
@@ -64,7 +60,7 @@ bool AM_RootView::buildEditMenu(const AM_Point& point, bool open) {
   for (const GridSpacing* row = kGridSpacings; row->value >= 0.0f; ++row)
     v.addMenuItem(spacing, AM_MenuCommand::own(RootCommand::kGridSpacing), row->label, 0,
                   AM_ViewMenuItem::checkedIf(std::int32_t(row->value) == mGridSpacing),
-                  asData(row));
+                  AM_ViewMenuItem::dataOf(row));
   v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToggleConstructionHistory),
                 "Construction History", 0, AM_ViewMenuItem::checkedIf(v.isPrototypeFollowEnabled()),
                 0);
@@ -76,7 +72,8 @@ bool AM_RootView::buildEditMenu(const AM_Point& point, bool open) {
   const std::int32_t cloning = v.addSubMenu(0, "Cloning", 0, false);
   for (std::int32_t i = 0; i < kCloningModes; ++i)
     v.addMenuItem(cloning, AM_MenuCommand::own(RootCommand::kCloningMode), kCloningModeNames[i], 0,
-                  AM_ViewMenuItem::checkedIf(v.getEditTool() == i), asData(kCloningModeNames[i]));
+                  AM_ViewMenuItem::checkedIf(v.getEditTool() == i),
+                  AM_ViewMenuItem::dataOf(kCloningModeNames[i]));
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   if (v.isEditMode()) {
     v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kSaveChanges), "save changes", 0, 0, 0);
@@ -87,10 +84,12 @@ bool AM_RootView::buildEditMenu(const AM_Point& point, bool open) {
   }
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   for (const ToolItem& tool : kTools)
-    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToolKey), tool.text, 0, 0, asData(tool.key));
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToolKey), tool.text, 0, 0,
+                  AM_ViewMenuItem::dataOf(tool.key));
   v.addMenuItem(0, 0, "-", 0, kSeparator, 0);
   for (const ToolItem& tool : kEditing)
-    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToolKey), tool.text, 0, 0, asData(tool.key));
+    v.addMenuItem(0, AM_MenuCommand::own(RootCommand::kToolKey), tool.text, 0, 0,
+                  AM_ViewMenuItem::dataOf(tool.key));
   return open ? v.showMenu() : true;
 }
 
@@ -101,7 +100,7 @@ bool AM_RootView::performEditMenuCommand(const AM_Point& point, std::int32_t own
   if (ownerTag != kDesignOwnerTag || command.kind != AM_MenuCommand::kOwn || !mViewMan)
     return AM_ViewControl::performEditMenuCommand(point, ownerTag, chosen, item);
   AM_ViewMan& v = *mViewMan;
-  const auto* data = reinterpret_cast<const void*>(std::uintptr_t(item->dataA));
+  const auto* data = item->dataPointer<const void>();
   switch (command.argument) {
     case RootCommand::kToggleGrid:
       mShowGrid = mShowGrid ? 0 : 1;

@@ -39,6 +39,12 @@ std::int32_t slotNamed(const char (*names)[32], std::int32_t count, const char* 
   return -1;
 }
 
+// A graphic slot holds a reference to its graphic; colours stay the registry's alone.
+void holdSlotItem(AM_Graphic* graphic) {
+  if (graphic) graphic->retain();
+}
+void holdSlotItem(AM_Colour* /*colour*/) {}
+
 }  // namespace
 
 AM_IViewParts* AM_ViewControl::viewParts() const { return mViewMan; }
@@ -523,29 +529,32 @@ AM_Colour* AM_ViewControl::getColour(std::int32_t slot) const {
   return slot >= 0 && slot < mColourSlotCount ? mColourSlots[slot] : nullptr;
 }
 
+AM_ViewControl* AM_ViewControl::selectionTakingSlots() const {
+  return isSelected() && mViewMan ? mViewMan->getSelection() : nullptr;
+}
+
+template <class Item>
+void AM_ViewControl::fillSlot(Item** slots, std::int32_t i, Item* item, std::int32_t followCode) {
+  slots[i] = item;
+  holdSlotItem(item);
+  invalidate();
+  if (followCode != 0 && mViewMan && mViewMan->isPrototypeFollowEnabled())
+    send(AM_ViewMessage::kGroupControls, followCode, i, item);
+}
+
 void AM_ViewControl::setGraphic(AM_Graphic* graphic, std::int32_t slot) {
   if (slot < 0 || slot >= mGraphicSlotCount) return;
-  if (isSelected() && mViewMan && mViewMan->getSelection()) {
-    mViewMan->getSelection()->setGraphicByName(graphic, mGraphicSlotNames[slot]);
-    return;
-  }
-  mGraphicSlots[slot] = graphic;
-  if (graphic) graphic->retain();
-  invalidate();
-  if (mViewMan && mViewMan->isPrototypeFollowEnabled())
-    send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeGraphicChanged, slot, graphic);
+  if (AM_ViewControl* selection = selectionTakingSlots())
+    selection->setGraphicByName(graphic, mGraphicSlotNames[slot]);
+  else
+    fillSlot(mGraphicSlots, slot, graphic, AM_ViewMessage::kPrototypeGraphicChanged);
 }
 
 void AM_ViewControl::setGraphicByName(AM_Graphic* graphic, const char* slotName) {
   for (AM_ViewControl* node = this; node; node = node->mDesign.nextSelected()) {
     const std::int32_t i = slotNamed(node->mGraphicSlotNames, node->mGraphicSlotCount, slotName);
-    if (i < 0) continue;
-    node->mGraphicSlots[i] = graphic;
-    if (graphic) graphic->retain();
-    node->invalidate();
-    if (mViewMan && mViewMan->isPrototypeFollowEnabled())
-      node->send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeGraphicChanged, i,
-                 graphic);
+    if (i >= 0)
+      node->fillSlot(node->mGraphicSlots, i, graphic, AM_ViewMessage::kPrototypeGraphicChanged);
   }
 }
 
@@ -556,22 +565,17 @@ void AM_ViewControl::setColour(AM_Colour* colour, std::int32_t slot) {
         "ignored. Still, please fix this!");
     return;
   }
-  if (isSelected() && mViewMan && mViewMan->getSelection()) {
-    mViewMan->getSelection()->setColourByName(colour, mColourSlotNames[slot]);
-    return;
-  }
-  mColourSlots[slot] = colour;
-  invalidate();
-  if (mViewMan && mViewMan->isPrototypeFollowEnabled())
-    send(AM_ViewMessage::kGroupControls, AM_ViewMessage::kPrototypeColourChanged, slot, colour);
+  if (AM_ViewControl* selection = selectionTakingSlots())
+    selection->setColourByName(colour, mColourSlotNames[slot]);
+  else
+    fillSlot(mColourSlots, slot, colour, AM_ViewMessage::kPrototypeColourChanged);
 }
 
 void AM_ViewControl::setColourByName(AM_Colour* colour, const char* slotName) {
+  // A colour set through the selection is not passed on to the followers.
   for (AM_ViewControl* node = this; node; node = node->mDesign.nextSelected()) {
     const std::int32_t i = slotNamed(node->mColourSlotNames, node->mColourSlotCount, slotName);
-    if (i < 0) continue;
-    node->mColourSlots[i] = colour;
-    node->invalidate();
+    if (i >= 0) node->fillSlot(node->mColourSlots, i, colour, 0);
   }
 }
 

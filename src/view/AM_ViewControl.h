@@ -650,6 +650,13 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   // Links child behind the last child (constant time through mLastChild).
   void linkAsLastChild(AM_ViewControl* child);
   bool qualifiesOver(const AM_ViewControl* candidate, bool inside) const;
+  // The selection that a slot change of this control goes to by slot name: the view manager's
+  // while this control is one of the selected; else null.
+  AM_ViewControl* selectionTakingSlots() const;
+  // Slot i takes the item (a graphic is retained) and the control redraws; with a follow code
+  // (message 43 or 44) its followers hear of it while prototype follow is on.
+  template <class Item>
+  void fillSlot(Item** slots, std::int32_t i, Item* item, std::int32_t followCode);
 
   AM_ViewControl* mLastChild = nullptr;  // a hint, checked before use
   const char* mTypeName = nullptr;

@@ -20,7 +20,7 @@ class AM_ViewManMenuBuilder : public AM_IMenuBuilder {
                    std::uint32_t flags, void* data) override {
     mMenus.addMenuItem(submenu, std::uint32_t(commandId), text, 0,
                        AM_ViewMenuItem::checkedIf((flags & kCheckedFlag) != 0),
-                       std::uint64_t(reinterpret_cast<std::uintptr_t>(data)));
+                       AM_ViewMenuItem::dataOf(data));
   }
 
  private:

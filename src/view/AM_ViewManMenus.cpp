@@ -166,8 +166,7 @@ void AM_ViewMan::buildGraphicsMenu(std::int32_t command, std::int32_t parent) {
     std::int32_t submenu =
         category >= 1 && category < kGraphicCategories ? categories[category] : parent;
     if (submenu < 0) submenu = parent;
-    addMenuItem(submenu, std::uint32_t(command), g->getName(), 0, 0,
-                std::uint64_t(reinterpret_cast<std::uintptr_t>(g)));
+    addMenuItem(submenu, std::uint32_t(command), g->getName(), 0, 0, AM_ViewMenuItem::dataOf(g));
   }
 }
 

@@ -335,8 +335,7 @@ bool AM_ViewMan::loadMidiAssignFile() {
 
 void AM_ViewMan::addStandardCommandItems(std::int32_t submenu, std::uint32_t command) {
   for (const AM_ViewCommand& entry : kCommands)
-    addMenuItem(submenu, command, entry.menuText, 0, 0,
-                std::uint64_t(reinterpret_cast<std::uintptr_t>(&entry)));
+    addMenuItem(submenu, command, entry.menuText, 0, 0, AM_ViewMenuItem::dataOf(&entry));
 }
 
 bool AM_ViewMan::openCommandTarget(std::uint32_t code, const char* argument) {

@@ -357,7 +357,7 @@ void AM_View_Pane::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
       if (mViewMan && argument > 0 && mViewMan->isMenuOpen() && this != mViewMan->getRoot())
         mViewMan->addMenuItem(argument, AM_MenuCommand::kChooseData, getName(), 0,
                               AM_ViewMenuItem::checkedIf(data == this),
-                              std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
+                              AM_ViewMenuItem::dataOf(this));
       break;
     default:
       break;

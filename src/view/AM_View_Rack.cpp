@@ -279,7 +279,7 @@ void AM_View_Rack::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
           query && query->typeName && std::strcmp(query->typeName, "Rack") == 0 && mViewMan)
         mViewMan->addMenuItem(argument, AM_MenuCommand::kChooseData, getName(), 0,
                               query->current == this ? AM_ViewMenuItem::kCheckedItem : 0,
-                              std::uint64_t(reinterpret_cast<std::uintptr_t>(this)));
+                              AM_ViewMenuItem::dataOf(this));
       break;
     case 99:
       // A rack member of ours took another module: it moves to the unit of that name.

@@ -3,6 +3,9 @@
 // value names.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Display.h"
 #include "DisplayControlsTestSupport.h"
@@ -303,6 +306,48 @@ TEST(Display, DescriptionLinesAndClientPane) {
   f.e.viewMan->deleteSubtree(f.e.find("Pages"));
   EXPECT_EQ(d->clientPane(), nullptr);
   d->outputProperties(&out);
+}
+
+TEST(Display, AttachPaneTakesOnlyAPaneStillInTheTree) {
+  Fixture f;
+  AM_View_Display* d = f.display(f.add("Page", k_int, 0, 2, 0));
+  f.e.parse(
+      "CONTROL type='Pane' name='PaneA' bounds='100 100 50 50' parent='root'\n"
+      "CONTROL type='Pane' name='PaneB' bounds='200 100 50 50' parent='root'\n");
+  // The design menu's "Attach Pane" items.
+  auto attachItems = [&] {
+    d->buildEditMenu({12, 12}, true);
+    std::vector<AM_ViewMenuItem> out;
+    const std::int32_t submenu = f.item("Attach Pane");
+    for (std::int32_t i = 1; submenu > 0 && i <= f.e.viewMan->menuItemCount(); ++i) {
+      const AM_ViewMenuItem& item = *f.e.viewMan->menuItem(i);
+      if (!item.isSubMenu() && item.submenu() == f.e.viewMan->menuItem(submenu)->value)
+        out.push_back(item);
+    }
+    return out;
+  };
+  // Their texts, "*" after a checked one.
+  auto texts = [](const std::vector<AM_ViewMenuItem>& items) {
+    std::vector<std::string> out;
+    for (const AM_ViewMenuItem& item : items)
+      out.push_back(item.text + ((item.flags & AM_ViewMenuItem::kChecked) ? "*" : ""));
+    return out;
+  };
+  const std::vector<AM_ViewMenuItem> offered = attachItems();
+  // Every pane of the tree, the bench's edit root among them.
+  ASSERT_EQ(texts(offered), (std::vector<std::string>{"editRootControl", "PaneA", "PaneB"}));
+  auto choose = [&](const AM_ViewMenuItem& item) {
+    return d->performEditMenuCommand({12, 12}, AM_ViewMenuItem::kDesignOwnerTag, 1, &item);
+  };
+  EXPECT_TRUE(choose(offered[2]));
+  ASSERT_NE(d->clientPane(), nullptr);
+  EXPECT_STREQ(d->clientPane()->getName(), "PaneB");
+  EXPECT_EQ(texts(attachItems()), (std::vector<std::string>{"editRootControl", "PaneA", "PaneB*"}));
+  // An item of a menu shown before PaneA went names a pane that is gone: it changes nothing.
+  f.e.viewMan->deleteSubtree(f.e.find("PaneA"));
+  EXPECT_TRUE(choose(offered[1]));
+  ASSERT_NE(d->clientPane(), nullptr);
+  EXPECT_STREQ(d->clientPane()->getName(), "PaneB");
 }
 
 }  // namespace

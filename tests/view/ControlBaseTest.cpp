@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "AM_ControlGeometry.h"
 #include "EditorBench.h"
@@ -272,6 +274,33 @@ TEST(ControlGeometry, ResizeHandlesOfSmallAndLargeControls) {
   for (const Case& c : cases)
     EXPECT_EQ(hitTestResizeHandles({0, 0, c.size, c.size}, c.point), c.handle)
         << c.size << " at " << c.point.x << "," << c.point.y;
+}
+
+TEST(ControlGeometry, ClosedAndHalfOpenRectanglesDifferOnlyOnTheFarEdges) {
+  // Two cells side by side: closed rectangles share their common edge, half-open ones give it
+  // to the right-hand cell alone.
+  const AM_Rect left{10, 20, 30, 40}, right{40, 20, 30, 40};
+  struct Case {
+    AM_Point point;
+    bool closedLeft, closedRight, halfOpenLeft, halfOpenRight;
+  };
+  const Case cases[] = {
+      {{10, 20}, true, false, true, false},   // the near corner
+      {{25, 40}, true, false, true, false},   // inside
+      {{40, 40}, true, true, false, true},    // the shared edge
+      {{70, 40}, false, true, false, false},  // the far edge
+      {{25, 60}, true, false, false, false},  // the bottom edge
+      {{9.5f, 40}, false, false, false, false},
+      {{25, 60.5f}, false, false, false, false},
+      {{std::nanf(""), 40}, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string at = std::to_string(c.point.x) + "," + std::to_string(c.point.y);
+    EXPECT_EQ(rectContainsPoint(left, c.point), c.closedLeft) << at;
+    EXPECT_EQ(rectContainsPoint(right, c.point), c.closedRight) << at;
+    EXPECT_EQ(rectContainsPointHalfOpen(left, c.point), c.halfOpenLeft) << at;
+    EXPECT_EQ(rectContainsPointHalfOpen(right, c.point), c.halfOpenRight) << at;
+  }
 }
 
 }  // namespace
