@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trx_gui_test::fixtureFolder;
 using trx_gui_test::writeFloats;
 
 // The step editors of the fixture: editor k at x = 8 + 142 k, y = 10, 132 x 68; 16 steps of 7
@@ -36,11 +35,8 @@ class StepEditorDriver : public trx_gui_test::DriverFolderTest {
   StepEditorDriver() : DriverFolderTest("step-editor") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               std::vector<std::string> more = {}) {
-    std::ofstream(mFolder / "steps.script") << script;
     more.insert(more.begin(), {"--log", (mFolder / "log").string()});
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "580x90", fixtureFolder() / "step-editor.params",
-        fixtureFolder() / "step-editor.txt", mFolder / "steps.script", more));
+    return runFixture("step-editor", context, "580x90", "steps.script", script, more);
   }
 };
 
@@ -72,19 +68,12 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       at(3, 10, 0.0f) +
       "\n"
       "move 2 2\n"
-      "tick\n"
-      "png step-editor-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png step-editor-2.png\n";
+      "tick\n" +
+      trx_gui_test::picturesAtBothScales("step-editor");
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
   // rounding.
-  trx_gui_test::forEachGoldenContext(
-      {"agg", 60, 240}, [&](const char* context) { return run(context, script); },
-      [&](const trx_gui_test::GoldenCase& c) {
-        trx_gui_test::expectGoldenAtBothScales(
-            mFolder, "step-editor", trx_gui_test::goldenName("step-editor", c.context), c);
-      });
+  trx_gui_test::expectRunGoldens(mFolder, "step-editor", "step-editor", {"agg", 60, 240},
+                                 [&](const char* context) { return run(context, script); });
 }
 
 TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
