@@ -28,6 +28,16 @@ inline const char kSampleTagList[] =
     "Character:\n"
     "'Warm, Bright/Shiny/Glassy'\n";
 
+// "Character" first, its tags paired: 10000 Warm to 10005 Hard. Then the sub-groups of
+// "Categories", each with its own tag first: 30000 Bass (Sub 30001 to Deep 30005), 40000 Lead
+// (Mono 40001 to Pluck 40005), 50000 Pad (Airy 50001); last "Features" with Arp 60000.
+inline const char kPairedTagList[] =
+    "Favourites: 9\n"
+    "Character:\n'Warm, Cold, Bright, Dark, Soft, Hard'\n"
+    "Categories:\n'Bass: Sub, Acid, Fat, Thin, Deep,\n Lead: Mono, Sync, Saw, Square, Pluck,\n "
+    "Pad: Airy'\n"
+    "Features:\n'Arp'\n";
+
 // Rules naming tags by own and by alternative names.
 inline const char kSampleNksMap[] =
     "// Trommelux NKS map\n"
