@@ -1,8 +1,8 @@
 #pragma once
 // Test support of the preset library: a folder with the sample tag list and NKS map, the two
 // roots "Local" and "User", a library on "Trommelux_Presets.presetsdb" there, a listener that
-// records what the library tells it, and helpers that write preset files and read the database
-// from outside.
+// records what the library tells it, helpers that write preset files and read the database from
+// outside, and a check run in a second process while another process holds the library.
 #include <gtest/gtest.h>
 
 #include <algorithm>

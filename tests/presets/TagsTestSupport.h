@@ -1,5 +1,5 @@
 #pragma once
-// Test support of the tag taxonomy: a sample tag list and NKS map, the building of a tags
+// Test support of the tag taxonomy: sample tag lists and an NKS map, the building of a tags
 // database from them, reading a database file with the SQLite shell, and loading a taxonomy.
 #include <gtest/gtest.h>
 
