@@ -30,6 +30,13 @@ std::string at(int editor, int step, float value) {
   return std::to_string(x) + " " + std::to_string(y);
 }
 
+// The script line of a mouse event (click, down, drag, up) at a step's value, with a modifier
+// word (shift, ctrl, context) or none.
+std::string mouse(const std::string& event, int editor, int step, float value,
+                  const std::string& modifier = "") {
+  return event + " " + at(editor, step, value) + (modifier.empty() ? "" : " " + modifier) + "\n";
+}
+
 class StepEditorDriver : public trx_gui_test::DriverFolderTest {
  protected:
   StepEditorDriver() : DriverFolderTest("step-editor") {}
@@ -54,19 +61,9 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       "chunk M0:Stps @pattern.bin\n"
       "chunk M1:Stps @pattern.bin\n"
       "chunk M2:Stps @pattern.bin\n"
-      "chunk M3:Stps @pattern.bin\n"
-      "click " +
-      at(3, 2, 0.0f) +
-      " shift\n"
-      "down " +
-      at(3, 8, 0.0f) +
-      " shift\n"
-      "drag " +
-      at(3, 10, 0.0f) +
-      "\n"
-      "up " +
-      at(3, 10, 0.0f) +
-      "\n"
+      "chunk M3:Stps @pattern.bin\n" +
+      mouse("click", 3, 2, 0.0f, "shift") + mouse("down", 3, 8, 0.0f, "shift") +
+      mouse("drag", 3, 10, 0.0f) + mouse("up", 3, 10, 0.0f) +
       "move 2 2\n"
       "tick\n" +
       trx_gui_test::picturesAtBothScales("step-editor");
@@ -83,7 +80,7 @@ TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
   start[1] = -0.9f;
   start[5] = 1.0f;
   writeFloats(mFolder / "start.bin", start);
-  const std::string context = "click " + at(2, 8, 0.0f) + " context\n";
+  const std::string context = mouse("click", 2, 8, 0.0f, "context");
   const std::string undo = "key u alt\n";
   const std::string script =
       "chunk M2:Stps @start.bin\n"
@@ -96,28 +93,11 @@ TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
       "dump M2:Stps ramp.bin\n" + undo +
       "dump M2:Stps undo3.bin\n"
       "menu Shapes/Sine\n" +
-      context + "dump M2:Stps sine.bin\n" + undo + "click " + at(2, 2, 0.0f) +
-      " shift\n"
-      "click " +
-      at(2, 5, 0.0f) +
-      " shift\n"
-      "menu Reset\n" +
-      context + "dump M2:Stps reset.bin\n" + undo + "menu Selection/Deselect\n" + context +
-      "down " + at(2, 2, -1.0f) +
-      " ctrl\n"
-      "drag " +
-      at(2, 4, 0.3f) +
-      "\n"
-      "drag " +
-      at(2, 7, 0.5f) +
-      "\n"
-      "drag " +
-      at(2, 6, 1.0f) +
-      "\n"
-      "up " +
-      at(2, 6, 1.0f) +
-      "\n"
-      "dump M2:Stps line.bin\n";
+      context + "dump M2:Stps sine.bin\n" + undo + mouse("click", 2, 2, 0.0f, "shift") +
+      mouse("click", 2, 5, 0.0f, "shift") + "menu Reset\n" + context + "dump M2:Stps reset.bin\n" +
+      undo + "menu Selection/Deselect\n" + context + mouse("down", 2, 2, -1.0f, "ctrl") +
+      mouse("drag", 2, 4, 0.3f) + mouse("drag", 2, 7, 0.5f) + mouse("drag", 2, 6, 1.0f) +
+      mouse("up", 2, 6, 1.0f) + "dump M2:Stps line.bin\n";
   const auto result = run("memory", script);
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const char* check = R"(
@@ -165,8 +145,8 @@ TEST_F(StepEditorDriver, EveryMenuCommandIsOneUndoStep) {
     const auto result =
         run("memory",
             std::string("chunk M2:Stps @start.bin\ndump M2:Stps before.bin\nmenu ") + command +
-                "\nclick " + at(2, 8, 0.0f) +
-                " context\ndump M2:Stps changed.bin\nkey u alt\n"
+                "\n" + mouse("click", 2, 8, 0.0f, "context") +
+                "dump M2:Stps changed.bin\nkey u alt\n"
                 "dump M2:Stps undone.bin\n",
             {"--trace", (mFolder / "trace").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -200,20 +180,9 @@ TEST_F(StepEditorDriver, HostileBlocksOfAnyLengthAreTakenWithoutHarm) {
     if (length <= 512) script += "chunk M3:Stps @" + name + "\n";
     script +=
         "png hostile.png\n"
-        "menu Randomize\n"
-        "click " +
-        at(3, 4, 0.0f) +
-        " context\n"
-        "down " +
-        at(3, 1, 0.5f) +
-        "\n"
-        "drag " +
-        at(3, 9, -0.5f) +
-        "\n"
-        "up " +
-        at(3, 9, -0.5f) +
-        "\n"
-        "dump M3:Stps sent" +
+        "menu Randomize\n" +
+        mouse("click", 3, 4, 0.0f, "context") + mouse("down", 3, 1, 0.5f) +
+        mouse("drag", 3, 9, -0.5f) + mouse("up", 3, 9, -0.5f) + "dump M3:Stps sent" +
         std::to_string(n) + ".bin\n";
   }
   const auto result = run("memory", script);
