@@ -45,6 +45,15 @@ class StepEditorDriver : public trx_gui_test::DriverFolderTest {
     more.insert(more.begin(), {"--log", (mFolder / "log").string()});
     return runFixture("step-editor", context, "580x90", "steps.script", script, more);
   }
+  // The block "start.bin" for the bars editor (16 steps): 0.3 at step 0, -0.9 at 1, a spike of 1
+  // at 5.
+  void writeBarsStart() const {
+    std::vector<float> start(128, 0.0f);
+    start[0] = 0.3f;
+    start[1] = -0.9f;
+    start[5] = 1.0f;
+    writeFloats(mFolder / "start.bin", start);
+  }
 };
 
 }  // namespace
@@ -74,12 +83,7 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
 }
 
 TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
-  // On the bars editor (16 steps): 0.3 at step 0, -0.9 at 1, a spike of 1 at 5.
-  std::vector<float> start(128, 0.0f);
-  start[0] = 0.3f;
-  start[1] = -0.9f;
-  start[5] = 1.0f;
-  writeFloats(mFolder / "start.bin", start);
+  writeBarsStart();
   const std::string context = mouse("click", 2, 8, 0.0f, "context");
   const std::string undo = "key u alt\n";
   const std::string script =
@@ -135,11 +139,7 @@ TEST_F(StepEditorDriver, EveryMenuCommandIsOneUndoStep) {
   // On the bars editor (16 steps, count index 11): one undo after the command brings back the
   // block and the count as they were, also after Spectralize, which sets both (the count to its
   // last index, 17).
-  std::vector<float> start(128, 0.0f);
-  start[0] = 0.3f;
-  start[1] = -0.9f;
-  start[5] = 1.0f;
-  writeFloats(mFolder / "start.bin", start);
+  writeBarsStart();
   for (const char* command : {"Shapes/Spectralize", "Invert", "Shapes/Ramp", "Randomize"}) {
     SCOPED_TRACE(command);
     const auto result =
