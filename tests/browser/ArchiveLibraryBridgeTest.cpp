@@ -11,15 +11,22 @@
 namespace archive_library_bridge_test_cpp {
 namespace {
 
-class ArchiveLibraryBridgeTest : public trx_test::LibraryTest {};
+// The set-up library, heard by a recording list on a timer loop of its own, and the bridge the
+// install job would use over it.
+class ArchiveLibraryBridgeTest : public trx_test::LibraryTest {
+ protected:
+  ArchiveLibraryBridgeTest() : library(setUpLibrary()), bridge(library) {
+    handle()->addListener(&list, timer);
+  }
+  ~ArchiveLibraryBridgeTest() override { handle()->removeListener(&list); }
 
-TEST_F(ArchiveLibraryBridgeTest, TheLibraryIsBusyDuringTheInstallAndReadyAfterIt) {
-  AM_Presets::Database::Impl& library = setUpLibrary();
+  AM_Presets::Database::Impl& library;
   trx_test::RecordingList list;
   AM_TimerLoop timer;
-  handle()->addListener(&list, timer);
-  ArchiveLibraryBridge bridge(library);
+  ArchiveLibraryBridge bridge;
+};
 
+TEST_F(ArchiveLibraryBridgeTest, TheLibraryIsBusyDuringTheInstallAndReadyAfterIt) {
   bridge.markBusy();
   EXPECT_EQ(outside("SELECT scan FROM globals;"), 2);
   for (int i = 0; i < 3; ++i) library.onTimer();  // the flag is ours, not another owner's
@@ -45,15 +52,9 @@ TEST_F(ArchiveLibraryBridgeTest, TheLibraryIsBusyDuringTheInstallAndReadyAfterIt
   EXPECT_EQ(library.status(), AM_Presets::kStatusReady);
   bridge.markBusy();  // ready again for the next install
   bridge.markReady();
-  handle()->removeListener(&list);
 }
 
 TEST_F(ArchiveLibraryBridgeTest, AnEndThatMeetsAnotherWritersLockEndsOnceTheLockIsGone) {
-  AM_Presets::Database::Impl& library = setUpLibrary();
-  trx_test::RecordingList list;
-  AM_TimerLoop timer;
-  handle()->addListener(&list, timer);
-  ArchiveLibraryBridge bridge(library);
   bridge.markBusy();
   list.calls.clear();
   // Another process holds the library's write lock for as long as the editor waits for it.
@@ -72,7 +73,6 @@ TEST_F(ArchiveLibraryBridgeTest, AnEndThatMeetsAnotherWritersLockEndsOnceTheLock
   library.onTimer();
   EXPECT_EQ(library.status(), AM_Presets::kStatusReady) << "not taken for another owner's scan";
   EXPECT_EQ(list.count("installed"), 1u);
-  handle()->removeListener(&list);
 }
 
 }  // namespace

@@ -31,14 +31,7 @@ namespace fs = std::filesystem;
 using trx_test::readFileText;
 using Texts = std::vector<std::string>;
 
-// "Character" first: its paired tags are 10000 to 10005. Then the sub-groups of "Categories",
-// each with its own tag first (30000 Bass, 40000 Lead, 50000 Pad).
-constexpr char kTags[] =
-    "Favourites: 9\n"
-    "Character:\n'Warm, Cold, Bright, Dark, Soft, Hard'\n"
-    "Categories:\n'Bass: Sub, Acid, Fat, Thin, Deep,\n Lead: Mono, Sync, Saw, Square, Pluck,\n "
-    "Pad: Airy'\n"
-    "Features:\n'Arp'\n";
+// Tags of the library's list (trx_test::kPairedTagList).
 constexpr std::int64_t kWarm = 10000, kSoft = 10004, kHard = 10005;
 constexpr std::int64_t kBass = 30000, kSub = 30001, kAcid = 30002, kDeep = 30005, kLead = 40000,
                        kMono = 40001, kSaw = 40003, kAiry = 50001, kArp = 60000;
@@ -58,7 +51,7 @@ void addCoreParameters(view_test::TestProvider& p, std::int32_t m) {
 class TagsTest : public trx_test::LibraryTest {
  protected:
   TagsTest() {
-    write(tagList().filename(), kTags);
+    write(tagList().filename(), trx_test::kPairedTagList);
     for (const char* name : {"One", "Two", "Three"})
       writePreset(local() / (std::string(name) + ".qvp"), "");
     setUpLibrary(true);

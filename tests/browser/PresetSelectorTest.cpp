@@ -483,36 +483,20 @@ TEST_F(SelectorTest, TheRowsOrTheEmptyFolderAreDrawn) {
 // "updating database..." instead of the rows it cannot trust. The second process opens the
 // library beside this one, which holds the lock; a ready library draws the rows again.
 TEST_F(SelectorTest, WhileAnotherProcessHoldsTheLibraryOnlyUpdatingIsDrawn) {
-  const struct {
-    int scanFlag;
-    int status;
-  } cases[] = {{0, AM_Presets::kStatusOtherOwner}, {1, AM_Presets::kStatusReplacing}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    outsideExec("UPDATE globals SET scan=" + std::to_string(c.scanFlag) + ";");
-    EXPECT_EQ(trx_test::runInChild([&] {
-                auto other = std::make_shared<AM_Presets::Database>(databasePath());
-                other->addRoot("\\Local", local());
-                other->addRoot("\\User", user());
-                other->impl().setUp(tagList(), nksMap(), false, false, false);
-                other->impl().publishStatus();
-                if (other->impl().publishedStatus() != c.status) return false;
-                ModulePresetList otherList(*bench.viewMan, "Trommelux", "Presets", "main", 0);
-                PresetFolder& root = otherList.createRootFolder();
-                root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
-                otherList.setLibrary(other);
-                otherList.showFolder(root.findFolderByTreePath(L"\\Local\\Bass", false), 1);
-                bench.viewInterface.shown = &otherList;
-                AM_View_PresetSelector shown(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
-                shown.bindList("Presets");
-                TextRecordingContext context(400, 160);
-                shown.draw(&context);
-                return shown.list() == &otherList &&
-                       context.drawn == std::vector<std::string>{"updating database..."};
-              }),
-              trx_test::ChildOutcome::Passed);
-  }
-  outsideExec("UPDATE globals SET scan=0;");
+  expectWhileAnotherProcessHolds([&](const std::shared_ptr<AM_Presets::Database>& other) {
+    ModulePresetList otherList(*bench.viewMan, "Trommelux", "Presets", "main", 0);
+    PresetFolder& root = otherList.createRootFolder();
+    root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
+    otherList.setLibrary(other);
+    otherList.showFolder(root.findFolderByTreePath(L"\\Local\\Bass", false), 1);
+    bench.viewInterface.shown = &otherList;
+    AM_View_PresetSelector shown(bench.viewMan.get(), AM_Rect{0, 0, 400, 160});
+    shown.bindList("Presets");
+    TextRecordingContext context(400, 160);
+    shown.draw(&context);
+    return shown.list() == &otherList &&
+           context.drawn == std::vector<std::string>{"updating database..."};
+  });
   TextRecordingContext context(400, 160);
   selector->draw(&context);
   EXPECT_EQ(context.drawn.size(), 5u);

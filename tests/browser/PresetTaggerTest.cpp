@@ -26,15 +26,8 @@
 namespace preset_tagger_test_cpp {
 namespace {
 
-// "Character" first: its paired tags are 10000 to 10005. Then the sub-groups of "Categories",
-// each with its own tag first (30000 Bass, 40000 Lead, 50000 Pad).
-constexpr char kTags[] =
-    "Favourites: 9\n"
-    "Character:\n'Warm, Cold, Bright, Dark, Soft, Hard'\n"
-    "Categories:\n'Bass: Sub, Acid, Fat, Thin, Deep,\n Lead: Mono, Sync, Saw, Square, Pluck,\n "
-    "Pad: Airy'\n"
-    "Features:\n'Arp'\n";
-// The same categories, shown as one flat list.
+// The categories of trx_test::kPairedTagList (the library's list unless a test gives another),
+// shown as one flat list.
 constexpr char kHiddenGroups[] =
     "Favourites: 9\n"
     "Character:\n'Warm, Cold, Bright, Dark, Soft, Hard'\n"
@@ -59,7 +52,7 @@ using ListInterface = trx_test::ShownListInterface<trx_test::EchoStateInterface>
 // the core's meta text of the parameter.
 class TaggerTest : public trx_test::LibraryTest {
  protected:
-  explicit TaggerTest(const char* tags = kTags) {
+  explicit TaggerTest(const char* tags = trx_test::kPairedTagList) {
     write(tagList().filename(), tags);
     for (const char* name : {"One", "Two"}) writePreset(local() / (std::string(name) + ".qvp"), "");
     setUpLibrary(true);

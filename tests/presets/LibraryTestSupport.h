@@ -1,8 +1,8 @@
 #pragma once
 // Test support of the preset library: a folder with the sample tag list and NKS map, the two
 // roots "Local" and "User", a library on "Trommelux_Presets.presetsdb" there, a listener that
-// records what the library tells it, and helpers that write preset files and read the database
-// from outside.
+// records what the library tells it, helpers that write preset files and read the database from
+// outside, and a check run in a second process while another process holds the library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "AM_PresetDatabase.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_TimerLoop.h"
+#include "InChildProcess.h"
 #include "RunCommand.h"
 #include "TagsTestSupport.h"
 
@@ -162,6 +163,32 @@ class LibraryTest : public TagsFolderTest {
     const AM_Sqlite::Database db = AM_Sqlite::openDatabase(databasePath());
     AM_Sqlite::setBusyTimeout(db, 10000);
     AM_Sqlite::exec(db, sql.c_str());
+  }
+
+  // For each way another process holds the library, it owns it (state 4) or replaces its rows
+  // (state 5), sets the main database's scan flag as that holder leaves it and expects check(the
+  // library a second process opens beside this one: both roots, set up, its status published) to
+  // answer true in that process once the library tells that state. The flag is cleared after.
+  template <class Check>
+  void expectWhileAnotherProcessHolds(Check&& check) {
+    const struct {
+      int scanFlag;
+      int status;
+    } cases[] = {{0, AM_Presets::kStatusOtherOwner}, {1, AM_Presets::kStatusReplacing}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.status);
+      outsideExec("UPDATE globals SET scan=" + std::to_string(c.scanFlag) + ";");
+      EXPECT_EQ(runInChild([&] {
+                  auto other = std::make_shared<AM_Presets::Database>(databasePath());
+                  other->addRoot("\\Local", local());
+                  other->addRoot("\\User", user());
+                  other->impl().setUp(tagList(), nksMap(), false, false, false);
+                  other->impl().publishStatus();
+                  return other->impl().publishedStatus() == c.status && check(other);
+                }),
+                ChildOutcome::Passed);
+    }
+    outsideExec("UPDATE globals SET scan=0;");
   }
 
   // Inserts a preset row through the library and answers its ID.

@@ -135,31 +135,16 @@ TEST_F(PresetDBFolderTest, NothingShowsWhileAnotherProcessOwnsOrReplacesTheRows)
   ASSERT_EQ(pads.presetCount({}), 1u);
   ASSERT_EQ(pads.presets({}).size(), 1u);
 
-  const struct {
-    int scanFlag;
-    int status;
-  } cases[] = {{0, AM_Presets::kStatusOtherOwner}, {1, AM_Presets::kStatusReplacing}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    outsideExec("UPDATE globals SET scan=" + std::to_string(c.scanFlag) + ";");
-    EXPECT_EQ(trx_test::runInChild([&] {
-                auto other = std::make_shared<AM_Presets::Database>(databasePath());
-                other->addRoot("\\Local", local());
-                other->impl().setUp(tagList(), nksMap(), false, false, false);
-                if (other->impl().status() != c.status) return false;
-                trx_test::NullPresetList otherList(editor, "Presets", 0);
-                otherList.setLibrary(other);
-                PresetFolder& root = otherList.createRootFolder();
-                PresetFolder* local =
-                    root.addChild(std::make_unique<PresetDBFolder>("Local", this->local()));
-                PresetFolder* shown = local->addChild(
-                    std::make_unique<PresetDBFolder>("Pads", this->local() / "Pads"));
-                return shown->presetCount({true, std::nullopt}) == 0 &&
-                       shown->presets({true, std::nullopt}).empty();
-              }),
-              trx_test::ChildOutcome::Passed);
-  }
-  outsideExec("UPDATE globals SET scan=0;");
+  expectWhileAnotherProcessHolds([&](const std::shared_ptr<AM_Presets::Database>& other) {
+    trx_test::NullPresetList otherList(editor, "Presets", 0);
+    otherList.setLibrary(other);
+    PresetFolder& root = otherList.createRootFolder();
+    PresetFolder* local = root.addChild(std::make_unique<PresetDBFolder>("Local", this->local()));
+    PresetFolder* shown =
+        local->addChild(std::make_unique<PresetDBFolder>("Pads", this->local() / "Pads"));
+    return shown->presetCount({true, std::nullopt}) == 0 &&
+           shown->presets({true, std::nullopt}).empty();
+  });
 }
 
 TEST_F(PresetDBFolderTest, TheLibrarysFolderTreeGivesSubfoldersInNaturalOrder) {

@@ -1,5 +1,5 @@
 #pragma once
-// Test support of the tag taxonomy: a sample tag list and NKS map, the building of a tags
+// Test support of the tag taxonomy: sample tag lists and an NKS map, the building of a tags
 // database from them, reading a database file with the SQLite shell, and loading a taxonomy.
 #include <gtest/gtest.h>
 
@@ -27,6 +27,16 @@ inline const char kSampleTagList[] =
     "'\n"
     "Character:\n"
     "'Warm, Bright/Shiny/Glassy'\n";
+
+// "Character" first, its tags paired: 10000 Warm to 10005 Hard. Then the sub-groups of
+// "Categories", each with its own tag first: 30000 Bass (Sub 30001 to Deep 30005), 40000 Lead
+// (Mono 40001 to Pluck 40005), 50000 Pad (Airy 50001); last "Features" with Arp 60000.
+inline const char kPairedTagList[] =
+    "Favourites: 9\n"
+    "Character:\n'Warm, Cold, Bright, Dark, Soft, Hard'\n"
+    "Categories:\n'Bass: Sub, Acid, Fat, Thin, Deep,\n Lead: Mono, Sync, Saw, Square, Pluck,\n "
+    "Pad: Airy'\n"
+    "Features:\n'Arp'\n";
 
 // Rules naming tags by own and by alternative names.
 inline const char kSampleNksMap[] =

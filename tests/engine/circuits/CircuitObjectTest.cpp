@@ -82,6 +82,21 @@ std::int32_t bypassIndex(CircuitEngine& engine, AM_CircuitObject* circuit, std::
   return engine.indexOf(circuit, own + circuit->routingCount() + b);
 }
 
+// A dry source of 0.25 and after it a bypassable DC of 1 in the main circuit, engaged at 48 kHz;
+// bypass is the index of the DC's switch.
+struct BypassableDc {
+  BypassableDc() {
+    engine.add(new ProbeModule(&engine, "SRC: Source"))->setSignal(0.25f);
+    dc = engine.add(new ProbeModule(&engine, "DC: Dc", kBypassable));
+    dc->setSignal(1.f);
+    engine.engage(48000.f);
+    bypass = bypassIndex(engine, engine.main(), 0);
+  }
+  CircuitEngine engine{2};
+  ProbeModule* dc = nullptr;
+  std::int32_t bypass = -1;
+};
+
 }  // namespace
 
 TEST(CircuitObject, ChildNeedingMoreChannelsThanTheCircuitIsRefused) {
@@ -453,18 +468,13 @@ TEST(CircuitObject, ModulationSourcesArePublishedAfterARun) {
 }
 
 TEST(CircuitObject, BypassCrossfadesLinearlyToDryAndReversesMidFade) {
-  CircuitEngine engine(2);
-  auto* source = engine.add(new ProbeModule(&engine, "SRC: Source"));
-  source->setSignal(0.25f);
-  auto* dc = engine.add(new ProbeModule(&engine, "DC: Dc", kBypassable));
-  dc->setSignal(1.f);
-  engine.engage(48000.f);
+  BypassableDc circuit;
+  auto& [engine, dc, bypass] = circuit;
   engine.tick();
   engine.chunk();
   EXPECT_EQ(engine.channel(0)[63], 1.f);
 
   constexpr std::int32_t fade = std::int32_t(0.1854f * 48000.f);  // 8899 samples
-  const std::int32_t bypass = bypassIndex(engine, engine.main(), 0);
   engine.setParameterValue(bypass, 0.f, false);
   // 1 - 0.75 w: w runs from 0 to 1 over the fade, then the dry 0.25 stays.
   auto expectedAt = [](std::int32_t t) {
@@ -507,13 +517,8 @@ TEST(CircuitObject, BypassCrossfadesLinearlyToDryAndReversesMidFade) {
 }
 
 TEST(CircuitObject, SwitchOnOfAModuleNotRunSinceLandsProcessedAtOnce) {
-  CircuitEngine engine(2);
-  auto* source = engine.add(new ProbeModule(&engine, "SRC: Source"));
-  source->setSignal(0.25f);
-  auto* dc = engine.add(new ProbeModule(&engine, "DC: Dc", kBypassable));
-  dc->setSignal(1.f);
-  engine.engage(48000.f);
-  const std::int32_t bypass = bypassIndex(engine, engine.main(), 0);
+  BypassableDc circuit;
+  auto& [engine, dc, bypass] = circuit;
   engine.setParameterValue(bypass, 0.f, false);
   engine.tick();
   for (std::int32_t i = 0; i < 150; ++i) engine.chunk();

@@ -77,6 +77,35 @@ struct RenderFixture {
   RenderHost host;
 };
 
+// A DC source of 1 on its engine channels (outputs of them), rendered in blocks of 64 frames into
+// left and right.
+struct DcRender {
+  explicit DcRender(std::int32_t outputs) : host(engine) {
+    source = engine.add(new ProbeModule(&engine, "DC: Dc", 0, outputs));
+    source->setSignal(1.f);
+  }
+  // Engages the engine, resets the renderer with the output channel map (output, engine
+  // channel), prepares the root and points the block's outputs at left and right.
+  void start(const std::vector<std::pair<std::int32_t, std::int32_t>>& outputMap = {}) {
+    engine.engage(48000.f);
+    renderer.reset(false);
+    for (const auto& [output, channel] : outputMap) renderer.setOutputChannel(output, channel);
+    renderer.prepareRootEntry(engine.main(), engine.info());
+    info = engine.info();
+    info->blockFrames = 64;
+    info->outputs[0] = left.data();
+    info->outputs[1] = right.data();
+  }
+
+  CircuitEngine engine{2};
+  ProbeModule* source = nullptr;
+  AM_MultiChannelRenderer renderer;
+  RenderHost host;
+  std::vector<float> left = std::vector<float>(64);
+  std::vector<float> right = std::vector<float>(64);
+  AM_ProcessInfo* info = nullptr;
+};
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 }  // namespace
@@ -167,84 +196,58 @@ TEST(MultiChannelRenderer, CountersThatDoNotAddUpAreResetBeforeRendering) {
 }
 
 TEST(MultiChannelRenderer, OutputLevelRampsAcrossTheBlock) {
-  CircuitEngine engine(2);
-  auto* source = engine.add(new ProbeModule(&engine, "DC: Dc", 0, 2));
-  source->setSignal(1.f);
-  engine.engage(48000.f);
-  AM_MultiChannelRenderer renderer;
-  renderer.reset(false);
-  renderer.prepareRootEntry(engine.main(), engine.info());
-  RenderHost host(engine);
-  std::vector<float> left(64);
-  std::vector<float> right(64);
-  AM_ProcessInfo* info = engine.info();
-  info->blockFrames = 64;
-  info->outputs[0] = left.data();
-  info->outputs[1] = right.data();
-  renderer.render(host, info);
-  EXPECT_EQ(renderer.outputFactor(), 1.f);
-  EXPECT_EQ(left[15], 0.f);
-  EXPECT_EQ(left[16], 1.f);
+  DcRender f(2);
+  f.start();
+  f.renderer.render(f.host, f.info);
+  EXPECT_EQ(f.renderer.outputFactor(), 1.f);
+  EXPECT_EQ(f.left[15], 0.f);
+  EXPECT_EQ(f.left[16], 1.f);
 
-  engine.paraMan()->setParam(engine.indexOf(engine.main(), 0), 50.f, 48000.f, true);
-  renderer.render(host, info);
+  f.engine.paraMan()->setParam(f.engine.indexOf(f.engine.main(), 0), 50.f, 48000.f, true);
+  f.renderer.render(f.host, f.info);
   for (std::int32_t k = 0; k < 64; ++k) {
-    ASSERT_NEAR(left[k], 1.f - 0.5f * float(k + 1) / 64.f, 1e-6) << k;
-    ASSERT_EQ(right[k], left[k]);
+    ASSERT_NEAR(f.left[k], 1.f - 0.5f * float(k + 1) / 64.f, 1e-6) << k;
+    ASSERT_EQ(f.right[k], f.left[k]);
   }
-  EXPECT_FLOAT_EQ(left[63], 0.5f);
-  renderer.render(host, info);
-  EXPECT_FLOAT_EQ(left[0], 0.5f);
+  EXPECT_FLOAT_EQ(f.left[63], 0.5f);
+  f.renderer.render(f.host, f.info);
+  EXPECT_FLOAT_EQ(f.left[0], 0.5f);
 
   // One buffer for both host channels is written and scaled once.
   std::vector<float> shared(64);
-  info->outputs[0] = shared.data();
-  info->outputs[1] = shared.data();
-  renderer.render(host, info);
+  f.info->outputs[0] = shared.data();
+  f.info->outputs[1] = shared.data();
+  f.renderer.render(f.host, f.info);
   for (float v : shared) ASSERT_FLOAT_EQ(v, 0.5f);
 }
 
 TEST(MultiChannelRenderer, OutputChannelMapChoosesTheEngineChannel) {
-  CircuitEngine engine(2);
-  auto* source = engine.add(new ProbeModule(&engine, "DC: Dc", 0, 1));
-  source->setSignal(1.f);
-  source->setChannels(1, 1);
-  engine.engage(48000.f);
-  AM_MultiChannelRenderer renderer;
-  renderer.reset(false);
-  renderer.setOutputChannel(0, 1);
-  renderer.setOutputChannel(1, 0);
-  renderer.prepareRootEntry(engine.main(), engine.info());
-  RenderHost host(engine);
-  std::vector<float> left(64);
-  std::vector<float> right(64);
-  AM_ProcessInfo* info = engine.info();
-  info->blockFrames = 64;
-  info->outputs[0] = left.data();
-  info->outputs[1] = right.data();
-  renderer.render(host, info);
-  renderer.render(host, info);
-  EXPECT_EQ(left[0], 1.f);
-  EXPECT_EQ(right[0], 0.f);
+  DcRender f(1);
+  f.source->setChannels(1, 1);
+  f.start({{0, 1}, {1, 0}});
+  f.renderer.render(f.host, f.info);
+  f.renderer.render(f.host, f.info);
+  EXPECT_EQ(f.left[0], 1.f);
+  EXPECT_EQ(f.right[0], 0.f);
 
   // Only the busses' channels are rendered.
-  renderer.reset(false);
-  renderer.setBusChannelCount(0, 1);
-  std::fill(right.begin(), right.end(), 7.f);
-  renderer.render(host, info);
-  renderer.render(host, info);
-  EXPECT_EQ(left[0], 1.f);
-  EXPECT_EQ(right[0], 7.f);
+  f.renderer.reset(false);
+  f.renderer.setBusChannelCount(0, 1);
+  std::fill(f.right.begin(), f.right.end(), 7.f);
+  f.renderer.render(f.host, f.info);
+  f.renderer.render(f.host, f.info);
+  EXPECT_EQ(f.left[0], 1.f);
+  EXPECT_EQ(f.right[0], 7.f);
 
   // The engine's reset: bus 0 has 1 channel in a mono instance, 2 otherwise; the other busses
   // 1 in mono, else none.
-  renderer.reset(true);
-  EXPECT_EQ(renderer.busChannelCount(0), 1);
-  EXPECT_EQ(renderer.busChannelCount(5), 1);
-  renderer.reset(false);
-  EXPECT_EQ(renderer.busChannelCount(0), 2);
-  EXPECT_EQ(renderer.busChannelCount(5), 0);
-  EXPECT_EQ(renderer.outputFactor(), -1.f);
+  f.renderer.reset(true);
+  EXPECT_EQ(f.renderer.busChannelCount(0), 1);
+  EXPECT_EQ(f.renderer.busChannelCount(5), 1);
+  f.renderer.reset(false);
+  EXPECT_EQ(f.renderer.busChannelCount(0), 2);
+  EXPECT_EQ(f.renderer.busChannelCount(5), 0);
+  EXPECT_EQ(f.renderer.outputFactor(), -1.f);
 }
 
 }  // namespace

@@ -53,9 +53,7 @@ class ButtonScripts : public trx_gui_test::DriverFolderTest {
     return readFileText(mFolder / "run.trace");
   }
   std::string pixelAt(const char* png, int x, int y) {
-    const std::string format = "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]";
-    return trx_test::runCommand({"convert", (mFolder / png).string(), "-format", format, "info:"})
-        .output;
+    return trx_gui_test::pixelAt(mFolder / png, x, y);
   }
 };
 

@@ -35,28 +35,20 @@ class EQViewsDriver : public trx_gui_test::DriverFolderTest {
 TEST_F(EQViewsDriver, TheViewsDrawAsTheirGoldenPicturesAtDefaultsAndWithABandRaised) {
   // Raised: the generic view's band 4 (frequency 52, +5 dB) by 20 pixels, the six-band view's
   // Mid2 (40, -5 dB) by 30 and the four-band view's Mid1 (40, +6 dB) by 20.
-  const std::string script =
-      "tick\n"
-      "png eq-defaults-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png eq-defaults-2.png\n"
-      "scale 1\n"
-      "down 124 58.5\n"
-      "drag 124 48.5\n"
-      "drag 124 38.5\n"
-      "up 124 38.5\n"
-      "down 330 78.5\n"
-      "drag 330 48.5\n"
-      "up 330 48.5\n"
-      "down 560 56.5\n"
-      "drag 560 36.5\n"
-      "up 560 36.5\n"
-      "tick\n"
-      "png eq-raised-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png eq-raised-2.png\n";
+  const std::string script = "tick\n" + trx_gui_test::picturesAtBothScales("eq-defaults") +
+                             "scale 1\n"
+                             "down 124 58.5\n"
+                             "drag 124 48.5\n"
+                             "drag 124 38.5\n"
+                             "up 124 38.5\n"
+                             "down 330 78.5\n"
+                             "drag 330 48.5\n"
+                             "up 330 48.5\n"
+                             "down 560 56.5\n"
+                             "drag 560 36.5\n"
+                             "up 560 36.5\n"
+                             "tick\n" +
+                             trx_gui_test::picturesAtBothScales("eq-raised");
   // The memory context draws pixel for pixel the same in every build (without text); AGG's
   // shapes and text may differ by rounding.
   trx_gui_test::expectThemedRunGoldens(

@@ -94,11 +94,8 @@ TEST_F(GraphicsLabDriver, EachGestureChangesItsOwnToolsPartOfThePicture) {
 }
 
 TEST_F(GraphicsLabDriver, TheEditedToolsDrawAsTheirGoldenPicturesInBothThemes) {
-  const std::string script = std::string(kSetUp) + kGestures +
-                             "png graphics-lab-1.png\n"
-                             "scale 2\n"
-                             "tick\n"
-                             "png graphics-lab-2.png\n";
+  const std::string script =
+      std::string(kSetUp) + kGestures + trx_gui_test::picturesAtBothScales("graphics-lab");
   trx_gui_test::expectThemedGoldens(
       mFolder, "graphics-lab", "480x300", script, [](const std::string& log) {
         EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
@@ -154,11 +151,8 @@ TEST_F(LayerLabDriver, TheEditorAndItsNodeViewShowEachEdit) {
 }
 
 TEST_F(LayerLabDriver, TheEditedLayersDrawAsTheirGoldenPicturesInBothThemes) {
-  const std::string script = std::string(kLayerSetUp) + kLayerGestures +
-                             "png layer-lab-1.png\n"
-                             "scale 2\n"
-                             "tick\n"
-                             "png layer-lab-2.png\n";
+  const std::string script =
+      std::string(kLayerSetUp) + kLayerGestures + trx_gui_test::picturesAtBothScales("layer-lab");
   trx_gui_test::expectThemedGoldens(mFolder, "layer-lab", "480x300", script,
                                     [](const std::string& log) {
                                       EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;

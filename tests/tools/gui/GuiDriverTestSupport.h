@@ -66,6 +66,12 @@ inline std::vector<std::string> fixtureArguments(const std::string& context,
   return arguments;
 }
 
+// The script lines that write the picture "<name>-1.png", then at scale 2 after the tick
+// command "<name>-2.png".
+inline std::string picturesAtBothScales(const std::string& name, const std::string& tick = "tick") {
+  return "png " + name + "-1.png\nscale 2\n" + tick + "\npng " + name + "-2.png\n";
+}
+
 // A test's own temporary folder ("trx-<name>-<pid>"), removed with the test.
 class DriverFolderTest : public testing::Test {
  protected:
@@ -78,6 +84,19 @@ class DriverFolderTest : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(mFolder, ignored);
   }
+
+  // Runs the driver on the fixture "<fixture>.params" with "<fixture>.txt" in a context of a size
+  // under the script (written to the folder as scriptName), then the further arguments.
+  trx_test::CommandResult runFixture(const std::string& fixture, const std::string& context,
+                                     const std::string& size, const std::string& scriptName,
+                                     const std::string& script,
+                                     const std::vector<std::string>& more) const {
+    std::ofstream(mFolder / scriptName) << script;
+    return runDriver(fixtureArguments(context, size, fixtureFolder() / (fixture + ".params"),
+                                      fixtureFolder() / (fixture + ".txt"), mFolder / scriptName,
+                                      more));
+  }
+
   std::filesystem::path mFolder;
 };
 
@@ -253,6 +272,17 @@ void forEachGoldenContext(const GoldenCase& agg, Run&& run, Check&& check) {
     ASSERT_EQ(result.exitCode, 0) << result.output;
     check(c);
   }
+}
+
+// Runs run(context) with the memory context (pixel-exact) and AGG (within agg's tolerances); each
+// run must succeed and write "<picture>-1.png" and "-2.png" to the folder, equal to the goldens
+// "<golden>-<context>-1.png" and "-2.png".
+template <class Run>
+void expectRunGoldens(const std::filesystem::path& folder, const std::string& picture,
+                      const std::string& golden, const GoldenCase& agg, Run&& run) {
+  forEachGoldenContext(agg, run, [&](const GoldenCase& c) {
+    expectGoldenAtBothScales(folder, picture, goldenName(golden, c.context), c);
+  });
 }
 
 // The same in the palettes of both themes ("Dark", "Light"): run(context, theme), then

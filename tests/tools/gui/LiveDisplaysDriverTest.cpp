@@ -104,12 +104,8 @@ class LiveDisplaysDriver : public trx_gui_test::DriverFolderTest {
 
 TEST_F(LiveDisplaysDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
   // Six ticks of afterglow on the same blocks ("glow", the default mode), at each scale.
-  const std::string script = std::string(kBlocks) +
-                             "tick 6\n"
-                             "png live-displays-1.png\n"
-                             "scale 2\n"
-                             "tick 6\n"
-                             "png live-displays-2.png\n";
+  const std::string script = std::string(kBlocks) + "tick 6\n" +
+                             trx_gui_test::picturesAtBothScales("live-displays", "tick 6");
   trx_gui_test::expectThemedRunGoldens(
       mFolder, {{"live-displays", "live-displays"}}, {"agg", 80, 320},
       [&](const char* context, const char* theme) { return run(context, script, theme); },

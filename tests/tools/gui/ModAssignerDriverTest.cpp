@@ -50,6 +50,18 @@ std::vector<std::string> depthLines(const std::vector<std::string>& lines) {
   return depth;
 }
 
+// The trace holds the line.
+bool traced(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The drop's trace: the first free row is prepared for source 1 and its first destination aimed
+// at Cutoff.
+void expectDropRoutedSourceOne(const std::vector<std::string>& lines, const std::string& output) {
+  EXPECT_TRUE(traced(lines, "view_setParameter 4 MM1:Source 1")) << output;
+  EXPECT_TRUE(traced(lines, "view_setParameter 6 MM1:Dest1 1"));
+}
+
 // Two spot drags and an undo: 20 px up with Shift (+0.1 per 10 px), then 25 px and 80 px up
 // without (+1 per px, past the top of -50 .. 50), and the undo of the last drag as one step.
 const std::vector<std::string> kSpotDragDepths = {"edit begin 7",
@@ -91,13 +103,8 @@ TEST_F(ModAssignerDriver, ADropRoutesTheSourceAndTheSpotDragSendsTheDepthInOneEd
                                         "click 44 74 context\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::vector<std::string> lines = traceLines();
-  auto has = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  // The first free row is prepared for source 1 and its first destination aimed at Cutoff.
-  EXPECT_TRUE(has("view_setParameter 4 MM1:Source 1")) << result.output;
-  EXPECT_TRUE(has("view_setParameter 6 MM1:Dest1 1"));
-  EXPECT_FALSE(has("view_setParameter 20 MM2:Source 1"));
+  expectDropRoutedSourceOne(lines, result.output);
+  EXPECT_FALSE(traced(lines, "view_setParameter 20 MM2:Source 1"));
   // What the spot drags sent of the depth, in order: each drag inside an edit of its own, the
   // plain one held at the range's top, its undo back to 0.2 in one step.
   const std::vector<std::string> depth = depthLines(lines);
@@ -107,8 +114,8 @@ TEST_F(ModAssignerDriver, ADropRoutesTheSourceAndTheSpotDragSendsTheDepthInOneEd
   EXPECT_EQ(std::vector<std::string>(first - 1, first - 1 + long(kSpotDragDepths.size())),
             kSpotDragDepths);
   // The knob's menu reset the destination: Dest1 back to 0, Depth1 to 0.
-  EXPECT_TRUE(has("view_setParameter 6 MM1:Dest1 0"));
-  EXPECT_TRUE(has("view_setParameter 7 MM1:Depth1 0"));
+  EXPECT_TRUE(traced(lines, "view_setParameter 6 MM1:Dest1 0"));
+  EXPECT_TRUE(traced(lines, "view_setParameter 7 MM1:Depth1 0"));
 }
 
 TEST_F(ModAssignerDriver, ASliderTakesTheDropAndItsSpotDragIsOneClampedEdit) {
@@ -121,11 +128,7 @@ TEST_F(ModAssignerDriver, ASliderTakesTheDropAndItsSpotDragIsOneClampedEdit) {
       "key u alt\n");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::vector<std::string> lines = traceLines();
-  auto has = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
-  EXPECT_TRUE(has("view_setParameter 4 MM1:Source 1")) << result.output;
-  EXPECT_TRUE(has("view_setParameter 6 MM1:Dest1 1"));
+  expectDropRoutedSourceOne(lines, result.output);
   // The drop starts the row at depth 0; then the drags and the undo as on the knob.
   std::vector<std::string> expected = {"edit begin 7", "view_setParameter 7 MM1:Depth1 0",
                                        "edit end 7"};
@@ -169,11 +172,8 @@ TEST_F(ModAssignerDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "set MM1:Depth1 30\n"
       "click 60 20\n"
       "move 60 20\n"
-      "tick\n"
-      "png mod-assigner-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png mod-assigner-2.png\n";
+      "tick\n" +
+      trx_gui_test::picturesAtBothScales("mod-assigner");
   trx_gui_test::expectThemedGoldens(
       mFolder, "mod-assigner", "200x120", script, [](const std::string& log) {
         EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;

@@ -76,11 +76,8 @@ TEST_F(MultiStageDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "chunk Env2:Shp @env2.bin\n"
       "set Env1:Pos 5.5\n"
       "dblclick 400 80\n"
-      "tick\n"
-      "png multi-stage-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png multi-stage-2.png\n";
+      "tick\n" +
+      trx_gui_test::picturesAtBothScales("multi-stage");
   // The memory context draws pixel for pixel the same in every build (without text); AGG's
   // shapes and text may differ by rounding.
   trx_gui_test::expectThemedGoldens(

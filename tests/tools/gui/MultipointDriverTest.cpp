@@ -80,11 +80,8 @@ TEST_F(MultipointDriver, CurvesSamplesAndStripsEqualTheirGoldenPictures) {
       "click " +
       std::to_string(x) + " " + std::to_string(y) +
       "\n"
-      "tick 60\n"
-      "png multipoint-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png multipoint-2.png\n";
+      "tick 60\n" +
+      trx_gui_test::picturesAtBothScales("multipoint");
   trx_gui_test::expectThemedRunGoldens(
       mFolder, {{"multipoint", "multipoint"}}, {"agg", 60, 240},
       [&](const char* context, const char* theme) { return run(context, script, theme); },

@@ -120,11 +120,7 @@ TEST_F(PictureLabDriver, PicturesTheDecoderCannotReadEndTheScriptWithAnError) {
 }
 
 TEST_F(PictureLabDriver, TheAdjustedPictureDrawsAsItsGoldenPicturesInBothThemes) {
-  const std::string script = setUp() + kAdjust +
-                             "png picture-lab-1.png\n"
-                             "scale 2\n"
-                             "tick\n"
-                             "png picture-lab-2.png\n";
+  const std::string script = setUp() + kAdjust + trx_gui_test::picturesAtBothScales("picture-lab");
   trx_gui_test::expectThemedGoldens(
       mFolder, "picture-lab", "240x140", script,
       [](const std::string& log) { EXPECT_EQ(log.find("WARNING"), std::string::npos) << log; });

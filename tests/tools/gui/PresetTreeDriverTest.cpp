@@ -16,27 +16,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PresetTreeDriver : public trx_gui_test::DriverFolderTest {
+class PresetTreeDriver : public trx_gui_test::LibraryDriverTest {
  protected:
-  PresetTreeDriver() : DriverFolderTest("preset-tree") {
-    fs::create_directories(mFolder / "data/Scripts");
-    const fs::path local = mFolder / "root/plugins/Trommelux.data/Presets/Trommelux";
+  PresetTreeDriver() : LibraryDriverTest("preset-tree") {
     for (const char* file :
-         {"Bass/Deep/Sub/One.qvp", "Bass/Deep/Two.qvp", "Bass/Soft/Three.qvp", "Keys/Four.qvp"}) {
-      fs::create_directories((local / file).parent_path());
-      std::ofstream(local / file, std::ios::binary) << "#AM=Trommelux\n#cm=main\n";
-    }
+         {"Bass/Deep/Sub/One.qvp", "Bass/Deep/Two.qvp", "Bass/Soft/Three.qvp", "Keys/Four.qvp"})
+      writePreset(file, "#AM=Trommelux\n#cm=main\n");
   }
   trx_test::CommandResult run(const std::string& context, const std::string& theme,
                               const std::string& script) {
     // The editor's own setup of the data folder is the themed fixture.
-    const fs::path setup = mFolder / "data/Scripts/Trommelux.txt";
+    const fs::path setup = data() / "Scripts/Trommelux.txt";
     trx_gui_test::writeThemedSetup(setup, theme, trx_gui_test::fixtureFolder() / "preset-tree.txt");
     std::ofstream(mFolder / "tree.script") << script;
     return trx_gui_test::runDriver(
         {"--context", context, "--engine", "--size", "240x172", "--setup", setup.string(),
-         "--script", (mFolder / "tree.script").string(), "--root", (mFolder / "root").string(),
-         "--data", (mFolder / "data").string(), "--log", (mFolder / "log").string()});
+         "--script", (mFolder / "tree.script").string(), "--root", root().string(), "--data",
+         data().string(), "--log", (mFolder / "log").string()});
   }
 };
 
@@ -47,14 +43,8 @@ TEST_F(PresetTreeDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
       "click 24 28\n"
       "tick\n"
       "click 60 44\n"
-      "tick 4\n"
-      "png " +
-      (mFolder / "tree-1.png").string() +
-      "\n"
-      "scale 2\n"
-      "tick\n"
-      "png " +
-      (mFolder / "tree-2.png").string() + "\n";
+      "tick 4\n" +
+      trx_gui_test::picturesAtBothScales((mFolder / "tree").string());
   trx_gui_test::expectThemedRunGoldens(
       mFolder, {{"tree", "preset-tree"}}, {"agg", 60, 240},
       [&](const char* context, const char* theme) { return run(context, theme, script); },

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trx_gui_test::fixtureFolder;
-
 // Key x 48, 64, 80, 96 at 96, 127, 80, 32; velocity x 112, 96, 64, 16 (out of order, as a preset
 // may hold them) at 16, 48, 96, 127.
 const char* kBlock = "60504030 20507f60 10406070 7f603010";
@@ -27,11 +25,8 @@ class ScaleEditorDriver : public trx_gui_test::DriverFolderTest {
  protected:
   ScaleEditorDriver() : DriverFolderTest("scale-editor") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script) {
-    std::ofstream(mFolder / "scale.script") << script;
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "300x90", fixtureFolder() / "scale-editor.params",
-        fixtureFolder() / "scale-editor.txt", mFolder / "scale.script",
-        {"--log", (mFolder / "log").string()}));
+    return runFixture("scale-editor", context, "300x90", "scale.script", script,
+                      {"--log", (mFolder / "log").string()});
   }
 };
 
@@ -44,17 +39,10 @@ TEST_F(ScaleEditorDriver, BothCurvesEqualTheirGoldenPictures) {
   const std::string script = "chunk Env:KScl " + block +
                              "\n"
                              "move 94 36\n"
-                             "tick\n"
-                             "png scale-editor-1.png\n"
-                             "scale 2\n"
-                             "tick\n"
-                             "png scale-editor-2.png\n";
-  trx_gui_test::forEachGoldenContext(
-      {"agg", 40, 160}, [&](const char* context) { return run(context, script); },
-      [&](const trx_gui_test::GoldenCase& c) {
-        trx_gui_test::expectGoldenAtBothScales(
-            mFolder, "scale-editor", trx_gui_test::goldenName("scale-editor", c.context), c);
-      });
+                             "tick\n" +
+                             trx_gui_test::picturesAtBothScales("scale-editor");
+  trx_gui_test::expectRunGoldens(mFolder, "scale-editor", "scale-editor", {"agg", 40, 160},
+                                 [&](const char* context) { return run(context, script); });
 }
 
 TEST_F(ScaleEditorDriver, APointDraggedToTheRightEdgeEndsLastAndTheWordsStaySorted) {

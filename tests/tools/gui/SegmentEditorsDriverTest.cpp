@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trx_gui_test::fixtureFolder;
-
 // The envelope block of the pictures: ratchets 1.25, 2 and 2.75 on saws (segments 0, 4, 8),
 // squares at amount 0 and 1 (12, 16), triangles at 0.5 and -0.5 (20, 24), a rising saw over two
 // steps and a square after it (28, 30).
@@ -64,23 +62,12 @@ class SegmentEditorsDriver : public trx_gui_test::DriverFolderTest {
   }
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               bool trace = false) {
-    std::ofstream(mFolder / "segments.script") << script;
-    auto arguments = trx_gui_test::fixtureArguments(
-        context, "560x240", fixtureFolder() / "segment-envelope.params",
-        fixtureFolder() / "segment-envelope.txt", mFolder / "segments.script");
-    arguments.insert(arguments.end(), {"--log", (mFolder / "log").string()});
-    if (trace) arguments.insert(arguments.end(), {"--trace", (mFolder / "trace").string()});
-    return trx_gui_test::runDriver(arguments);
+    std::vector<std::string> more = {"--log", (mFolder / "log").string()};
+    if (trace) more.insert(more.end(), {"--trace", (mFolder / "trace").string()});
+    return runFixture("segment-envelope", context, "560x240", "segments.script", script, more);
   }
   // The trace's host edits and values.
-  std::vector<std::string> hostLines() {
-    std::ifstream in(mFolder / "trace");
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("edit ", 0) == 0 || line.rfind("view_setParameter ", 0) == 0)
-        out.push_back(line);
-    return out;
-  }
+  std::vector<std::string> hostLines() const { return trx_gui_test::hostLines(mFolder / "trace"); }
 };
 
 }  // namespace
@@ -98,17 +85,10 @@ TEST_F(SegmentEditorsDriver, TheShapesTheMagnifierAndTheGridEqualTheirGoldenPict
       "set Seg:PlayC 6\n"
       "tick 4\n"
       "move 48 120\n"
-      "tick\n"
-      "png segments-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png segments-2.png\n";
-  trx_gui_test::forEachGoldenContext(
-      {"agg", 60, 240}, [&](const char* context) { return run(context, script); },
-      [&](const trx_gui_test::GoldenCase& c) {
-        trx_gui_test::expectGoldenAtBothScales(
-            mFolder, "segments", trx_gui_test::goldenName("segment-editors", c.context), c);
-      });
+      "tick\n" +
+      trx_gui_test::picturesAtBothScales("segments");
+  trx_gui_test::expectRunGoldens(mFolder, "segments", "segment-editors", {"agg", 60, 240},
+                                 [&](const char* context) { return run(context, script); });
 }
 
 TEST_F(SegmentEditorsDriver, TheWheelADoubleClickAndARightDragSendTheBlocksTheyShould) {

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trx_gui_test::fixtureFolder;
 using trx_gui_test::goldenFolder;
 using trx_gui_test::pixelAt;
 
@@ -26,11 +25,8 @@ class SliderDriver : public trx_gui_test::DriverFolderTest {
   SliderDriver() : DriverFolderTest("slider") {}
   // Runs a script over the panel; the exit code and output.
   trx_test::CommandResult run(const std::string& script) {
-    std::ofstream(mFolder / "panel.script") << script;
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        "memory", "220x140", fixtureFolder() / "slider-family.params",
-        fixtureFolder() / "slider-family.txt", mFolder / "panel.script",
-        {"--trace", (mFolder / "panel.trace").string()}));
+    return runFixture("slider-family", "memory", "220x140", "panel.script", script,
+                      {"--trace", (mFolder / "panel.trace").string()});
   }
 };
 

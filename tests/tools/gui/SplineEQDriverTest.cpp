@@ -46,12 +46,7 @@ class SplineEQDriver : public trx_gui_test::DriverFolderTest {
 }  // namespace
 
 TEST_F(SplineEQDriver, BothThemesDrawAsTheirGoldenPicturesAtScaleOneAndTwo) {
-  const std::string script =
-      "tick\n"
-      "png spline-eq-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png spline-eq-2.png\n";
+  const std::string script = "tick\n" + trx_gui_test::picturesAtBothScales("spline-eq");
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ
   // by rounding.
   trx_gui_test::expectThemedRunGoldens(

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trx_gui_test::fixtureFolder;
 using trx_gui_test::writeFloats;
 
 // The step editors of the fixture: editor k at x = 8 + 142 k, y = 10, 132 x 68; 16 steps of 7
@@ -31,16 +30,29 @@ std::string at(int editor, int step, float value) {
   return std::to_string(x) + " " + std::to_string(y);
 }
 
+// The script line of a mouse event (click, down, drag, up) at a step's value, with a modifier
+// word (shift, ctrl, context) or none.
+std::string mouse(const std::string& event, int editor, int step, float value,
+                  const std::string& modifier = "") {
+  return event + " " + at(editor, step, value) + (modifier.empty() ? "" : " " + modifier) + "\n";
+}
+
 class StepEditorDriver : public trx_gui_test::DriverFolderTest {
  protected:
   StepEditorDriver() : DriverFolderTest("step-editor") {}
   trx_test::CommandResult run(const std::string& context, const std::string& script,
                               std::vector<std::string> more = {}) {
-    std::ofstream(mFolder / "steps.script") << script;
     more.insert(more.begin(), {"--log", (mFolder / "log").string()});
-    return trx_gui_test::runDriver(trx_gui_test::fixtureArguments(
-        context, "580x90", fixtureFolder() / "step-editor.params",
-        fixtureFolder() / "step-editor.txt", mFolder / "steps.script", more));
+    return runFixture("step-editor", context, "580x90", "steps.script", script, more);
+  }
+  // The block "start.bin" for the bars editor (16 steps): 0.3 at step 0, -0.9 at 1, a spike of 1
+  // at 5.
+  void writeBarsStart() const {
+    std::vector<float> start(128, 0.0f);
+    start[0] = 0.3f;
+    start[1] = -0.9f;
+    start[5] = 1.0f;
+    writeFloats(mFolder / "start.bin", start);
   }
 };
 
@@ -58,43 +70,21 @@ TEST_F(StepEditorDriver, TheStepStylesAndASelectionEqualTheirGoldenPictures) {
       "chunk M0:Stps @pattern.bin\n"
       "chunk M1:Stps @pattern.bin\n"
       "chunk M2:Stps @pattern.bin\n"
-      "chunk M3:Stps @pattern.bin\n"
-      "click " +
-      at(3, 2, 0.0f) +
-      " shift\n"
-      "down " +
-      at(3, 8, 0.0f) +
-      " shift\n"
-      "drag " +
-      at(3, 10, 0.0f) +
-      "\n"
-      "up " +
-      at(3, 10, 0.0f) +
-      "\n"
+      "chunk M3:Stps @pattern.bin\n" +
+      mouse("click", 3, 2, 0.0f, "shift") + mouse("down", 3, 8, 0.0f, "shift") +
+      mouse("drag", 3, 10, 0.0f) + mouse("up", 3, 10, 0.0f) +
       "move 2 2\n"
-      "tick\n"
-      "png step-editor-1.png\n"
-      "scale 2\n"
-      "tick\n"
-      "png step-editor-2.png\n";
+      "tick\n" +
+      trx_gui_test::picturesAtBothScales("step-editor");
   // The memory context draws pixel for pixel the same in every build; AGG's shapes may differ by
   // rounding.
-  trx_gui_test::forEachGoldenContext(
-      {"agg", 60, 240}, [&](const char* context) { return run(context, script); },
-      [&](const trx_gui_test::GoldenCase& c) {
-        trx_gui_test::expectGoldenAtBothScales(
-            mFolder, "step-editor", trx_gui_test::goldenName("step-editor", c.context), c);
-      });
+  trx_gui_test::expectRunGoldens(mFolder, "step-editor", "step-editor", {"agg", 60, 240},
+                                 [&](const char* context) { return run(context, script); });
 }
 
 TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
-  // On the bars editor (16 steps): 0.3 at step 0, -0.9 at 1, a spike of 1 at 5.
-  std::vector<float> start(128, 0.0f);
-  start[0] = 0.3f;
-  start[1] = -0.9f;
-  start[5] = 1.0f;
-  writeFloats(mFolder / "start.bin", start);
-  const std::string context = "click " + at(2, 8, 0.0f) + " context\n";
+  writeBarsStart();
+  const std::string context = mouse("click", 2, 8, 0.0f, "context");
   const std::string undo = "key u alt\n";
   const std::string script =
       "chunk M2:Stps @start.bin\n"
@@ -107,28 +97,11 @@ TEST_F(StepEditorDriver, MenuCommandsAndALineGestureSendTheBlocksTheyShould) {
       "dump M2:Stps ramp.bin\n" + undo +
       "dump M2:Stps undo3.bin\n"
       "menu Shapes/Sine\n" +
-      context + "dump M2:Stps sine.bin\n" + undo + "click " + at(2, 2, 0.0f) +
-      " shift\n"
-      "click " +
-      at(2, 5, 0.0f) +
-      " shift\n"
-      "menu Reset\n" +
-      context + "dump M2:Stps reset.bin\n" + undo + "menu Selection/Deselect\n" + context +
-      "down " + at(2, 2, -1.0f) +
-      " ctrl\n"
-      "drag " +
-      at(2, 4, 0.3f) +
-      "\n"
-      "drag " +
-      at(2, 7, 0.5f) +
-      "\n"
-      "drag " +
-      at(2, 6, 1.0f) +
-      "\n"
-      "up " +
-      at(2, 6, 1.0f) +
-      "\n"
-      "dump M2:Stps line.bin\n";
+      context + "dump M2:Stps sine.bin\n" + undo + mouse("click", 2, 2, 0.0f, "shift") +
+      mouse("click", 2, 5, 0.0f, "shift") + "menu Reset\n" + context + "dump M2:Stps reset.bin\n" +
+      undo + "menu Selection/Deselect\n" + context + mouse("down", 2, 2, -1.0f, "ctrl") +
+      mouse("drag", 2, 4, 0.3f) + mouse("drag", 2, 7, 0.5f) + mouse("drag", 2, 6, 1.0f) +
+      mouse("up", 2, 6, 1.0f) + "dump M2:Stps line.bin\n";
   const auto result = run("memory", script);
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const char* check = R"(
@@ -166,18 +139,14 @@ TEST_F(StepEditorDriver, EveryMenuCommandIsOneUndoStep) {
   // On the bars editor (16 steps, count index 11): one undo after the command brings back the
   // block and the count as they were, also after Spectralize, which sets both (the count to its
   // last index, 17).
-  std::vector<float> start(128, 0.0f);
-  start[0] = 0.3f;
-  start[1] = -0.9f;
-  start[5] = 1.0f;
-  writeFloats(mFolder / "start.bin", start);
+  writeBarsStart();
   for (const char* command : {"Shapes/Spectralize", "Invert", "Shapes/Ramp", "Randomize"}) {
     SCOPED_TRACE(command);
     const auto result =
         run("memory",
             std::string("chunk M2:Stps @start.bin\ndump M2:Stps before.bin\nmenu ") + command +
-                "\nclick " + at(2, 8, 0.0f) +
-                " context\ndump M2:Stps changed.bin\nkey u alt\n"
+                "\n" + mouse("click", 2, 8, 0.0f, "context") +
+                "dump M2:Stps changed.bin\nkey u alt\n"
                 "dump M2:Stps undone.bin\n",
             {"--trace", (mFolder / "trace").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -211,20 +180,9 @@ TEST_F(StepEditorDriver, HostileBlocksOfAnyLengthAreTakenWithoutHarm) {
     if (length <= 512) script += "chunk M3:Stps @" + name + "\n";
     script +=
         "png hostile.png\n"
-        "menu Randomize\n"
-        "click " +
-        at(3, 4, 0.0f) +
-        " context\n"
-        "down " +
-        at(3, 1, 0.5f) +
-        "\n"
-        "drag " +
-        at(3, 9, -0.5f) +
-        "\n"
-        "up " +
-        at(3, 9, -0.5f) +
-        "\n"
-        "dump M3:Stps sent" +
+        "menu Randomize\n" +
+        mouse("click", 3, 4, 0.0f, "context") + mouse("down", 3, 1, 0.5f) +
+        mouse("drag", 3, 9, -0.5f) + mouse("up", 3, 9, -0.5f) + "dump M3:Stps sent" +
         std::to_string(n) + ".bin\n";
   }
   const auto result = run("memory", script);
