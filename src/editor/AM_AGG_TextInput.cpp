@@ -140,11 +140,15 @@ bool AM_AGG_ViewMan::startTextInputDialog(AM_ViewControl* owner, std::int32_t ma
   return true;
 }
 
+void AM_AGG_ViewMan::closeForm(std::unique_ptr<AM_AGG_TextForm>& form) {
+  removeOverlay(form.get());
+  invalidateRect(form->bounds());
+  form.reset();
+}
+
 void AM_AGG_ViewMan::closeTextForm() {
   if (!mTextForm) return;
-  removeOverlay(mTextForm.get());
-  invalidateRect(mTextForm->bounds());
-  mTextForm.reset();
+  closeForm(mTextForm);
   mTextFormOwner = nullptr;
 }
 
@@ -335,9 +339,7 @@ bool AM_AGG_ViewMan::openSavePresetDialog(const char* moduleName, const char* in
 
 void AM_AGG_ViewMan::closeSaveForm() {
   if (!mSaveForm) return;
-  removeOverlay(mSaveForm.get());
-  invalidateRect(mSaveForm->bounds());
-  mSaveForm.reset();
+  closeForm(mSaveForm);
   setModalState(mTextForm != nullptr);
 }
 

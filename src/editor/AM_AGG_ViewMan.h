@@ -268,6 +268,8 @@ class AM_AGG_ViewMan : public AM_ViewMan, public AM_EditorWindowClient {
   bool formRelease(const AM_Point& point);
   void handleFormAnswer(std::int32_t answer);
   void showForm(AM_AGG_TextForm* form);
+  // Takes an open form off the editor, repaints where it was and deletes it.
+  void closeForm(std::unique_ptr<AM_AGG_TextForm>& form);
   void closeTextForm();
   void closeSaveForm();
   void savePresetFromForm();

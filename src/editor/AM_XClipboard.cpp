@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "AM_DebugLog.h"
+#include "AM_TextUtils.h"
 #include "AM_UriList.h"
 #include "AM_XConnection.h"
 
@@ -16,14 +17,7 @@ using Clock = std::chrono::steady_clock;
 std::string latin1ToUtf8(const std::string& latin1) {
   std::string out;
   out.reserve(latin1.size());
-  for (unsigned char c : latin1) {
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  for (unsigned char c : latin1) AM_STD::appendUtf8Char(out, c);
   return out;
 }
 

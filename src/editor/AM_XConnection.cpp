@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AM_DebugLog.h"
+#include "AM_TextUtils.h"
 
 namespace {
 
@@ -340,21 +341,7 @@ void appendKeysymText(KeySym keysym, std::string& out) {
   else if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
     code = std::uint32_t(keysym - 0x1000000);
   if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return;
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
+  AM_STD::appendUtf8Char(out, code);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "AM_DragDrop.h"
 #include "AM_EditorDrive.h"
 #include "AM_UriList.h"
+#include "AM_XDndTarget.h"
 
 namespace {
 // Windows below the root searched for a target at most (a loop guard; real trees are shallow).
@@ -45,13 +46,6 @@ AM_XDndSource::~AM_XDndSource() {
   if (usable) XDestroyWindow(display, mOwner);
 }
 
-std::int32_t AM_XDndSource::effectOfAction(Atom action) {
-  if (action == mConnection.atom("XdndActionCopy")) return AM_DragDrop::kEffectCopy;
-  if (action == mConnection.atom("XdndActionMove")) return AM_DragDrop::kEffectMove;
-  if (action == mConnection.atom("XdndActionLink")) return AM_DragDrop::kEffectLink;
-  return 0;
-}
-
 // Control asks for a copy, Shift for a move, both for a link; otherwise a copy where allowed
 // (the safe choice for files that stay in the library), else what is allowed.
 Atom AM_XDndSource::requestedAction(unsigned state) {
@@ -71,16 +65,7 @@ Atom AM_XDndSource::requestedAction(unsigned state) {
         break;
       }
   }
-  switch (wanted) {
-    case AM_DragDrop::kEffectCopy:
-      return mConnection.atom("XdndActionCopy");
-    case AM_DragDrop::kEffectMove:
-      return mConnection.atom("XdndActionMove");
-    case AM_DragDrop::kEffectLink:
-      return mConnection.atom("XdndActionLink");
-    default:
-      return 0;
-  }
+  return AM_XDndTarget::actionOfEffect(mConnection, wanted);
 }
 
 bool AM_XDndSource::start(const std::vector<std::filesystem::path>& paths,
@@ -285,7 +270,8 @@ void AM_XDndSource::onStatus(const XClientMessageEvent& message) {
   mAccepted = message.data.l[1] & 1;
   mStatusAction = mAccepted ? Atom(message.data.l[4]) : 0;
   // An action the source does not allow is no acceptance.
-  if (mAccepted && mTargetVersion >= 2 && !(effectOfAction(mStatusAction) & mAllowed))
+  if (mAccepted && mTargetVersion >= 2 &&
+      !(AM_XDndTarget::effectOfAction(mConnection, mStatusAction) & mAllowed))
     mAccepted = false;
   updateCursor();
   if (mReleased) return drop();
@@ -294,10 +280,10 @@ void AM_XDndSource::onStatus(const XClientMessageEvent& message) {
 
 void AM_XDndSource::onFinished(const XClientMessageEvent& message) {
   if (!mActive || !mDropSent || Window(message.data.l[0]) != mTarget) return;
-  std::int32_t effect = effectOfAction(mStatusAction);
+  std::int32_t effect = AM_XDndTarget::effectOfAction(mConnection, mStatusAction);
   if (mTargetVersion >= 5) {
     const bool success = message.data.l[1] & 1;
-    effect = success ? effectOfAction(Atom(message.data.l[2])) : 0;
+    effect = success ? AM_XDndTarget::effectOfAction(mConnection, Atom(message.data.l[2])) : 0;
     // A target may only perform what the drag allows.
     if (!(effect & mAllowed)) effect = 0;
   }
@@ -309,7 +295,7 @@ void AM_XDndSource::updateCursor() {
   if (mReleased) return;
   int index = 0;
   if (mTarget && mAccepted) {
-    const std::int32_t effect = effectOfAction(mStatusAction);
+    const std::int32_t effect = AM_XDndTarget::effectOfAction(mConnection, mStatusAction);
     index = effect == AM_DragDrop::kEffectMove   ? 1
             : effect == AM_DragDrop::kEffectCopy ? 2
             : effect == AM_DragDrop::kEffectLink ? 3

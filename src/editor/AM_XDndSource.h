@@ -82,7 +82,6 @@ class AM_XDndSource final : public AM_XEventTarget {
   void feedTransfer(Transfer& transfer);
   void updateCursor();
   void end(std::int32_t effect);
-  std::int32_t effectOfAction(Atom action);
   Atom requestedAction(unsigned state);
   bool readWindowProperty(Window window, Atom property, Atom type, unsigned long& value);
 

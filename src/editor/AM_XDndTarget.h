@@ -47,7 +47,8 @@ class AM_XDndTarget final : public AM_XEventTarget {
   void step(std::int64_t nowNs);
   bool dragActive() const { return mSource != 0; }
 
-  // Effects to actions and back (AM_DragDrop's bits; None / 0 for the others).
+  // Effects to actions and back (AM_DragDrop's bits; None / 0 for the others), for both ends of
+  // a drag: the source asks with them too.
   static std::int32_t effectOfAction(AM_XConnection& connection, Atom action);
   static Atom actionOfEffect(AM_XConnection& connection, std::int32_t effect);
 

@@ -15,6 +15,7 @@
 #include "AM_FileOps.h"
 #include "AM_FolderService.h"
 #include "AM_RecycleBin.h"
+#include "AM_TextUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -411,26 +412,6 @@ int compareNamesLogically(std::string_view first, std::string_view second) {
 
 namespace {
 
-// Code points as UTF-8 (surrogates too: the lenient decoding makes them of bad bytes); the
-// bytes compare as the code points do.
-void appendNameKeyCodePoint(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // A run's length in bytes that compare as the lengths do: one byte below 0xF0, else 0xF0 and
 // four bytes, most significant first.
 void appendNameKeyRunLength(std::string& out, std::size_t length) {
@@ -450,8 +431,9 @@ void appendNameKeyOf(const Text& text, std::string& key) {
   };
   for (std::size_t i = 0; i < text.size();) {
     if (!isDigit(at(i))) {
-      // Case folding never makes or unmakes a digit.
-      appendNameKeyCodePoint(key, foldCase(at(i)));
+      // Case folding never makes or unmakes a digit. UTF-8 bytes compare as the code points
+      // do; surrogates (bad bytes, decoded leniently) are written too.
+      appendUtf8Char(key, foldCase(at(i)));
       ++i;
       continue;
     }

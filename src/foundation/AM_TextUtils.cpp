@@ -204,6 +204,14 @@ char32_t decodeUtf8Char(std::string_view bytes, std::int32_t& byteLength) {
   return value;
 }
 
+std::int32_t encodeUtf8Char(char32_t code, char* out) {
+  return std::int32_t(utf8::unchecked::append(std::uint32_t(code), out) - out);
+}
+
+void appendUtf8Char(std::string& out, char32_t code) {
+  utf8::unchecked::append(std::uint32_t(code), std::back_inserter(out));
+}
+
 std::string legacyTextToUtf8(std::string_view text, int encoding) {
   if (encoding != kLegacyMacRoman && encoding != kLegacyWindows1252) return std::string(text);
   const char16_t* table =

@@ -46,6 +46,12 @@ std::string truncateUtf8(std::string_view text, std::size_t byteLimit);
 // forms are not detected.
 char32_t decodeUtf8Char(std::string_view bytes, std::int32_t& byteLength);
 
+// Writes code as UTF-8 (1 to 4 bytes) to out and returns how many. Checks nothing: a surrogate
+// is written as its three bytes; callers that must refuse one test it first.
+std::int32_t encodeUtf8Char(char32_t code, char* out);
+// encodeUtf8Char appended to a text.
+void appendUtf8Char(std::string& out, char32_t code);
+
 // Text encodings of legacyTextToUtf8.
 inline constexpr int kLegacyMacRoman = 1;
 inline constexpr int kLegacyWindows1252 = 2;

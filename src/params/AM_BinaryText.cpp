@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -43,13 +44,9 @@ class TextOut {
     put(char('a' + (b & 0xF)));
   }
   void putNumber(std::uint64_t v) {
-    char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = char('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    while (n > 0) put(digits[--n]);
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    for (const char* d = digits; d != end; ++d) put(*d);
   }
   void putChecksum() {
     char text[16];

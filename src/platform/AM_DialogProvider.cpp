@@ -101,40 +101,39 @@ std::string ZenityDialogProvider::unavailableReason() const {
   return {};
 }
 
-MessageAnswer ZenityDialogProvider::showMessage(const MessageRequest& request) {
-  MessageAnswer answer;
-  answer.error = unavailableReason();
-  if (!answer.error.empty()) return answer;
-  std::vector<std::string> args{mProgram};
-  for (auto& a : messageArguments(request)) args.push_back(std::move(a));
-  const ChildResult run = runChildProcess(args);
+std::optional<ChildResult> ZenityDialogProvider::runDialog(std::vector<std::string> arguments,
+                                                           std::string& error) const {
+  error = unavailableReason();
+  if (!error.empty()) return std::nullopt;
+  arguments.insert(arguments.begin(), mProgram);
+  ChildResult run = runChildProcess(arguments);
   if (run.startError) {
-    answer.error = "cannot start " + mProgram + ": " + run.startError.message();
-    return answer;
+    error = "cannot start " + mProgram + ": " + run.startError.message();
+    return std::nullopt;
   }
   if (!run.exited) {
-    answer.error = mProgram + " was killed";
-    return answer;
+    error = mProgram + " was killed";
+    return std::nullopt;
   }
-  return messageAnswer(request, run.exitStatus, run.output);
+  return run;
+}
+
+MessageAnswer ZenityDialogProvider::showMessage(const MessageRequest& request) {
+  MessageAnswer answer;
+  const std::optional<ChildResult> run = runDialog(messageArguments(request), answer.error);
+  if (!run) return answer;
+  return messageAnswer(request, run->exitStatus, run->output);
 }
 
 ChooserAnswer ZenityDialogProvider::choose(const ChooserRequest& request) {
   ChooserAnswer answer;
-  answer.error = unavailableReason();
-  if (!answer.error.empty()) return answer;
-  std::vector<std::string> args{mProgram};
-  for (auto& a : chooserArguments(request)) args.push_back(std::move(a));
-  const ChildResult run = runChildProcess(args);
-  if (run.startError) {
-    answer.error = "cannot start " + mProgram + ": " + run.startError.message();
-  } else if (!run.exited) {
-    answer.error = mProgram + " was killed";
-  } else if (run.exitStatus == 0) {
-    const std::string chosen = withoutFinalLineFeed(run.output);
+  const std::optional<ChildResult> run = runDialog(chooserArguments(request), answer.error);
+  if (!run) return answer;
+  if (run->exitStatus == 0) {
+    const std::string chosen = withoutFinalLineFeed(run->output);
     if (!chosen.empty()) answer.path = std::filesystem::path(chosen);
-  } else if (run.exitStatus != 1) {  // 1: the user cancelled
-    answer.error = "the dialog program ended with status " + std::to_string(run.exitStatus);
+  } else if (run->exitStatus != 1) {  // 1: the user cancelled
+    answer.error = "the dialog program ended with status " + std::to_string(run->exitStatus);
   }
   return answer;
 }

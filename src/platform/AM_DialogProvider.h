@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "AM_ChildProcess.h"
+
 namespace AM_Platform {
 
 enum class DialogIcon { None, Warning, Error };
@@ -90,6 +92,10 @@ class ZenityDialogProvider final : public DialogProvider {
  private:
   // Empty when dialogs can be shown, else the reason why not.
   std::string unavailableReason() const;
+  // Runs the program with the arguments after its name and waits: its result once it exited,
+  // else nothing and the reason in error (no dialogs, not started, killed).
+  std::optional<ChildResult> runDialog(std::vector<std::string> arguments,
+                                       std::string& error) const;
 
   std::string mProgram;
 };

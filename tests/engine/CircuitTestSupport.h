@@ -17,6 +17,7 @@
 #include "AM_MainLoopCircuit.h"
 #include "AM_MemoryRecord.h"
 #include "AM_ModuleDescription.h"
+#include "AM_MultiChannelRenderer.h"
 #include "AM_ParaMan.h"
 #include "AM_ProcessInfo.h"
 #include "TestEngine.h"
@@ -117,13 +118,7 @@ class CircuitEngine : public AM_AudioMan {
     mProcessInfo->samplePeriodD = 1.0 / sampleRate;
     mParaMan->setupParameters(mProcessInfo);
 
-    mRootEntry = CircuitEntry{};
-    mRootEntry.module = mMain;
-    mRootEntry.procedure = mMain->getProcessProc(mProcessInfo);
-    mRootEntry.dataBlock = mMain->getDataBlock(0);
-    mRootEntry.parameterBlock = mMain->getParameterStruct();
-    mRootEntry.flags = 3;
-    mRootEntry.mode = 2;
+    AM_MultiChannelRenderer::prepareRootEntry(mRootEntry, mMain, mProcessInfo);
     mEngagePhase = kEngaged;
   }
 #if defined(__clang__)

@@ -112,6 +112,36 @@ TEST(DecodeUtf8Char, DecodesLenientlyWithinItsInput) {
   }
 }
 
+TEST(EncodeUtf8Char, WritesEachLengthAtItsBoundsAndReadsBack) {
+  struct Case {
+    char32_t codePoint;
+    std::string bytes;
+  } cases[] = {
+      {U'\0', "\0"s},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      // Not refused: the callers that must not write one check first.
+      {0xD800, "\xED\xA0\x80"},
+  };
+  for (const auto& c : cases) {
+    char out[4] = {};
+    const std::int32_t length = AM_STD::encodeUtf8Char(c.codePoint, out);
+    EXPECT_EQ(std::string(out, std::size_t(length)), c.bytes) << std::uint32_t(c.codePoint);
+    std::string appended = "x";
+    AM_STD::appendUtf8Char(appended, c.codePoint);
+    EXPECT_EQ(appended, "x" + c.bytes) << std::uint32_t(c.codePoint);
+    trx_test::LogCapture log;  // the surrogate is logged on reading
+    std::int32_t read = 0;
+    EXPECT_EQ(std::uint32_t(AM_STD::decodeUtf8Char(c.bytes, read)), std::uint32_t(c.codePoint));
+    EXPECT_EQ(read, length);
+  }
+}
+
 TEST(LegacyTextToUtf8, ConvertsThroughTheCodeTables) {
   struct Case {
     const char* name;

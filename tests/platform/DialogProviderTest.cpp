@@ -140,6 +140,41 @@ TEST(ZenityDialogProvider, WithoutDisplayOrProgramNothingIsShown) {
   EXPECT_NE(c.error.find("not installed"), std::string::npos);
 }
 
+TEST(ZenityDialogProvider, AProgramThatFailsGivesTheReason) {
+  trx_test::TempHome home;
+  ScopedEnv display("DISPLAY", ":99");
+  const auto writeScript = [&](const char* name, const std::string& text) {
+    const fs::path program = home.root() / name;
+    std::ofstream(program) << text;
+    fs::permissions(program, fs::perms::owner_all);
+    return program.string();
+  };
+  const std::string killed = writeScript("killed", "#!/bin/sh\nkill -9 $$\n");
+  const std::string unstartable = writeScript("no-interpreter", "#!/nonexistent/interpreter\n");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string error;  // the start of the answer's error
+  } cases[] = {
+      {"killed", killed, killed + " was killed"},
+      {"not started", unstartable, "cannot start " + unstartable + ": "},
+  };
+  for (const auto& c : cases) {
+    ZenityDialogProvider provider(c.program);
+    const auto message = provider.showMessage({"C", "T", {"OK"}, DialogIcon::None});
+    EXPECT_EQ(message.kind, MessageAnswer::Kind::NotShown) << c.name;
+    EXPECT_EQ(message.error.rfind(c.error, 0), 0u) << c.name << ": " << message.error;
+    const auto chosen = provider.choose({"T", true, std::nullopt, std::nullopt});
+    EXPECT_FALSE(chosen.path) << c.name;
+    EXPECT_EQ(chosen.error.rfind(c.error, 0), 0u) << c.name << ": " << chosen.error;
+  }
+  // A status other than OK (0) or cancelled (1) is an error of the chooser too.
+  ZenityDialogProvider failing(writeFakeDialogProgram(home.root(), "/ignored\n", 5));
+  const auto chosen = failing.choose({"T", true, std::nullopt, std::nullopt});
+  EXPECT_FALSE(chosen.path);
+  EXPECT_EQ(chosen.error, "the dialog program ended with status 5");
+}
+
 // A Wayland session without X has WAYLAND_DISPLAY and no DISPLAY; the dialog program talks to
 // either.
 TEST(ZenityDialogProvider, AWaylandSessionShowsDialogs) {

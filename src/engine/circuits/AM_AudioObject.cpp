@@ -498,60 +498,45 @@ std::int32_t AM_AudioObject::getParameterCount(bool recursive) {
   return count;
 }
 
-std::optional<ParameterInfo> AM_AudioObject::getParameterInfoInTree(std::int32_t treeIndex) {
-  if (treeIndex < 0) return std::nullopt;
-  if (treeIndex < mParameterCount) {
-    std::optional<ParameterInfo> info = getParameterInfo(treeIndex);
-    if (!info) {
-      AM_STD::debugPrintf("getParameterInfo ( %d ) is NULL in %s", treeIndex, mName);
-      AM_ASSERT(false, "Object does not return ParameterInfo for declared numer of parameters");
-    }
-    return info;
-  }
+AM_AudioObject* AM_AudioObject::ownerInTree(std::int32_t& treeIndex) {
+  if (treeIndex < 0) return nullptr;
+  if (treeIndex < mParameterCount) return this;
   treeIndex -= mParameterCount;
   if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild())) {
     const std::int32_t inChildren = child->getParameterCount(true);
-    if (treeIndex < inChildren) return child->getParameterInfoInTree(treeIndex);
+    if (treeIndex < inChildren) return child->ownerInTree(treeIndex);
     treeIndex -= inChildren;
   }
   if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling()))
-    return next->getParameterInfoInTree(treeIndex);
-  return std::nullopt;
+    return next->ownerInTree(treeIndex);
+  return nullptr;
+}
+
+std::optional<ParameterInfo> AM_AudioObject::getParameterInfoInTree(std::int32_t treeIndex) {
+  AM_AudioObject* owner = ownerInTree(treeIndex);
+  if (!owner) return std::nullopt;
+  std::optional<ParameterInfo> info = owner->getParameterInfo(treeIndex);
+  if (!info) {
+    AM_STD::debugPrintf("getParameterInfo ( %d ) is NULL in %s", treeIndex, owner->mName);
+    AM_ASSERT(false, "Object does not return ParameterInfo for declared numer of parameters");
+  }
+  return info;
 }
 
 bool AM_AudioObject::copyParameterInfoInTree(std::int32_t treeIndex, ParameterInfo& record) {
-  if (treeIndex < 0) return false;
-  if (treeIndex < mParameterCount) {
-    std::optional<ParameterInfo> info = getParameterInfoInTree(treeIndex);
-    if (!info) return false;
-    record = *info;
-    record.moduleID = mModuleId;
-    record.localIndex = treeIndex;
-    return true;
-  }
-  treeIndex -= mParameterCount;
-  if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild())) {
-    const std::int32_t inChildren = child->getParameterCount(true);
-    if (treeIndex < inChildren) return child->copyParameterInfoInTree(treeIndex, record);
-    treeIndex -= inChildren;
-  }
-  if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling()))
-    return next->copyParameterInfoInTree(treeIndex, record);
-  return false;
+  AM_AudioObject* owner = ownerInTree(treeIndex);
+  if (!owner) return false;
+  std::optional<ParameterInfo> info = owner->getParameterInfoInTree(treeIndex);
+  if (!info) return false;
+  record = *info;
+  record.moduleID = owner->mModuleId;
+  record.localIndex = treeIndex;
+  return true;
 }
 
 void* AM_AudioObject::getParameterPointerInTree(std::int32_t treeIndex) {
-  if (treeIndex < 0) return nullptr;
-  if (treeIndex < mParameterCount) return getParameterPointer(treeIndex);
-  treeIndex -= mParameterCount;
-  if (auto* child = dynamic_cast<AM_AudioObject*>(firstChild())) {
-    const std::int32_t inChildren = child->getParameterCount(true);
-    if (treeIndex < inChildren) return child->getParameterPointerInTree(treeIndex);
-    treeIndex -= inChildren;
-  }
-  if (auto* next = dynamic_cast<AM_AudioObject*>(nextSibling()))
-    return next->getParameterPointerInTree(treeIndex);
-  return nullptr;
+  AM_AudioObject* owner = ownerInTree(treeIndex);
+  return owner ? owner->getParameterPointer(treeIndex) : nullptr;
 }
 
 void* AM_AudioObject::getDataBlock(std::int32_t group) {

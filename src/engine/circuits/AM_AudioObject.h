@@ -462,4 +462,7 @@ class AM_AudioObject : public AM_Tree, public AM_MidiEventChain, public AM_GateE
   std::int32_t ownDataBytes();
   std::int32_t ownParameterBytes();
   void releaseSharedMemory();
+  // The node of this one, its subtree and its later siblings (the order of the tree indices)
+  // that owns treeIndex, which becomes that node's local index; null when none does.
+  AM_AudioObject* ownerInTree(std::int32_t& treeIndex);
 };

@@ -43,14 +43,19 @@ void AM_MultiChannelRenderer::reset(bool mono) {
 }
 
 void AM_MultiChannelRenderer::prepareRootEntry(AM_AudioObject* root, AM_ProcessInfo* info) {
-  mRootEntry = CircuitEntry{};
+  prepareRootEntry(mRootEntry, root, info);
+}
+
+void AM_MultiChannelRenderer::prepareRootEntry(CircuitEntry& entry, AM_AudioObject* root,
+                                               AM_ProcessInfo* info) {
+  entry = CircuitEntry{};
   if (!root) return;
-  mRootEntry.module = root;
-  mRootEntry.procedure = root->getProcessProc(info);
-  mRootEntry.dataBlock = root->getDataBlock(0);
-  mRootEntry.parameterBlock = root->getParameterStruct();
-  mRootEntry.flags = 3;
-  mRootEntry.mode = 2;
+  entry.module = root;
+  entry.procedure = root->getProcessProc(info);
+  entry.dataBlock = root->getDataBlock(0);
+  entry.parameterBlock = root->getParameterStruct();
+  entry.flags = 3;
+  entry.mode = 2;
 }
 
 void AM_MultiChannelRenderer::setBusChannelCount(std::int32_t bus, std::int32_t channels) {

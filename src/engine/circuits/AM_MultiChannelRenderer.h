@@ -65,6 +65,9 @@ class AM_MultiChannelRenderer {
   // The root entry for the next blocks: module = root, its procedure, its data block (copy 0)
   // and parameter block, channels 0, flags 3, mode byte 2.
   void prepareRootEntry(AM_AudioObject* root, AM_ProcessInfo* info);
+  // The same for an entry of the caller's (the engine's own render without the renderer); an
+  // empty entry when root is null.
+  static void prepareRootEntry(CircuitEntry& entry, AM_AudioObject* root, AM_ProcessInfo* info);
   CircuitEntry& rootEntry() { return mRootEntry; }
 
   // [audio] Renders the block of info->blockFrames frames; answers the frames rendered.

@@ -926,7 +926,6 @@ class AM_AudioMan : public AM_Object,
   // Block rendering (AM_AudioManRender.cpp).
   void measureLevels(bool outputs, std::int32_t channels, std::int32_t frames);
   void applyOutputFade();
-  void prepareRootEntry(CircuitEntry& entry);
   float rootOutputLevel() const;
   void runControlTick(CircuitEntry& entry, std::int32_t frames);
   void advanceTimingAfterChunk(std::int32_t frames);

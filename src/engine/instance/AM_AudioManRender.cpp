@@ -49,17 +49,6 @@ float AM_AudioMan::rootOutputLevel() const {
   return 1.f;
 }
 
-void AM_AudioMan::prepareRootEntry(CircuitEntry& entry) {
-  entry = CircuitEntry{};
-  if (!mRoot) return;
-  entry.module = mRoot;
-  entry.procedure = mRoot->getProcessProc(mProcessInfo);
-  entry.dataBlock = mRoot->getDataBlock(0);
-  entry.parameterBlock = mRoot->getParameterStruct();
-  entry.flags = 3;
-  entry.mode = 2;
-}
-
 void AM_AudioMan::runControlTick(CircuitEntry& entry, std::int32_t frames) {
   const std::int32_t left = mControlCountdown.load(std::memory_order_relaxed) - frames;
   if (left >= 1) {
@@ -250,7 +239,7 @@ void AM_AudioMan::processBlockDirect() {
   const std::int32_t channels = std::clamp(mProcessDescription.channelsPerBus, 1, 16);
   measureLevels(false, channels, frames);
   buildChannelMaps();
-  prepareRootEntry(mRootEntry);
+  AM_MultiChannelRenderer::prepareRootEntry(mRootEntry, mRoot, mProcessInfo);
   const float target = rootOutputLevel();
   const float step = frames > 0 ? (target - mOutputGain) / float(frames) : 0.f;
   info.remainingUnits = frames / 16;
@@ -366,7 +355,7 @@ void AM_AudioMan::renderBehindLatency(bool mapped) {
   hasSide = hasSide && hasInput;
   const std::int32_t fed = hasSide ? 2 * channels : (hasInput ? channels : 0);
 
-  prepareRootEntry(mRootEntry);
+  AM_MultiChannelRenderer::prepareRootEntry(mRootEntry, mRoot, mProcessInfo);
   float target = rootOutputLevel();
   if (mono) target *= 0.5f;
 

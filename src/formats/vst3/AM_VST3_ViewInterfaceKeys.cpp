@@ -3,6 +3,7 @@
 #include "AM_AGG_TextField.h"
 #include "AM_AGG_ViewMan.h"
 #include "AM_EditorKeys.h"
+#include "AM_TextUtils.h"
 #include "AM_VST3_ViewInterface.h"
 #include "AM_VirtualKeys.h"
 
@@ -66,16 +67,7 @@ AM_VST3_ViewInterface::CharacterKey AM_VST3_ViewInterface::characterKey(char16 k
   if (c < 32 || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000)) return out;
   // X's keysyms: Latin-1 as their code, the rest of the BMP as 0x01000000 + the code.
   out.keysym = c < 0x100 ? c : 0x01000000u | c;
-  if (c < 0x80) {
-    out.typed[0] = char(c);
-  } else if (c < 0x800) {
-    out.typed[0] = char(0xC0 | (c >> 6));
-    out.typed[1] = char(0x80 | (c & 0x3F));
-  } else {
-    out.typed[0] = char(0xE0 | (c >> 12));
-    out.typed[1] = char(0x80 | ((c >> 6) & 0x3F));
-    out.typed[2] = char(0x80 | (c & 0x3F));
-  }
+  AM_STD::encodeUtf8Char(c, out.typed);
   out.code = c == ' ' ? 32 : editorKeyCodeForKeysym(c < 0x80 ? c : 0);
   return out;
 }

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "AM_AGG_Context.h"
@@ -95,6 +96,11 @@ struct AM_AGG_Context::Agg {
     e.height = height;
     e.width = width;
   }
+
+  // Takes the next character off UTF-8 text (decoded leniently: a bad byte is a character of
+  // its own) and answers its glyph from the cache, or null when the font has none for it
+  // (AM_AGG_ContextText.cpp).
+  const agg::glyph_cache* takeGlyph(std::string_view& text);
 
   // The spans of ring sectors and texts drawn before; they are of one pixel map (its size bounds
   // the rasteriser) and go when another is attached.

@@ -115,6 +115,14 @@ double AM_AGG_Context::prepareEngine(double size) {
   return z;
 }
 
+const agg::glyph_cache* AM_AGG_Context::Agg::takeGlyph(std::string_view& text) {
+  std::int32_t length = 0;
+  const char32_t code = AM_STD::decodeUtf8Char(text, length);
+  text.remove_prefix(std::size_t(std::max<std::int32_t>(1, length)));
+  const agg::glyph_cache* glyph = cache.glyph(unsigned(code));
+  return glyph && glyph->glyph_index != 0 ? glyph : nullptr;
+}
+
 float AM_AGG_Context::textAdvance(const char* text, float /*size*/) {
   if (!text) return 0.0f;
   Agg& agg = *mAgg;
@@ -122,11 +130,8 @@ float AM_AGG_Context::textAdvance(const char* text, float /*size*/) {
   double x = 0.0, y = 0.0;
   std::string_view rest(text);
   while (!rest.empty()) {
-    std::int32_t length = 0;
-    const char32_t code = AM_STD::decodeUtf8Char(rest, length);
-    rest.remove_prefix(std::size_t(std::max<std::int32_t>(1, length)));
-    const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
-    if (!glyph || glyph->glyph_index == 0) continue;
+    const agg::glyph_cache* glyph = agg.takeGlyph(rest);
+    if (!glyph) continue;
     if (mKerning) agg.cache.add_kerning(&x, &y);
     agg.cache.init_embedded_adaptors(glyph, x, y);
     x += glyph->advance_x;
@@ -221,11 +226,8 @@ void AM_AGG_Context::drawText(const char* text, const AM_Rect& rect, std::int32_
   agg.cache.reset_last_glyph();
   std::string_view rest(fitted);
   while (!rest.empty()) {
-    std::int32_t length = 0;
-    const char32_t code = AM_STD::decodeUtf8Char(rest, length);
-    rest.remove_prefix(std::size_t(std::max<std::int32_t>(1, length)));
-    const agg::glyph_cache* glyph = agg.cache.glyph(unsigned(code));
-    if (!glyph || glyph->glyph_index == 0) {
+    const agg::glyph_cache* glyph = agg.takeGlyph(rest);
+    if (!glyph) {
       AM_STD::debugPrintf("no glyph...");
       keep = false;
       continue;

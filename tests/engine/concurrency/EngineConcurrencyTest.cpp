@@ -11,6 +11,7 @@
 
 #include "AM_InterComObject.h"
 #include "AM_MainLoopCircuit.h"
+#include "AM_MultiChannelRenderer.h"
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
 #include "TestProduct.h"
@@ -28,12 +29,7 @@ TEST(EngineConcurrency, TimerStepHostCallsAndRenderingOfOneEngine) {
   auto* root = dynamic_cast<AM_MainLoopCircuit*>(engine.getRootModule());
   ASSERT_NE(root, nullptr);
   CircuitEntry rootEntry;
-  rootEntry.module = root;
-  rootEntry.procedure = root->getProcessProc(info);
-  rootEntry.dataBlock = root->getDataBlock(0);
-  rootEntry.parameterBlock = root->getParameterStruct();
-  rootEntry.flags = 3;
-  rootEntry.mode = 2;
+  AM_MultiChannelRenderer::prepareRootEntry(rootEntry, root, info);
 
   const std::int32_t pitch = engine.indexOf(engine.osc, trx_test::osc::kPitch);
   const std::int32_t wave = engine.indexOf(engine.osc, trx_test::osc::kWave);
