@@ -592,20 +592,32 @@ void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
   // The prepared children (bit k: position k, below 64 and so planned this chunk) from their plan.
   for (std::int32_t k = mBatchStart; k < list->activeCount; ++k)
     if (prepared & (std::uint64_t(1) << k)) mChildPlans[k].stage->renderPrepared(*info);
-  // Each span's audio handed on in the order the voices took their turns.
+  // Each span's audio handed on in the order the voices took their turns. A stage only reads the
+  // entry there, so each child's chunk copy serves every span with its data block and voice set
+  // (not copied per span), and gets its own back afterwards.
   const std::int32_t stride = PA::loadInt(&p->voiceStride);
+  std::uint8_t* blocks[kPlannedChildren];
+  std::int32_t voices[kPlannedChildren];
+  for (std::uint64_t children = prepared; children != 0; children &= children - 1) {
+    const std::int32_t k = std::countr_zero(children);
+    blocks[k] = static_cast<std::uint8_t*>(mChildRuns[k].dataBlock);
+    voices[k] = mChildRuns[k].voice;
+  }
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
     const BatchSpan& span = mBatchSpans[s];
+    const std::int64_t voiceOffset = std::int64_t(span.voice) * stride;
     for (std::uint64_t children = span.children; children != 0; children &= children - 1) {
       const std::int32_t k = std::countr_zero(children);
-      const ChildPlan& child = mChildPlans[k];
-      CircuitEntry run = mChildRuns[k];
-      if (run.dataBlock)
-        run.dataBlock =
-            static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;
+      CircuitEntry& run = mChildRuns[k];
+      run.dataBlock = blocks[k] ? blocks[k] + voiceOffset : nullptr;
       run.voice = span.voice;
-      child.stage->finishVoice(span.position, span.count, run, *info);
+      mChildPlans[k].stage->finishVoice(span.position, span.count, run, *info);
     }
+  }
+  for (std::uint64_t children = prepared; children != 0; children &= children - 1) {
+    const std::int32_t k = std::countr_zero(children);
+    mChildRuns[k].dataBlock = blocks[k];
+    mChildRuns[k].voice = voices[k];
   }
   mBatchSpanCount = 0;
 }
