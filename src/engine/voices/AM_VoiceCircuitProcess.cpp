@@ -119,18 +119,23 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
     mNotices.note(AM_VoiceNotice::kNoCurrentVoice, current);
     current = -1;
   }
+  // One pass over the voices: the sounding ones listed, the silent ones with an event in this
+  // chunk kept aside for after the current voice.
   std::int32_t list[2 * kMaxVoices + 1];
   std::int32_t n = 0;
-  for (std::int32_t v = 0; v < mMaxVoices; ++v)
-    if (v != current && d->voices[v].playing != 0) list[n++] = v;
-  if (current >= 0) list[n++] = current;
+  std::int32_t playingNow = 0;
   std::int32_t lastPending = -1;
   std::int32_t lastPendingTime = -1;
   std::int32_t pending[kMaxVoices];
   std::int32_t pendingCount = 0;
   for (std::int32_t v = 0; v < mMaxVoices; ++v) {
     voiceData& voice = d->voices[v];
-    if (v == current || voice.playing != 0) continue;
+    if (voice.playing != 0) {
+      ++playingNow;
+      if (v != current) list[n++] = v;
+      continue;
+    }
+    if (v == current) continue;
     std::int32_t e = voice.chunksTillNextEvent;
     if (e < 0) {
       mNotices.note(AM_VoiceNotice::kNegativeEventTime, v, e);
@@ -143,15 +148,14 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
       lastPending = v;
     }
   }
+  if (current >= 0) list[n++] = current;
   for (std::int32_t i = 0; i < pendingCount; ++i)
     if (pending[i] != lastPending) list[n++] = pending[i];
   if (lastPending >= 0) list[n++] = lastPending;
   if (n == 0) mNotices.note(AM_VoiceNotice::kEmptyVoiceList, current);
 
   // Voices side by side only pay off with two or more that sound in this chunk.
-  std::int32_t sounding = pendingCount;
-  for (std::int32_t v = 0; v < mMaxVoices; ++v)
-    if (d->voices[v].playing != 0) ++sounding;
+  const std::int32_t sounding = pendingCount + playingNow;
   planLaterFills(*info);
   takeSourceTerms(*info);
   takeChildRuns(*info, sounding >= 2);
