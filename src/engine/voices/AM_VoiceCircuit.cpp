@@ -152,6 +152,7 @@ voiceData& AM_VoiceCircuit::voice(std::int32_t v) {
 
 void AM_VoiceCircuit::setupProcessRecord(AM_ProcessInfo* info) {
   AM_CircuitObject::setupProcessRecord(info);
+  mTermsTaken = false;
   Parameters* p = parameters();
   Data* d = data();
   if (!p || !d) return;
@@ -451,6 +452,7 @@ void AM_VoiceCircuit::takePendingWork(AM_ProcessInfo* info) {
 }
 
 void AM_VoiceCircuit::applyReset(bool freshStart, bool keepFading) {
+  mTermsTaken = false;
   Parameters* p = parameters();
   Data* d = data();
   if (!p || !d) return;

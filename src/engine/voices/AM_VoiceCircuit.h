@@ -486,6 +486,15 @@ class AM_VoiceCircuit : public AM_CircuitObject {
     float pressureLimit = 0.f;   // the pressure's largest step per value
   };
   SourceTerms mTerms;
+  // What mTerms were taken from (takeSourceTerms keeps them while these stay).
+  bool mTermsTaken = false;
+  std::uint32_t mTermsChanges = 0;
+  const AM_ProcessInfo* mTermsInfo = nullptr;
+  std::int32_t mTermsRowCount = 0;
+  const float* mTermsBuffers = nullptr;
+  const float* mTermsRowValues = nullptr;
+  std::int32_t mTermsSourceCount = 0;
+  std::int32_t mTermsOwnCount = 0;
 
   AM_VoiceNotices mNotices;  // before the scheduler, which reports into it
   note_scheduler mScheduler{&mNotices};

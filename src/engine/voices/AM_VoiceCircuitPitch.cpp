@@ -208,6 +208,25 @@ void AM_VoiceCircuit::takeSourceTerms(const AM_ProcessInfo& info) {
   const Parameters* p = parameters();
   if (!p) return;
   SourceTerms& t = mTerms;
+  // A host's 16-frame blocks run four chunks where 64-frame blocks run one: the last chunk's terms
+  // stand while no parameter was written (the count taken before the values) and the render
+  // record's rows, sources and smoothing are the same. Set-up and reset, which write the
+  // circuit's record without counting, take them again (mTermsTaken).
+  const std::uint32_t changes = info.parameterChanges();
+  const std::int32_t smoothing = info.smoothingMode();
+  if (mTermsTaken && changes == mTermsChanges && &info == mTermsInfo && smoothing == t.smoothing &&
+      info.rowCount == mTermsRowCount && info.modulationBuffers == mTermsBuffers &&
+      info.rowValues == mTermsRowValues && info.modSourceCount == mTermsSourceCount &&
+      mModSourceCount == mTermsOwnCount)
+    return;
+  mTermsTaken = true;
+  mTermsChanges = changes;
+  mTermsInfo = &info;
+  mTermsRowCount = info.rowCount;
+  mTermsBuffers = info.modulationBuffers;
+  mTermsRowValues = info.rowValues;
+  mTermsSourceCount = info.modSourceCount;
+  mTermsOwnCount = mModSourceCount;
   t.firstOwn = PA::loadInt(&p->firstSource);
   t.ownSources = std::min(mModSourceCount, std::int32_t(8));
   const bool ownRowsExist =
@@ -236,7 +255,7 @@ void AM_VoiceCircuit::takeSourceTerms(const AM_ProcessInfo& info) {
   t.glide = glide / 100.f;
   t.glideSum = (PA::loadFloat(&p->glide2) + glide) / 100.f;
   t.glideMode = PA::loadInt(&p->glideMode);
-  t.smoothing = info.smoothingMode();
+  t.smoothing = smoothing;
   t.pressureLimit = t.smoothing == 0 ? 0.01f : t.smoothing == 1 ? 0.0015f : 0.0004f;
 }
 

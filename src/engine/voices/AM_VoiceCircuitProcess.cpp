@@ -119,18 +119,23 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
     mNotices.note(AM_VoiceNotice::kNoCurrentVoice, current);
     current = -1;
   }
+  // One pass over the voices: the sounding ones listed, the silent ones with an event in this
+  // chunk kept aside for after the current voice.
   std::int32_t list[2 * kMaxVoices + 1];
   std::int32_t n = 0;
-  for (std::int32_t v = 0; v < mMaxVoices; ++v)
-    if (v != current && d->voices[v].playing != 0) list[n++] = v;
-  if (current >= 0) list[n++] = current;
+  std::int32_t playingNow = 0;
   std::int32_t lastPending = -1;
   std::int32_t lastPendingTime = -1;
   std::int32_t pending[kMaxVoices];
   std::int32_t pendingCount = 0;
   for (std::int32_t v = 0; v < mMaxVoices; ++v) {
     voiceData& voice = d->voices[v];
-    if (v == current || voice.playing != 0) continue;
+    if (voice.playing != 0) {
+      ++playingNow;
+      if (v != current) list[n++] = v;
+      continue;
+    }
+    if (v == current) continue;
     std::int32_t e = voice.chunksTillNextEvent;
     if (e < 0) {
       mNotices.note(AM_VoiceNotice::kNegativeEventTime, v, e);
@@ -143,15 +148,14 @@ void AM_VoiceCircuit::processChunk(std::int32_t offset, std::int32_t count, Circ
       lastPending = v;
     }
   }
+  if (current >= 0) list[n++] = current;
   for (std::int32_t i = 0; i < pendingCount; ++i)
     if (pending[i] != lastPending) list[n++] = pending[i];
   if (lastPending >= 0) list[n++] = lastPending;
   if (n == 0) mNotices.note(AM_VoiceNotice::kEmptyVoiceList, current);
 
   // Voices side by side only pay off with two or more that sound in this chunk.
-  std::int32_t sounding = pendingCount;
-  for (std::int32_t v = 0; v < mMaxVoices; ++v)
-    if (d->voices[v].playing != 0) ++sounding;
+  const std::int32_t sounding = pendingCount + playingNow;
   planLaterFills(*info);
   takeSourceTerms(*info);
   takeChildRuns(*info, sounding >= 2);
@@ -592,20 +596,32 @@ void AM_VoiceCircuit::finishBatch(AM_ProcessInfo* info) {
   // The prepared children (bit k: position k, below 64 and so planned this chunk) from their plan.
   for (std::int32_t k = mBatchStart; k < list->activeCount; ++k)
     if (prepared & (std::uint64_t(1) << k)) mChildPlans[k].stage->renderPrepared(*info);
-  // Each span's audio handed on in the order the voices took their turns.
+  // Each span's audio handed on in the order the voices took their turns. A stage only reads the
+  // entry there, so each child's chunk copy serves every span with its data block and voice set
+  // (not copied per span), and gets its own back afterwards.
   const std::int32_t stride = PA::loadInt(&p->voiceStride);
+  std::uint8_t* blocks[kPlannedChildren];
+  std::int32_t voices[kPlannedChildren];
+  for (std::uint64_t children = prepared; children != 0; children &= children - 1) {
+    const std::int32_t k = std::countr_zero(children);
+    blocks[k] = static_cast<std::uint8_t*>(mChildRuns[k].dataBlock);
+    voices[k] = mChildRuns[k].voice;
+  }
   for (std::int32_t s = 0; s < mBatchSpanCount; ++s) {
     const BatchSpan& span = mBatchSpans[s];
+    const std::int64_t voiceOffset = std::int64_t(span.voice) * stride;
     for (std::uint64_t children = span.children; children != 0; children &= children - 1) {
       const std::int32_t k = std::countr_zero(children);
-      const ChildPlan& child = mChildPlans[k];
-      CircuitEntry run = mChildRuns[k];
-      if (run.dataBlock)
-        run.dataBlock =
-            static_cast<std::uint8_t*>(run.dataBlock) + std::int64_t(span.voice) * stride;
+      CircuitEntry& run = mChildRuns[k];
+      run.dataBlock = blocks[k] ? blocks[k] + voiceOffset : nullptr;
       run.voice = span.voice;
-      child.stage->finishVoice(span.position, span.count, run, *info);
+      mChildPlans[k].stage->finishVoice(span.position, span.count, run, *info);
     }
+  }
+  for (std::uint64_t children = prepared; children != 0; children &= children - 1) {
+    const std::int32_t k = std::countr_zero(children);
+    mChildRuns[k].dataBlock = blocks[k];
+    mChildRuns[k].voice = voices[k];
   }
   mBatchSpanCount = 0;
 }

@@ -154,6 +154,45 @@ TEST(VoicePitch, KeyFollowCarriesFineTuneAndPitchBend) {
   EXPECT_NEAR(keyFollow[15], -0.0625f + 0.5f * 48.f / 64.f, 1e-6);
 }
 
+// In a host's 16-frame blocks (four calls to a chunk of 64 frames), a fine tune or bend range set
+// between two blocks moves "KeyFollow" from the next block on, and one set back moves it back.
+TEST(VoicePitch, SixteenFrameBlocksTakeFineTuneAndBendRangeFromTheNextBlock) {
+  VoiceEngine engine;
+  engine.start();
+  engine.info()->controllerSmoothing = 0;
+  engine.setVoiceParameter(VCP::kDrift, 0.f);
+  engine.setVoiceParameter(VCP::kBendDown, 12.f);
+  engine.noteOn(0, 60);
+  engine.event(0, 2, 0, 0.f, -1.f);  // the wheel all the way down
+  engine.renderChunks(2);
+  const float* keyFollow = engine.sourceRow(AM_VoiceCircuit::kKeyFollowSource);
+  const float key = 60.f / 64.f - 1.f;
+  const float down12 = float(VCP::bendRangeSemitones(12)) / 64.f;
+  const float down24 = float(VCP::bendRangeSemitones(24)) / 64.f;
+  struct Case {
+    const char* name;
+    std::int32_t parameter;
+    float value;
+    float expected;
+  };
+  const Case cases[] = {
+      {"fine tune 50", VCP::kFineTune, 50.f, key - down12 + 0.5f / 64.f},
+      {"bend down 24", VCP::kBendDown, 24.f, key - down24 + 0.5f / 64.f},
+      {"fine tune 0", VCP::kFineTune, 0.f, key - down24},
+      {"bend down 12", VCP::kBendDown, 12.f, key - down12},
+  };
+  for (const Case& c : cases) {
+    engine.renderUnits(1, 1);
+    const float before = keyFollow[3];
+    engine.setVoiceParameter(c.parameter, c.value);
+    engine.renderUnits(1, 1);
+    EXPECT_NE(keyFollow[3], before) << c.name;
+    EXPECT_NEAR(keyFollow[3], c.expected, 1e-6) << c.name;
+    engine.renderUnits(2, 1);
+    EXPECT_NEAR(keyFollow[3], c.expected, 1e-6) << c.name << ", later blocks";
+  }
+}
+
 namespace {
 
 // Chunks until "KeyFollow" reaches the target of a glide from one key to another.
