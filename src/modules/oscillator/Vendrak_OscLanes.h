@@ -78,6 +78,7 @@ class Vendrak_OscLanes {
   Place mPlaces[kCapacity];
   Vendrak_OscRenderer* mRenderers[kCapacity] = {};
   bool mLaneDecimated[kCapacity] = {};
+  bool mLaneLoop[kCapacity] = {};  // computed by the voice-lane loop
   std::int32_t mCount = 0;
   // The set-up's rows, kept for the set-up and build they were worked out for.
   const Vendrak_OscChunkSetup* mRowsSetup = nullptr;
