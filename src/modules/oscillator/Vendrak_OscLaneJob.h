@@ -46,10 +46,6 @@ struct Vendrak_OscLaneJob {
   std::uint32_t controlsRead = 0;
   // Per oscillator lane: the cycle every voice's table lies in (its copies by offset).
   const float* tableBase[2] = {nullptr, nullptr};
-  // The bus rows the loop reads or writes (bit g: rows 4g .. 4g + 3), and those it writes (a
-  // subset): the others are neither taken into the lanes nor handed back.
-  std::uint32_t busRowsIn = ~0u;
-  std::uint32_t busRowsOut = ~0u;
   // Output channel c is 0 in every voice (nothing patched to it, its DC blocker and decimator at
   // rest): it is not computed.
   bool silent[2] = {false, false};

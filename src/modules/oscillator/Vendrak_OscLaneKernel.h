@@ -13,7 +13,6 @@
 // defines, the two shared texts included; its other includes keep the baseline). Those files are
 // compiled without floating-point contraction, as the per-voice loop is. Everything here has
 // internal linkage. Thread: [audio].
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -323,23 +322,6 @@ template <class Get>
   return clamp(g, V(0.f), V(VendrakOsc::kMaxTableCoefficient));
 }
 
-// The blocks of kWidth bus rows (bit b: rows kWidth b ..) that hold a row of `groups` (bit g:
-// rows 4g .. 4g + 3, Vendrak_OscLaneJob::busRowsIn).
-[[gnu::always_inline]] inline std::uint32_t busBlocks(std::uint32_t groups) {
-  constexpr std::int32_t kBlocks = 80 / kWidth;
-  if constexpr (kWidth == 4) {
-    return groups & ((1u << kBlocks) - 1u);
-  } else {
-    // A block of each pair of groups, the pairs' bits moved together.
-    std::uint32_t x = (groups | (groups >> 1)) & 0x55555555u;
-    x = (x | (x >> 1)) & 0x33333333u;
-    x = (x | (x >> 2)) & 0x0F0F0F0Fu;
-    x = (x | (x >> 4)) & 0x00FF00FFu;
-    x = (x | (x >> 8)) & 0x0000FFFFu;
-    return x & ((1u << kBlocks) - 1u);
-  }
-}
-
 // The bus of every lane: source s of lane l at scratch.bus[s][l].
 struct Bus {
   float (*rows)[Vendrak_OscLaneScratch::kLanes];
@@ -395,22 +377,14 @@ struct ChainPair {
     pair.b.previousOutput[k] = pair.rows[k + 1][c + 2];
   }
 }
-// A mirrored job (channel 0's chains, c = 0) gives channel 1 the same state: lanes 1 and 3 take
-// lanes 0 and 2.
 [[gnu::always_inline]] inline void saveChains(ChainPair& pair, const Job& job,
-                                              PolyphaseState R::*state, std::int32_t c,
-                                              bool mirrored) {
+                                              PolyphaseState R::*state, std::int32_t c) {
   pair.rows[0][c] = pair.a.previousInput;
   pair.rows[0][c + 2] = pair.b.previousInput;
   for (std::int32_t k = 0; k < 6; ++k) {
     pair.rows[k + 1][c] = pair.a.previousOutput[k];
     pair.rows[k + 1][c + 2] = pair.b.previousOutput[k];
   }
-  if (mirrored)
-    for (std::int32_t i = 0; i < 7; ++i) {
-      pair.rows[i][1] = pair.rows[i][0];
-      pair.rows[i][3] = pair.rows[i][2];
-    }
   for (std::int32_t i = 0; i < 7; ++i)
     toVoiceRows(pair.rows[i], job.lanes,
                 [&](std::int32_t l) { return floatsOf(chainValue(job.voice[l]->*state, i)); });
@@ -429,11 +403,23 @@ void decimateLanes(Job& job) {
   }
   for (std::int32_t c = 0; c < 2; ++c) {
     float(*in)[Vendrak_OscLaneScratch::kLanes] = scratch.out[c];
-    // Mirrored: channel 0 gives channel 1 its samples and its decimators' states (lanes 0 and 2)
-    // as it goes. The chains channel 0 does not run (the second one at 2x) held the same bits in
-    // both channels from the start (Vendrak_OscLaneJob::mirrored).
-    const bool mirror = c == 0 && job.mirrored;
-    if (c == 1 && job.mirrored) continue;
+    if (c == 1 && job.mirrored) {
+      // Channel 0's samples and its decimators' states (lanes 0 and 2) as channel 1's.
+      for (std::int32_t l = 0; l < job.lanes; ++l) {
+        R& v = *job.voice[l];
+        std::memcpy(v.decimated[1] + job.firstFrame[l], v.decimated[0] + job.firstFrame[l],
+                    sizeof(float) * frames);
+        auto mirror = [](AM_Vec4& x) {
+          setLane(x, 1, laneOf(x, 0));
+          setLane(x, 3, laneOf(x, 2));
+        };
+        for (PolyphaseState* state : {&v.decimateFirst, &v.decimateSecond}) {
+          mirror(state->previousInput);
+          for (AM_Vec4& stage : state->stageOutput) mirror(stage);
+        }
+      }
+      continue;
+    }
     if (job.silent[c]) {
       for (std::int32_t l = 0; l < job.lanes; ++l)
         std::memset(job.voice[l]->decimated[c] + job.firstFrame[l], 0, sizeof(float) * frames);
@@ -452,7 +438,7 @@ void decimateLanes(Job& job) {
         b.step(V::load(in[2 * m + 1]), pathB);
         (even + previous).store(in[m]);
       }
-      saveChains(chains, job, &R::decimateFirst, c, mirror);
+      saveChains(chains, job, &R::decimateFirst, c);
       last = &R::decimateSecond;
     }
     loadChains(chains, job, last, c);
@@ -470,12 +456,10 @@ void decimateLanes(Job& job) {
         block[k] = (even + previous) * gain;
       }
       transpose(block);
-      for (std::int32_t l = 0; l < job.lanes; ++l) {
+      for (std::int32_t l = 0; l < job.lanes; ++l)
         block[l].storeUnaligned(job.voice[l]->decimated[c] + job.firstFrame[l] + i);
-        if (mirror) block[l].storeUnaligned(job.voice[l]->decimated[1] + job.firstFrame[l] + i);
-      }
     }
-    saveChains(chains, job, last, c, mirror);
+    saveChains(chains, job, last, c);
   }
 }
 
@@ -518,22 +502,18 @@ void laneSamples(Job& job) {
   Vendrak_OscLaneScratch& scratch = *job.scratch;
   const std::int32_t lanes = job.lanes;
   Vendrak_OscVoice* const* voice = job.voice;
-  // The voice of each vector lane, the spare lanes repeating lane 0's: chosen once, not at every
-  // value read.
-  R* laneVoice[kWidth];
-  for (std::int32_t l = 0; l < kWidth; ++l) laneVoice[l] = voice[l < lanes ? l : 0];
   const Bus bus{scratch.bus};
   const V zero(0.f), one(1.f), two(2.f), half(0.5f);
   const V allLanes = one == one;
 
-  // The bus rows the loop reads or writes into the lanes, kWidth rows of kWidth voices at a
-  // time (the other rows stay as they are in the voices, and unread in the lanes).
+  // The bus, noise and stepped sources into the lanes (kWidth sources of kWidth voices at a
+  // time).
   static_assert(sizeof(R::bus) / sizeof(float) == 80 && 80 % kWidth == 0,
                 "whole blocks of the bus");
-  for (std::uint32_t blocks = busBlocks(job.busRowsIn); blocks != 0; blocks &= blocks - 1) {
-    const std::int32_t s = kWidth * std::countr_zero(blocks);
+  for (std::int32_t s = 0; s < 80; s += kWidth) {
     V rows[kWidth];
-    for (std::int32_t l = 0; l < kWidth; ++l) rows[l] = V::loadUnaligned(laneVoice[l]->bus + s);
+    for (std::int32_t l = 0; l < kWidth; ++l)
+      rows[l] = V::loadUnaligned(voice[l < lanes ? l : 0]->bus + s);
     transpose(rows);
     for (std::int32_t k = 0; k < kWidth; ++k) rows[k].store(scratch.bus[s + k]);
   }
@@ -561,45 +541,16 @@ void laneSamples(Job& job) {
       intoLanes([&](std::int32_t l) { return job.stepped[l][c]; }, scratch.stepped[c],
                 4 * job.units);
 
-  // Ramps (lanes 0 and 1 of each), those the plan reads (the loop does not hand them back).
-  auto rampRead = [&](std::int32_t r) {
-    switch (r) {
-      case R::kPmDepth:
-        return kOscillators && plan.pm;
-      case R::kFmDepth:
-        return kOscillators && plan.fm;
-      case R::kPdDepth:
-        return kOscillators && plan.pd;
-      case R::kFractalDepth:
-      case R::kFractalValue:
-        return kOscillators && plan.fractalRatio;
-      case R::kVolumeDepth:
-        return kOscillators && plan.volumeMod;
-      case R::kPdValue:
-      case R::kVolume:
-        return kOscillators;
-      case R::kLevel12:
-      case R::kLevel34:
-        return bool(plan.multiples);
-      default:  // the filter's
-        return kFilter;
-    }
-  };
+  // Ramps (lanes 0 and 1 of each).
   V ramp[R::kRampCount][2], step[R::kRampCount][2];
-  // Unrolled, so that the ramps left out cost nothing.
-#pragma GCC unroll 16
   for (std::int32_t r = 0; r < R::kRampCount; ++r) {
-    if (!rampRead(r)) {
-      ramp[r][0] = ramp[r][1] = step[r][0] = step[r][1] = zero;
-      continue;
-    }
     V rows[4];
     voiceRows(
-        kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->ramp[r]); }, rows);
+        lanes, [&](std::int32_t l) { return floatsOf(voice[l]->ramp[r]); }, rows);
     ramp[r][0] = rows[0];
     ramp[r][1] = rows[1];
     voiceRows(
-        kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->rampStep[r]); }, rows);
+        lanes, [&](std::int32_t l) { return floatsOf(voice[l]->rampStep[r]); }, rows);
     step[r][0] = rows[0];
     step[r][1] = rows[1];
   }
@@ -611,12 +562,9 @@ void laneSamples(Job& job) {
   V lagOut[2], lagAttack[2], lagRelease[2];
   std::int32_t lagSource[2];
   // Lanes 2 and 3 of the lags and oscillators go back as they came.
-  // Without lags, the lags' outputs rest; without phase modulation, its input is not read.
-  V lagRows[4] = {zero, zero, zero, zero}, phaseRows[4], incrementRows[4];
-  V pmRows[4] = {zero, zero, zero, zero}, frameIncrement[4];
-  if (plan.lags)
-    voiceRows(
-        kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->lagOut); }, lagRows);
+  V lagRows[4], phaseRows[4], incrementRows[4], pmRows[4], frameIncrement[4];
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lagOut); }, lagRows);
   for (std::int32_t j = 0; j < 2; ++j) {
     lagOut[j] = lagRows[j];
     lagAttack[j] = V(laneOf(setup.lagAttack, j));
@@ -633,15 +581,13 @@ void laneSamples(Job& job) {
   ShapeTerms firstHalf[2], secondHalf[2];
   const Vendrak_OscChunkSetup::OscillatorLanes& fixed = setup.lanes;
   voiceRows(
-      kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->phase); }, phaseRows);
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->phase); }, phaseRows);
   voiceRows(
-      kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->lastIncrement); }, incrementRows);
-  if (kOscillators && plan.pm)
-    voiceRows(
-        kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->pmInput); }, pmRows);
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lastIncrement); }, incrementRows);
   voiceRows(
-      kWidth, [&](std::int32_t l) { return floatsOf(laneVoice[l]->frameIncrement); },
-      frameIncrement);
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->pmInput); }, pmRows);
+  voiceRows(
+      lanes, [&](std::int32_t l) { return floatsOf(voice[l]->frameIncrement); }, frameIncrement);
   for (std::int32_t j = 0; j < 2; ++j) {
     phase[j] = phaseRows[j];
     lastIncrement[j] = incrementRows[j];
@@ -674,9 +620,7 @@ void laneSamples(Job& job) {
   const std::int32_t fractalSource[2] = {sel.fractal[0], sel.fractal[1]};
 
   // Sample-and-hold, quantiser, inverters, rectifiers.
-  V lastTrigger = zero;
-  if (plan.sampleHold)
-    lastTrigger = perVoice(kWidth, [&](std::int32_t l) { return laneVoice[l]->lastTrigger; });
+  V lastTrigger = perVoice(lanes, [&](std::int32_t l) { return voice[l]->lastTrigger; });
   const float steps = p.quantiserSteps;
   const float stepSize = 1.f / steps;
 
@@ -687,28 +631,22 @@ void laneSamples(Job& job) {
 
   // Filter (lane 0).
   LadderState ladder{};
-  // Each value of the ladder's state in the lanes and in the voice (whose lane 0 it is).
-  using LaneLadder = decltype(ladder);
-  using VoiceLadder = decltype(R::ladder);
-  constexpr std::pair<V LaneLadder::*, AM_Vec4 VoiceLadder::*> ladderStates[] = {
-      {&LaneLadder::s1, &VoiceLadder::s1}, {&LaneLadder::s2, &VoiceLadder::s2},
-      {&LaneLadder::s3, &VoiceLadder::s3}, {&LaneLadder::s4, &VoiceLadder::s4},
-      {&LaneLadder::h1, &VoiceLadder::h1}, {&LaneLadder::h2, &VoiceLadder::h2}};
   V resonanceModDepth, highPass, angleScale, level;
-  // The capture is the filter's alone: without it, the job keeps the values it came with.
-  V capturedCutoff = zero, capturedCoefficient = zero;
+  V capturedCutoff = perVoice(lanes, [&](std::int32_t l) { return job.capturedCutoff[l]; });
+  V capturedCoefficient =
+      perVoice(lanes, [&](std::int32_t l) { return job.capturedCoefficient[l]; });
   if constexpr (kFilter) {
-    capturedCutoff = perVoice(lanes, [&](std::int32_t l) { return job.capturedCutoff[l]; });
-    capturedCoefficient =
-        perVoice(lanes, [&](std::int32_t l) { return job.capturedCoefficient[l]; });
-    for (const auto& state : ladderStates)
-      ladder.*state.first = perVoice(
-          kWidth, [&](std::int32_t l) { return laneOf(laneVoice[l]->ladder.*state.second, 0); });
-    resonanceModDepth = perVoice(
-        kWidth, [&](std::int32_t l) { return laneOf(laneVoice[l]->resonanceModDepth, 0); });
+    ladder.s1 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s1, 0); });
+    ladder.s2 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s2, 0); });
+    ladder.s3 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s3, 0); });
+    ladder.s4 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.s4, 0); });
+    ladder.h1 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.h1, 0); });
+    ladder.h2 = perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->ladder.h2, 0); });
+    resonanceModDepth =
+        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->resonanceModDepth, 0); });
     highPass =
-        perVoice(kWidth, [&](std::int32_t l) { return laneOf(laneVoice[l]->feedbackHighPass, 0); });
-    angleScale = perVoice(kWidth, [&](std::int32_t l) { return laneVoice[l]->angleScale; });
+        perVoice(lanes, [&](std::int32_t l) { return laneOf(voice[l]->feedbackHighPass, 0); });
+    angleScale = perVoice(lanes, [&](std::int32_t l) { return voice[l]->angleScale; });
     level = outputLevel(ramp[R::kInputGain][0]);
   }
   const std::int32_t link = p.filterLink;
@@ -790,13 +728,10 @@ void laneSamples(Job& job) {
   };
 
   // Output.
-  // The DC blockers' four values lie side by side in a voice (dcIn, then dcOut): one row each.
-  static_assert(offsetof(R, dcOut) == offsetof(R, dcIn) + 2 * sizeof(float),
-                "dcIn and dcOut side by side");
-  V dcRows[4];
-  voiceRows(
-      kWidth, [&](std::int32_t l) { return laneVoice[l]->dcIn; }, dcRows);
-  V dcIn0 = dcRows[0], dcIn1 = dcRows[1], dcOut0 = dcRows[2], dcOut1 = dcRows[3];
+  V dcIn0 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcIn[0]; });
+  V dcIn1 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcIn[1]; });
+  V dcOut0 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcOut[0]; });
+  V dcOut1 = perVoice(lanes, [&](std::int32_t l) { return voice[l]->dcOut[1]; });
   const V dcPole(job.dcPole);
 
   // The controls some sample reads, stepped sample by sample.
@@ -805,29 +740,19 @@ void laneSamples(Job& job) {
   for (std::int32_t c = 0; c < Job::kControls; ++c)
     if (job.controlsRead & (1u << c)) readControl[readControls++] = c;
 
-  const float(*laneTarget[kWidth])[Job::kControls];
-  for (std::int32_t l = 0; l < kWidth; ++l) laneTarget[l] = job.controlTarget[l < lanes ? l : 0];
-
   for (std::int32_t unit = 0; unit < job.units; ++unit) {
     // The sequencer outputs' values and the controls' targets of the unit.
     for (std::int32_t i = 0; i < setup.outputCount; ++i)
       bus.set(setup.outputs[i].source,
               perVoice(lanes, [&](std::int32_t l) { return job.sequencerValue[l][unit][i]; }));
     if (plan.controls) {
-      // The targets of four controls of every voice at a time (0 .. 3, 4 .. 7, 7 .. 10).
-      static_assert(Job::kControls == 11, "the controls' targets in three rows of four");
-      V target[Job::kControls];
-      for (std::int32_t first : {0, 4, 7}) {
-        V rows[4];
-        voiceRows(
-            kWidth, [&](std::int32_t l) { return laneTarget[l][unit] + first; }, rows);
-        for (std::int32_t j = 0; j < 4; ++j) target[first + j] = rows[j];
-      }
       for (std::int32_t c = 0; c < Job::kControls; ++c) {
         const std::int32_t b = job.controlBus[c];
+        const V target =
+            perVoice(lanes, [&](std::int32_t l) { return job.controlTarget[l][unit][c]; });
         const V now = bus[b];
-        controlStep[c] = select(resetLanes, zero, (target[c] - now) * V(1.f / 64.f));
-        V x = select(resetLanes, target[c], now);
+        controlStep[c] = select(resetLanes, zero, (target - now) * V(1.f / 64.f));
+        V x = select(resetLanes, target, now);
         // A control no sample reads takes the unit's steps here, one after another as the
         // samples would take them, in a register rather than through the bus.
         if (!(job.controlsRead & (1u << c))) {
@@ -1045,8 +970,7 @@ void laneSamples(Job& job) {
 
   // The voices take their state back. Lanes 2 and 3 of the oscillators never move (no increment,
   // no source) and keep their values; their last increment and phase-modulation input are 0.
-  for (std::uint32_t blocks = busBlocks(job.busRowsOut); blocks != 0; blocks &= blocks - 1) {
-    const std::int32_t s = kWidth * std::countr_zero(blocks);
+  for (std::int32_t s = 0; s < 80; s += kWidth) {
     V rows[kWidth];
     for (std::int32_t k = 0; k < kWidth; ++k) rows[k] = V::load(scratch.bus[s + k]);
     transpose(rows);
@@ -1068,29 +992,38 @@ void laneSamples(Job& job) {
   }
   incrementRows[2] = incrementRows[3] = zero;
   pmRows[2] = pmRows[3] = zero;
-  if (plan.lags)
-    toVoiceRows(lagRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lagOut); });
+  toVoiceRows(lagRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->lagOut); });
   toVoiceRows(phaseRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->phase); });
   toVoiceRows(incrementRows, lanes,
               [&](std::int32_t l) { return floatsOf(voice[l]->lastIncrement); });
   if (kOscillators && plan.pm)
     toVoiceRows(pmRows, lanes, [&](std::int32_t l) { return floatsOf(voice[l]->pmInput); });
-  if (plan.sampleHold)
-    toVoices(lastTrigger, lanes, [&](std::int32_t l, float x) { voice[l]->lastTrigger = x; });
+  toVoices(lastTrigger, lanes, [&](std::int32_t l, float x) { voice[l]->lastTrigger = x; });
   if constexpr (kFilter) {
-    for (const auto& state : ladderStates)
-      toVoices(ladder.*state.first, lanes,
-               [&](std::int32_t l, float x) { setLane(voice[l]->ladder.*state.second, 0, x); });
-    toVoices(capturedCutoff, lanes, [&](std::int32_t l, float x) { job.capturedCutoff[l] = x; });
-    toVoices(capturedCoefficient, lanes,
-             [&](std::int32_t l, float x) { job.capturedCoefficient[l] = x; });
+    toVoices(ladder.s1, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s1, 0, x); });
+    toVoices(ladder.s2, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s2, 0, x); });
+    toVoices(ladder.s3, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s3, 0, x); });
+    toVoices(ladder.s4, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.s4, 0, x); });
+    toVoices(ladder.h1, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h1, 0, x); });
+    toVoices(ladder.h2, lanes,
+             [&](std::int32_t l, float x) { setLane(voice[l]->ladder.h2, 0, x); });
   }
+  toVoices(capturedCutoff, lanes, [&](std::int32_t l, float x) { job.capturedCutoff[l] = x; });
+  toVoices(capturedCoefficient, lanes,
+           [&](std::int32_t l, float x) { job.capturedCoefficient[l] = x; });
   if (job.mirrored) {
     dcIn1 = dcIn0;
     dcOut1 = dcOut0;
   }
-  const V dcBack[4] = {dcIn0, dcIn1, dcOut0, dcOut1};
-  toVoiceRows(dcBack, lanes, [&](std::int32_t l) { return voice[l]->dcIn; });
+  toVoices(dcIn0, lanes, [&](std::int32_t l, float x) { voice[l]->dcIn[0] = x; });
+  toVoices(dcIn1, lanes, [&](std::int32_t l, float x) { voice[l]->dcIn[1] = x; });
+  toVoices(dcOut0, lanes, [&](std::int32_t l, float x) { voice[l]->dcOut[0] = x; });
+  toVoices(dcOut1, lanes, [&](std::int32_t l, float x) { voice[l]->dcOut[1] = x; });
 
   if (plan.output) decimateLanes<kOs>(job);
 }

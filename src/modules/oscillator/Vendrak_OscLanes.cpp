@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <type_traits>
 
 #include "AM_ChunkSpan.h"
@@ -50,55 +49,18 @@ bool mirroredChannels(const Vendrak_OscVoice& v) {
   return true;
 }
 
-constexpr std::int32_t kBusRows = sizeof(Vendrak_OscVoice::bus) / sizeof(float);
-static_assert(kBusRows <= 4 * 32, "a bit for every 4 rows of the bus");
-
-// The bit of a bus row in Vendrak_OscLaneJob::busRowsIn (every bit for a row outside the bus,
-// which no one reads: kept safe all the same).
-std::uint32_t busGroup(std::int32_t row) {
-  return row >= 0 && row < kBusRows ? 1u << (row / 4) : ~0u;
-}
-
-// The bus rows a part computed sample by sample may write in a plan (the set-up's controls,
-// stepped sources and sequencer outputs aside).
-std::uint32_t busRowsWritten(const Vendrak_OscChunkSetup::Plan& plan) {
-  std::uint32_t rows = 0;
-  auto writes = [&](bool part, std::initializer_list<std::int32_t> sources) {
-    if (part)
-      for (std::int32_t source : sources) rows |= busGroup(source);
-  };
-  writes(plan.noise >= 1, {kWhite});
-  writes(plan.noise >= 2, {kPink});
-  writes(plan.lags, {kLag1A, kLag1A + 1});
-  writes(plan.oscillators, {kOscRaw1, kOscRaw1 + 1, kOsc1, kOsc1 + 1});
-  writes(plan.sampleHold, {kSampleHold1});
-  writes(plan.quantiser, {kQuantiser1});
-  writes(plan.inverter1, {kInverter1});
-  writes(plan.inverter2, {kInverter2});
-  writes(plan.rectifier1, {kRectifier1});
-  writes(plan.rectifier2, {kRectifier2});
-  writes(plan.multiples, {kMultiple1, kMultiple1 + 1});
-  // The filter reads the white noise too.
-  writes(plan.filter, {kLowpass1, kHighpass1, kBP1, kLP6_1, kLP12_1, kLP18_1, kWhite});
-  return rows;
-}
-
-}  // namespace
-
 // The controls (bit c: the one on bus row controlBus[c]) that a part computed sample by sample
 // may read: every source a per-sample part can be patched to, whether or not the plan computes
-// the part (reading more than needed only costs the steps taken one sample at a time); and the
-// bus rows the loop may read or write whatever the plan.
-Vendrak_OscLanes::SetupRows Vendrak_OscLanes::setupRows(
+// the part (reading more than needed only costs the steps taken one sample at a time).
+std::uint32_t controlsReadPerSample(
     const Vendrak_OscChunkSetup& setup,
     const std::int32_t (&controlBus)[Vendrak_OscLaneJob::kControls]) {
   const Vendrak_OscParams& p = setup.record;
   const Vendrak_OscChunkSetup::Selectors& s = setup.selectors;
-  SetupRows rows;
-  bool rowRead[kBusRows] = {};
+  constexpr std::int32_t kRows = sizeof(Vendrak_OscVoice::bus) / sizeof(float);
+  bool rowRead[kRows] = {};
   auto reads = [&](std::int32_t source) {
-    rows.read |= busGroup(source);
-    if (source >= 0 && source < kBusRows) rowRead[source] = true;
+    if (source >= 0 && source < kRows) rowRead[source] = true;
   };
   for (const Vendrak_OscChunkSetup::Lanes* lanes :
        {&s.pm, &s.fm, &s.pd, &s.volume, &s.fractal, &s.lag, &s.in1A, &s.in1B, &s.inRM, &s.in2A,
@@ -108,18 +70,16 @@ Vendrak_OscLanes::SetupRows Vendrak_OscLanes::setupRows(
                               p.inverterSource2, p.rectifierSource1, p.rectifierSource2,
                               p.outSource1, p.outSource1B, p.outSource2, p.outSource2B})
     reads(source);
+  std::uint32_t read = 0;
   for (std::int32_t c = 0; c < Vendrak_OscLaneJob::kControls; ++c) {
     const std::int32_t row = controlBus[c];
-    rows.controlRows |= busGroup(row);
     // A row outside the bus is read by no one; kept as read all the same, to be safe.
-    if (row < 0 || row >= kBusRows || rowRead[row]) rows.controls |= 1u << c;
+    if (row < 0 || row >= kRows || rowRead[row]) read |= 1u << c;
   }
-  for (std::int32_t c = 0; c < Vendrak_OscChunkSetup::kSteppedCount; ++c)
-    rows.steppedRows |= busGroup(setup.stepped[c].bus);
-  for (std::int32_t i = 0; i < setup.outputCount; ++i)
-    rows.sequencerRows |= busGroup(setup.outputs[i].source);
-  return rows;
+  return read;
 }
+
+}  // namespace
 
 bool Vendrak_OscLanes::sameJob(const Vendrak_OscRenderer& a, const Vendrak_OscRenderer& b) {
   return a.span().count() == b.span().count() && samePlan(a.plan(), b.plan()) &&
@@ -169,18 +129,16 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
   job.dcPole = first.dcPole();
   for (std::int32_t c = 0; c < Vendrak_OscLaneJob::kControls; ++c)
     job.controlBus[c] = first.controlBus(c);
-  // The set-up's generation tells whether it is the one the rows were worked out for; the
-  // controls' rows are fixed, so they need no key of their own.
-  if (mRowsSetup != &setup || mRowsGeneration != setup.generation) {
-    mRows = setupRows(setup, job.controlBus);
-    mRowsSetup = &setup;
-    mRowsGeneration = setup.generation;
+  if (job.plan.controls) {
+    // The set-up's generation tells whether it is the one the answer was worked out for; the
+    // controls' rows are fixed, so they need no key of their own.
+    if (mControlsReadSetup != &setup || mControlsReadGeneration != setup.generation) {
+      mControlsRead = controlsReadPerSample(setup, job.controlBus);
+      mControlsReadSetup = &setup;
+      mControlsReadGeneration = setup.generation;
+    }
+    job.controlsRead = mControlsRead;
   }
-  if (job.plan.controls) job.controlsRead = mRows.controls;
-  job.busRowsOut = busRowsWritten(job.plan) | mRows.sequencerRows |
-                   (job.plan.controls ? mRows.controlRows : 0u) |
-                   (job.plan.stepped ? mRows.steppedRows : 0u);
-  job.busRowsIn = job.busRowsOut | mRows.read;
   job.tableBase[0] = first.tableBase(0);
   job.tableBase[1] = first.tableBase(1);
   job.scratch = &mScratch;

@@ -59,18 +59,6 @@ class Vendrak_OscLanes {
   void renderLanes(const std::int32_t* members, std::int32_t count);
   void clear();
 
-  // What the loop does with the bus under a set-up: the rows (bits of
-  // Vendrak_OscLaneJob::busRowsIn) it may read, and those of the controls, the stepped sources
-  // and the sequencer outputs, which it writes; the controls some sample may read
-  // (Vendrak_OscLaneJob::controlsRead).
-  struct SetupRows {
-    std::uint32_t read = 0;
-    std::uint32_t controlRows = 0, steppedRows = 0, sequencerRows = 0;
-    std::uint32_t controls = 0;
-  };
-  static SetupRows setupRows(const Vendrak_OscChunkSetup& setup,
-                             const std::int32_t (&controlBus)[Vendrak_OscLaneJob::kControls]);
-
   struct Place {
     alignas(Vendrak_OscRenderer) unsigned char bytes[sizeof(Vendrak_OscRenderer)];
   };
@@ -80,9 +68,10 @@ class Vendrak_OscLanes {
   bool mLaneDecimated[kCapacity] = {};
   bool mLaneLoop[kCapacity] = {};  // computed by the voice-lane loop
   std::int32_t mCount = 0;
-  // The set-up's rows, kept for the set-up and build they were worked out for.
-  const Vendrak_OscChunkSetup* mRowsSetup = nullptr;
-  std::uint64_t mRowsGeneration = 0;
-  SetupRows mRows;
+  // The controls some sample of a set-up's plan reads (Vendrak_OscLaneJob::controlsRead), kept
+  // for the set-up and build they were worked out for.
+  const Vendrak_OscChunkSetup* mControlsReadSetup = nullptr;
+  std::uint64_t mControlsReadGeneration = 0;
+  std::uint32_t mControlsRead = 0;
   Vendrak_OscLaneScratch mScratch;
 };
