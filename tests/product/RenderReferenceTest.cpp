@@ -474,6 +474,12 @@ TEST(RenderReference, VoicesSideBySideSoundAsVoiceByVoice) {
     list.push_back(sound);
     variants.push_back(" (both outputs alike)");
   }
+  // The default sound's left output then also reading, while the notes sound, a bus source that
+  // nothing read before (each voice's alternating value): the lanes take its row in from then on.
+  Sound moved = list.front();
+  moved.changes.push_back({0.06, {"PhsIV", "Out1B", 73.f}});
+  list.push_back(moved);
+  variants.push_back(" (an output moved to a source read by nothing before)");
   for (std::size_t n = 0; n < list.size(); ++n) {
     Sound sound = list[n];
     const char* variant = variants[n];

@@ -279,8 +279,19 @@ class Vendrak_Osc : public AM_AudioObject, public AM_VoiceBatchStage {
   // [any] After the block wrote its own record: counts the change for the set-up's check.
   void noteOwnRecordWritten(AM_ProcessInfo* info);
 
+  // The sequencer's clock step and free morph advance per unit, kept for the set-up (by its
+  // generation; 0 none) and the tempo's bits they follow: every voice of a chunk reads the same
+  // [audio].
+  struct SequencerTiming {
+    std::uint64_t generation = 0;
+    std::uint64_t tempoBits = 0;
+    double clockStep = 0.0;
+    double morphAdvance = 0.0;
+  };
+
   SequencerValues mSequencer{};
   SetupCache mSetupCache{};
+  SequencerTiming mSequencerTiming{};
   float mSnapshotMeter = 0.f;
   std::atomic<std::int64_t> mDisplayUnit{0};
   alignas(16) char mWireSequence[kChunkBytes] = {};

@@ -91,7 +91,7 @@ void Vendrak_OscLanes::render() {
   const std::int32_t width =
       mKernel == Vendrak_Osc::Kernel::kAvx2 ? lanes::kAvx2Width : lanes::kSse2Width;
   bool done[kCapacity] = {};
-  for (std::int32_t i = 0; i < mCount; ++i) mLaneDecimated[i] = false;
+  for (std::int32_t i = 0; i < mCount; ++i) mLaneDecimated[i] = mLaneLoop[i] = false;
   for (std::int32_t i = 0; i < mCount; ++i) {
     if (done[i]) continue;
     std::int32_t members[kCapacity];
@@ -108,7 +108,8 @@ void Vendrak_OscLanes::render() {
       renderLanes(members, count);
     }
   }
-  for (std::int32_t i = 0; i < mCount; ++i) mRenderers[i]->finishSamples(mLaneDecimated[i]);
+  for (std::int32_t i = 0; i < mCount; ++i)
+    mRenderers[i]->finishSamples(mLaneDecimated[i], mLaneLoop[i]);
   // What a voice publishes (the free-running phases, the calibration's capture) is the block's,
   // and each voice's would overwrite the one before: the last voice's is what stays.
   if (mCount > 0) mRenderers[mCount - 1]->publishBlockValues();
@@ -191,6 +192,7 @@ void Vendrak_OscLanes::renderLanes(const std::int32_t* members, std::int32_t cou
   for (std::int32_t l = 0; l < count; ++l) {
     mRenderers[members[l]]->setCaptured(job.capturedCutoff[l], job.capturedCoefficient[l]);
     mLaneDecimated[members[l]] = job.plan.output;
+    mLaneLoop[members[l]] = true;
   }
 }
 

@@ -66,6 +66,7 @@ class Vendrak_OscLanes {
   Place mPlaces[kCapacity];
   Vendrak_OscRenderer* mRenderers[kCapacity] = {};
   bool mLaneDecimated[kCapacity] = {};
+  bool mLaneLoop[kCapacity] = {};  // computed by the voice-lane loop
   std::int32_t mCount = 0;
   // The controls some sample of a set-up's plan reads (Vendrak_OscLaneJob::controlsRead), kept
   // for the set-up and build they were worked out for.

@@ -194,15 +194,18 @@ void Vendrak_OscRenderer::startUnit(std::int32_t unit, bool deferred) {
   if (mPlan.controls) setControlTargets(unit);
 }
 
-void Vendrak_OscRenderer::finishSamples(bool decimated) {
+void Vendrak_OscRenderer::finishSamples(bool decimated, bool laneLoop) {
   Vendrak_OscVoice& v = mVoice;
   // The ramps end on their targets (the steps' rounding does not accumulate from chunk to
-  // chunk); the phases wrap into [0, 1).
+  // chunk); the phases wrap into [0, 1). Ramps that stood on this chunk's targets with no step
+  // are still there after the voice-lane loop, which does not write them back (the per-voice
+  // loop does, and a zero step may turn -0 into +0).
   if (mPlan.samples) {
-    for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
-      v.ramp[r] = rampTarget(r);
-      v.rampStep[r] = AM_Vec4();
-    }
+    if (!(laneLoop && mRampsStand))
+      for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
+        v.ramp[r] = rampTarget(r);
+        v.rampStep[r] = AM_Vec4();
+      }
     v.rampsAtTargets = 1;
   }
   v.phase = v.phase - floor(v.phase);

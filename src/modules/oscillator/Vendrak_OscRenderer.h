@@ -87,8 +87,9 @@ class Vendrak_OscRenderer {
   // The samples of a deferred chunk, unit by unit, through the per-voice loop.
   void renderDeferredUnits();
   // After the samples: the ramps on their targets, the phases wrapped, and (unless the lanes'
-  // decimator did it, `decimated`) the output decimated.
-  void finishSamples(bool decimated);
+  // decimator did it, `decimated`) the output decimated. laneLoop: the voice-lane loop computed
+  // the samples (it leaves the voice's ramps as they were).
+  void finishSamples(bool decimated, bool laneLoop = false);
   // The block's free-running phases and calibration capture.
   void publishBlockValues();
 
@@ -282,6 +283,7 @@ class Vendrak_OscRenderer {
   bool mResetChunk = false;
   bool mKeptSetup = false;       // setUpVoice kept the voice's derived values
   bool mRampsAtTargets = false;  // the voice's last chunk left its ramps on their targets
+  bool mRampsStand = false;      // ... and this chunk keeps those targets (setUpRamps)
   float mDcPole = 0.f;
   float mRampScale = 0.f;  // 1 / (16 n OS)
 

@@ -5,7 +5,9 @@
 // opens the output's gate (messages to the envelopes), one with 0 or less closes it.
 // Thread: [audio].
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
@@ -36,20 +38,28 @@ std::int32_t snapshotOf(double whole) {
 void Vendrak_OscRenderer::setUpSequencer() {
   Vendrak_OscVoice& v = mVoice;
   const double period = 1.0 / double(mRate);
-  const double rate = double(mP.seqRate);
-  switch (mP.seqClock) {
-    case 0:
-      mClockStep = 64.0 * period * mTempo * rate / 60.0;
-      break;  // 4 steps per beat
-    case 1:
-      mClockStep = 4.0 * period * mTempo * rate / 60.0;
-      break;  // a step per 4 beats
-    default:
-      mClockStep = 16.0 * period * rate;
-      break;  // a step per second
+  Vendrak_Osc::SequencerTiming& timing = mBlock.mSequencerTiming;
+  const std::uint64_t tempoBits = std::bit_cast<std::uint64_t>(mTempo);
+  if (timing.generation != mS.generation || timing.tempoBits != tempoBits) {
+    const double rate = double(mP.seqRate);
+    switch (mP.seqClock) {
+      case 0:
+        timing.clockStep = 64.0 * period * mTempo * rate / 60.0;
+        break;  // 4 steps per beat
+      case 1:
+        timing.clockStep = 4.0 * period * mTempo * rate / 60.0;
+        break;  // a step per 4 beats
+      default:
+        timing.clockStep = 16.0 * period * rate;
+        break;  // a step per second
+    }
+    // The free morph's advance per unit: SnMD snapshots per 8 beats.
+    timing.morphAdvance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
+    timing.generation = mS.generation;
+    timing.tempoBits = tempoBits;
   }
-  // The free morph's advance per unit: SnMD snapshots per 8 beats.
-  mMorphAdvance = 16.0 / double(mRate) * mTempo * double(mP.seqMorphDepth) / 480.0;
+  mClockStep = timing.clockStep;
+  mMorphAdvance = timing.morphAdvance;
 
   if (!mResetChunk) return;
   if (mP.seqSync == 1) {

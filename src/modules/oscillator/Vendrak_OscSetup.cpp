@@ -481,6 +481,7 @@ void Vendrak_OscRenderer::setUpRamps() {
   // The last chunk ended on the targets of the set-up kept now: every step would be 0, as
   // finishSamples left them.
   if (!mResetChunk && mKeptSetup && mRampsAtTargets) {
+    mRampsStand = true;
     mPlan.gainRamps = mPlan.pdValueRamps = mPlan.volumeRamps = false;
     mPlan.amountConstant = !mPlan.pd;
     return;
