@@ -6,7 +6,9 @@
 //   EXPECT_EQ(trx_test::runInChild([&] { return loadsWithin(); }), trx_test::ChildOutcome::Passed);
 //
 // The child runs the check and ends with _exit, so nothing of the parent is torn down twice. A
-// child still running after the timeout is killed.
+// child still running after the timeout is killed. The child's temporary files (a TempHome or
+// LogCapture it makes, whose destructors _exit skips) go to a folder of its own that the parent
+// removes when the child has ended.
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,32 +87,43 @@ inline std::filesystem::path testTemporaryFolder() {
   return base.empty() ? std::filesystem::temp_directory_path() : base;
 }
 
-// A folder of kUnprivilegedId's own below reachableTemporaryFolder, for a check run as that
-// user. Removed with its contents at the end; empty when there is no such place.
-class UnprivilegedFolder {
+// A temporary folder below reachableTemporaryFolder that every user may pass through, whatever
+// the umask (a TempHome below it must find it reachable), and kUnprivilegedId's own when made for
+// that user as root. Removed with its contents at the end; empty when there is no such place.
+class ReachableFolder {
  public:
-  UnprivilegedFolder() {
+  ReachableFolder(const std::string& prefix, bool forUnprivilegedUser) {
+    namespace fs = std::filesystem;
     static int counter = 0;
-    const std::filesystem::path base = reachableTemporaryFolder();
+    const fs::path base = reachableTemporaryFolder();
     if (base.empty()) return;
-    mPath =
-        base / ("trx-unprivileged-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    mPath = base / (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::error_code error;
-    std::filesystem::remove_all(mPath, error);
-    if (!std::filesystem::create_directory(mPath, error) ||
-        (::geteuid() == 0 && ::chown(mPath.c_str(), kUnprivilegedId, kUnprivilegedId) != 0))
+    fs::remove_all(mPath, error);
+    const fs::perms passable = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    if (!fs::create_directory(mPath, error) || (fs::permissions(mPath, passable, error), error) ||
+        (forUnprivilegedUser && ::geteuid() == 0 &&
+         ::chown(mPath.c_str(), kUnprivilegedId, kUnprivilegedId) != 0))
       mPath.clear();
   }
-  ~UnprivilegedFolder() {
+  ~ReachableFolder() {
     std::error_code ignored;
     if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
   }
-  UnprivilegedFolder(const UnprivilegedFolder&) = delete;
-  UnprivilegedFolder& operator=(const UnprivilegedFolder&) = delete;
+  ReachableFolder(const ReachableFolder&) = delete;
+  ReachableFolder& operator=(const ReachableFolder&) = delete;
   const std::filesystem::path& path() const { return mPath; }
 
  private:
   std::filesystem::path mPath;
+};
+
+// A folder of kUnprivilegedId's own below reachableTemporaryFolder, for a check run as that user.
+class UnprivilegedFolder : public ReachableFolder {
+ public:
+  UnprivilegedFolder() : ReachableFolder("trx-unprivileged-", true) {}
 };
 
 struct ChildOptions {
@@ -121,18 +134,17 @@ struct ChildOptions {
 };
 
 inline ChildOutcome runInChild(const std::function<bool()>& check, ChildOptions options = {}) {
-  // The child's temporary files (a temporary HOME, its folders) go where it may write them.
-  std::optional<UnprivilegedFolder> temporary;
-  if (options.unprivileged && ::geteuid() == 0) temporary.emplace();
+  // The child's temporary files (a temporary HOME, its folders) go where it may write them, and
+  // go with this folder when the child has ended however it ended.
+  const ReachableFolder temporary("trx-child-", options.unprivileged);
   const pid_t pid = ::fork();
   if (pid < 0) return ChildOutcome::Failed;
   if (pid == 0) {
-    if (options.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
-          ::setuid(kUnprivilegedId) != 0)
-        ::_exit(3);
-      if (!temporary->path().empty()) ::setenv("TMPDIR", temporary->path().c_str(), 1);
-    }
+    if (options.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+         ::setuid(kUnprivilegedId) != 0))
+      ::_exit(3);
+    if (!temporary.path().empty()) ::setenv("TMPDIR", temporary.path().c_str(), 1);
     // An exception must not reach the test program's own handler: the child would go on to run
     // the remaining tests.
     try {
