@@ -141,10 +141,15 @@ TEST_F(MetaCommentRewriteTest, AFailedWriteLeavesThePresetByteIdentical) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{16, 16};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    trx_test::LogCapture log;
-    const bool written = rewritePresetMetaComment(preset, meta, tags);
-    const bool said = log.contains("Error: failed to rewrite preset data: ");
-    ::_exit(written ? 1 : said ? 0 : 2);
+    int outcome = 2;
+    {
+      // Its temporary HOME goes with it here: _exit runs no destructor.
+      trx_test::LogCapture log;
+      const bool written = rewritePresetMetaComment(preset, meta, tags);
+      const bool said = log.contains("Error: failed to rewrite preset data: ");
+      outcome = written ? 1 : said ? 0 : 2;
+    }
+    ::_exit(outcome);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
