@@ -33,6 +33,15 @@ inline std::vector<std::string> fileLines(const std::filesystem::path& path) {
   return out;
 }
 
+// The quoted field of a tree dump's line ("tree" command) that starts at or after `at`; `at`
+// moves behind it.
+inline std::string quotedField(const std::string& line, std::size_t& at) {
+  const std::size_t open = line.find('\'', at);
+  const std::size_t close = line.find('\'', open + 1);
+  at = close + 1;
+  return line.substr(open + 1, close - open - 1);
+}
+
 // Writes the floats to a file as they lie in memory, a block a chunk command reads ("@file").
 inline void writeFloats(const std::filesystem::path& path, const std::vector<float>& values) {
   std::ofstream(path, std::ios::binary)
@@ -218,6 +227,23 @@ inline trx_test::CommandResult runThemedFixture(const std::filesystem::path& fol
       context, size, fixtureFolder() / (name + ".params"), folder / "setup.txt",
       folder / (name + ".script"),
       {"--log", (folder / "log").string(), "--trace", (folder / "trace").string()}));
+}
+
+// Runs the driver on the engine over the library below folder/root: the fixture "<fixture>.txt"
+// under a theme's palette is the data folder's own setup (folder/data/Scripts/Trommelux.txt; given
+// again with --setup it would load a second copy, without the library, over the first), and the
+// script is written to the folder as scriptName; the window has the size, and the debug log goes
+// to folder/log.
+inline trx_test::CommandResult runThemedOnEngine(
+    const std::filesystem::path& folder, const std::string& context, const std::string& theme,
+    const std::string& fixture, const std::string& size, const std::string& scriptName,
+    const std::string& script) {
+  writeThemedSetup(folder / "data/Scripts/Trommelux.txt", theme,
+                   fixtureFolder() / (fixture + ".txt"));
+  std::ofstream(folder / scriptName) << script;
+  return runDriver({"--context", context, "--engine", "--size", size, "--script",
+                    (folder / scriptName).string(), "--root", (folder / "root").string(), "--data",
+                    (folder / "data").string(), "--log", (folder / "log").string()});
 }
 
 // The pixels in which a rectangle (x, y, w, h in picture pixels) of two pictures of the folder

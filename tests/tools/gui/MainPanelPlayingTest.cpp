@@ -40,13 +40,6 @@ struct Shown {
   bool visible = false;
 };
 
-std::string quotedAt(const std::string& line, std::size_t& at) {
-  const std::size_t open = line.find('\'', at);
-  const std::size_t close = line.find('\'', open + 1);
-  at = close + 1;
-  return line.substr(open + 1, close - open - 1);
-}
-
 // The tree dump's controls by name, in dump order.
 std::vector<std::pair<std::string, Shown>> treeControls(const fs::path& tree) {
   std::vector<std::pair<std::string, Shown>> out;
@@ -54,8 +47,8 @@ std::vector<std::pair<std::string, Shown>> treeControls(const fs::path& tree) {
     if (line.find('\'') == std::string::npos) continue;
     std::size_t at = 0;
     Shown c;
-    c.type = quotedAt(line, at);
-    const std::string name = quotedAt(line, at);
+    c.type = trx_gui_test::quotedField(line, at);
+    const std::string name = trx_gui_test::quotedField(line, at);
     std::istringstream numbers(line.substr(at));
     numbers >> c.bounds.x >> c.bounds.y >> c.bounds.w >> c.bounds.h;
     c.visible = line.find(" visible=1 ") != std::string::npos;

@@ -46,14 +46,6 @@ struct BoundControl {
   bool hasValue = false;
 };
 
-// The quoted field that starts at `at`; `at` moves behind it.
-std::string quoted(const std::string& line, std::size_t& at) {
-  const std::size_t open = line.find('\'', at);
-  const std::size_t close = line.find('\'', open + 1);
-  at = close + 1;
-  return line.substr(open + 1, close - open - 1);
-}
-
 std::vector<BoundControl> boundControls(const std::string& tree) {
   std::vector<BoundControl> out;
   std::vector<std::pair<std::size_t, std::string>> paged;   // indent, name of paged panes above
@@ -65,8 +57,8 @@ std::vector<BoundControl> boundControls(const std::string& tree) {
     std::size_t at = indent;
     if (line[at] != '\'') continue;  // the root view
     BoundControl c;
-    c.type = quoted(line, at);
-    c.name = quoted(line, at);
+    c.type = trx_gui_test::quotedField(line, at);
+    c.name = trx_gui_test::quotedField(line, at);
     std::sscanf(line.c_str() + at, " %f %f %f %f mask=%x", &c.x, &c.y, &c.w, &c.h, &c.mask);
     c.visible = line.find(" visible=1 ") != std::string::npos;
     int current = 0, count = 0;

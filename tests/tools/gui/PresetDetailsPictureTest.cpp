@@ -52,13 +52,8 @@ class PresetDetailsPicture : public trx_gui_test::DriverFolderTest,
   fs::path local() const { return mFolder / "root/plugins/Trommelux.data/Presets/Trommelux"; }
   trx_test::CommandResult run(const std::string& context, const std::string& theme,
                               const std::string& script) {
-    trx_gui_test::writeThemedSetup(mFolder / "data/Scripts/Trommelux.txt", theme,
-                                   trx_gui_test::fixtureFolder() / "preset-details.txt");
-    std::ofstream(mFolder / "insp.script") << script;
-    return trx_gui_test::runDriver(
-        {"--context", context, "--engine", "--size", "380x300", "--script",
-         (mFolder / "insp.script").string(), "--root", (mFolder / "root").string(), "--data",
-         (mFolder / "data").string(), "--log", (mFolder / "log").string()});
+    return trx_gui_test::runThemedOnEngine(mFolder, context, theme, "preset-details", "380x300",
+                                           "insp.script", script);
   }
 };
 

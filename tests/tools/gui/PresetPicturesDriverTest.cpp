@@ -63,15 +63,8 @@ class PresetSelectorPicture : public trx_gui_test::DriverFolderTest {
                               const std::string& script,
                               const std::string& fixture = "preset-selector",
                               const std::string& size = "240x172") {
-    // The data folder's own setup is the themed fixture; given again with --setup it would
-    // load a second selector, without the list, over the first.
-    trx_gui_test::writeThemedSetup(mFolder / "data/Scripts/Trommelux.txt", theme,
-                                   trx_gui_test::fixtureFolder() / (fixture + ".txt"));
-    std::ofstream(mFolder / "sel.script") << script;
-    return trx_gui_test::runDriver(
-        {"--context", context, "--engine", "--size", size, "--script",
-         (mFolder / "sel.script").string(), "--root", (mFolder / "root").string(), "--data",
-         (mFolder / "data").string(), "--log", (mFolder / "log").string()});
+    return trx_gui_test::runThemedOnEngine(mFolder, context, theme, fixture, size, "sel.script",
+                                           script);
   }
 };
 

@@ -40,13 +40,8 @@ class PresetTaggingPicture : public trx_gui_test::DriverFolderTest {
     fs::create_directories(local() / "Bass");
     std::ofstream(local() / "Bass" / "Round Sub.qvp", std::ios::binary)
         << "#AM=Trommelux\n#cm=main\n";
-    trx_gui_test::writeThemedSetup(mFolder / "data/Scripts/Trommelux.txt", theme,
-                                   trx_gui_test::fixtureFolder() / "preset-tagging.txt");
-    std::ofstream(mFolder / "tag.script") << script;
-    return trx_gui_test::runDriver(
-        {"--context", context, "--engine", "--size", "420x300", "--script",
-         (mFolder / "tag.script").string(), "--root", (mFolder / "root").string(), "--data",
-         (mFolder / "data").string(), "--log", (mFolder / "log").string()});
+    return trx_gui_test::runThemedOnEngine(mFolder, context, theme, "preset-tagging", "420x300",
+                                           "tag.script", script);
   }
 };
 
