@@ -21,13 +21,9 @@ namespace fs = std::filesystem;
 
 using trx_gui_test::fixtureFolder;
 
-class EQViewsDriver : public trx_gui_test::DriverFolderTest {
+class EQViewsDriver : public trx_gui_test::ThemedFixtureTest {
  protected:
-  EQViewsDriver() : DriverFolderTest("eq-views") {}
-  trx_test::CommandResult run(const std::string& context, const std::string& script,
-                              const std::string& theme) {
-    return trx_gui_test::runThemedFixture(mFolder, "eq-views", context, "700x137", script, theme);
-  }
+  EQViewsDriver() : ThemedFixtureTest("eq-views", "700x137") {}
 };
 
 }  // namespace

@@ -246,6 +246,21 @@ inline trx_test::CommandResult runThemedOnEngine(
                     (folder / "data").string(), "--log", (folder / "log").string()});
 }
 
+// A test of the driver on one fixture in a theme's palette, in a temporary folder of the fixture's
+// name: run(context, script, theme) is runThemedFixture over "<fixture>" at the window size.
+class ThemedFixtureTest : public DriverFolderTest {
+ protected:
+  ThemedFixtureTest(const std::string& fixture, const std::string& size)
+      : DriverFolderTest(fixture), mFixture(fixture), mSize(size) {}
+  trx_test::CommandResult run(const std::string& context, const std::string& script,
+                              const std::string& theme = "Dark") const {
+    return runThemedFixture(mFolder, mFixture, context, mSize, script, theme);
+  }
+
+ private:
+  std::string mFixture, mSize;
+};
+
 // The pixels in which a rectangle (x, y, w, h in picture pixels) of two pictures of the folder
 // differs; the cut rectangles are left in the folder as "cut-<name>".
 inline long differingInRect(const std::filesystem::path& folder, const std::string& a,

@@ -87,16 +87,11 @@ const char* kBlocks =
     "chunk Ana:Dat @render.bin\n"
     "chunk Ana:Scn @scene.bin\n";
 
-class LiveDisplaysDriver : public trx_gui_test::DriverFolderTest {
+class LiveDisplaysDriver : public trx_gui_test::ThemedFixtureTest {
  protected:
-  LiveDisplaysDriver() : DriverFolderTest("live-displays") {
+  LiveDisplaysDriver() : ThemedFixtureTest("live-displays", "560x250") {
     const auto written = trx_test::runPython(kWriteBlocks, {mFolder.string()});
     EXPECT_EQ(written.exitCode, 0) << written.output;
-  }
-  trx_test::CommandResult run(const std::string& context, const std::string& script,
-                              const std::string& theme = "Dark") {
-    return trx_gui_test::runThemedFixture(mFolder, "live-displays", context, "560x250", script,
-                                          theme);
   }
 };
 

@@ -17,14 +17,9 @@ namespace {
 
 namespace {
 
-class ModAssignerDriver : public trx_gui_test::DriverFolderTest {
+class ModAssignerDriver : public trx_gui_test::ThemedFixtureTest {
  protected:
-  ModAssignerDriver() : DriverFolderTest("mod-assigner") {}
-  trx_test::CommandResult run(const std::string& context, const std::string& script,
-                              const std::string& theme = "Dark") {
-    return trx_gui_test::runThemedFixture(mFolder, "mod-assigner", context, "200x120", script,
-                                          theme);
-  }
+  ModAssignerDriver() : ThemedFixtureTest("mod-assigner", "200x120") {}
   // The slider's panel over the knob panel's parameters (the same filter and matrix rows).
   trx_test::CommandResult runSlider(const std::string& script) {
     trx_gui_test::writeThemedSetup(mFolder / "setup.txt", "Dark",

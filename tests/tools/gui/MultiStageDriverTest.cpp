@@ -49,16 +49,11 @@ std::string at(float x, float y) {
   return std::to_string(15.0f + 15.0f * x) + " " + std::to_string(124.0f - 102.0f * y);
 }
 
-class MultiStageDriver : public trx_gui_test::DriverFolderTest {
+class MultiStageDriver : public trx_gui_test::ThemedFixtureTest {
  protected:
-  MultiStageDriver() : DriverFolderTest("multi-stage") {
+  MultiStageDriver() : ThemedFixtureTest("multi-stage", "460x150") {
     const auto written = trx_test::runPython(kWriteBlocks, {mFolder.string()});
     EXPECT_EQ(written.exitCode, 0) << written.output;
-  }
-  trx_test::CommandResult run(const std::string& context, const std::string& script,
-                              const std::string& theme = "Dark") {
-    return trx_gui_test::runThemedFixture(mFolder, "multi-stage", context, "460x150", script,
-                                          theme);
   }
 
   std::vector<std::string> traceLines() {

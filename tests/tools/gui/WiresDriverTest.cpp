@@ -18,13 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WiresDriver : public trx_gui_test::DriverFolderTest {
+class WiresDriver : public trx_gui_test::ThemedFixtureTest {
  protected:
-  WiresDriver() : DriverFolderTest("wires") {}
-  trx_test::CommandResult run(const std::string& context, const std::string& script,
-                              const std::string& theme) {
-    return trx_gui_test::runThemedFixture(mFolder, "wires", context, "400x300", script, theme);
-  }
+  WiresDriver() : ThemedFixtureTest("wires", "400x300") {}
 };
 
 std::string fileName(std::string text) {
