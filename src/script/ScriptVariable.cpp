@@ -20,6 +20,17 @@ bool sameName(const ScriptVariable& v, std::string_view name) {
          v.name[name.size()] == '\0';
 }
 
+// Logs every element of an array variable (`format` takes the name, the index and the
+// element), or that its block is missing.
+template <class T>
+void reportArray(const char* name, const T* block, std::int32_t count, const char* format) {
+  if (!block) {
+    AM_STD::debugPrintf("Aaargh! %s is NULL\n", name);
+    return;
+  }
+  for (std::int32_t k = 0; k < count; ++k) AM_STD::debugPrintf(format, name, k, block[k]);
+}
+
 }  // namespace
 
 ScriptVariableTable::ScriptVariableTable() = default;
@@ -116,26 +127,12 @@ void ScriptVariableTable::reportVariable(const ScriptVariable& v) const {
     case ScriptVariable::kInt:
       AM_STD::debugPrintf("%s = %d\n", v.name, intValue(v.slot));
       break;
-    case ScriptVariable::kFloatArray: {
-      const float* block = floatArray(v.slot);
-      if (!block) {
-        AM_STD::debugPrintf("Aaargh! %s is NULL\n", v.name);
-        break;
-      }
-      for (std::int32_t k = 0; k < floatArrayCount(v.slot); ++k)
-        AM_STD::debugPrintf("%s[ %d ] = %f\n", v.name, k, block[k]);
+    case ScriptVariable::kFloatArray:
+      reportArray(v.name, floatArray(v.slot), floatArrayCount(v.slot), "%s[ %d ] = %f\n");
       break;
-    }
-    case ScriptVariable::kIntArray: {
-      const std::int32_t* block = intArray(v.slot);
-      if (!block) {
-        AM_STD::debugPrintf("Aaargh! %s is NULL\n", v.name);
-        break;
-      }
-      for (std::int32_t k = 0; k < intArrayCount(v.slot); ++k)
-        AM_STD::debugPrintf("%s[ %d ] = %d\n", v.name, k, block[k]);
+    case ScriptVariable::kIntArray:
+      reportArray(v.name, intArray(v.slot), intArrayCount(v.slot), "%s[ %d ] = %d\n");
       break;
-    }
   }
 }
 

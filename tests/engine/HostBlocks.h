@@ -1,7 +1,9 @@
 #pragma once
-// Test support: renders an engine through its host entry as a wrapper does, in whole blocks of a
-// fixed size covering at least `frames` frames, appending the two host outputs; `afterBlock`
-// (optional) runs after each block, for what a test records per block.
+// Test support: renders an engine through its host entry as a wrapper does. renderHostBlock
+// renders one block straight into the end of the two output vectors, prefilled with `unwritten`
+// so a test sees a frame the engine left alone; renderHostBlocks renders whole blocks of a fixed
+// size covering at least `frames` frames; `afterBlock` (optional) runs after each block, for what
+// a test records per block.
 //
 //   trx_test::renderHostBlocks(*engine, 48000, 64, left, right);
 #include <cstdint>
@@ -13,20 +15,24 @@
 
 namespace trx_test {
 
+inline void renderHostBlock(AM_AudioMan& engine, std::int32_t frames, std::vector<float>& left,
+                            std::vector<float>& right, float unwritten = 0.f) {
+  const std::size_t leftAt = left.size(), rightAt = right.size();
+  left.resize(leftAt + std::size_t(frames), unwritten);
+  right.resize(rightAt + std::size_t(frames), unwritten);
+  AM_ProcessInfo* info = engine.getProcessInfo();
+  info->blockFrames = frames;
+  info->outputs[0] = left.data() + leftAt;
+  info->outputs[1] = right.data() + rightAt;
+  engine.process();
+  info->outputs[0] = info->outputs[1] = nullptr;
+}
+
 inline void renderHostBlocks(AM_AudioMan& engine, std::int64_t frames, std::int32_t block,
                              std::vector<float>& left, std::vector<float>& right,
                              const std::function<void()>& afterBlock = {}) {
-  AM_ProcessInfo* info = engine.getProcessInfo();
-  std::vector<float> l(static_cast<std::size_t>(block));
-  std::vector<float> r(static_cast<std::size_t>(block));
   for (std::int64_t done = 0; done < frames; done += block) {
-    info->blockFrames = block;
-    info->outputs[0] = l.data();
-    info->outputs[1] = r.data();
-    engine.process();
-    info->outputs[0] = info->outputs[1] = nullptr;
-    left.insert(left.end(), l.begin(), l.end());
-    right.insert(right.end(), r.begin(), r.end());
+    renderHostBlock(engine, block, left, right);
     if (afterBlock) afterBlock();
   }
 }

@@ -18,6 +18,7 @@
 #include "AM_RealtimeLog.h"
 #include "AM_SimpleVoiceMixer.h"
 #include "AM_VoiceCircuit.h"
+#include "HostBlocks.h"
 #include "TestProduct.h"
 #include "VoiceTestSupport.h"
 
@@ -78,17 +79,7 @@ class ProductHost {
   ProductHost& operator=(const ProductHost&) = delete;
 
   // One block of `frames` frames; appends both channels.
-  void block(std::int32_t frames) {
-    std::vector<float> l(std::size_t(frames), kUnwritten), r(std::size_t(frames), kUnwritten);
-    AM_ProcessInfo* info = mEngine.getProcessInfo();
-    info->blockFrames = frames;
-    info->outputs[0] = l.data();
-    info->outputs[1] = r.data();
-    mEngine.process();
-    info->outputs[0] = info->outputs[1] = nullptr;
-    left.insert(left.end(), l.begin(), l.end());
-    right.insert(right.end(), r.begin(), r.end());
-  }
+  void block(std::int32_t frames) { renderHostBlock(mEngine, frames, left, right, kUnwritten); }
   void blocks(std::int32_t count, std::int32_t frames) {
     for (std::int32_t i = 0; i < count; ++i) block(frames);
   }

@@ -26,6 +26,22 @@ trx_test::EffectProduct::Factory delayFactory() {
   return [](AM_AudioMan* e) -> AM_AudioObject* { return new Selk_Delay(e); };
 }
 
+// Half-scale noise from a hash of the frame number: the same signal at every block size.
+float hashedNoise(std::int64_t frame) {
+  std::uint32_t x = std::uint32_t(frame) * 2654435761u;
+  x ^= x >> 15;
+  return (float(x & 0xFFFFu) / 32768.f - 1.f) * 0.5f;
+}
+
+// An FNV-1a digest of the bits of both outputs, the left first.
+std::uint64_t outputDigest(const EffectFixture& f) {
+  std::uint64_t digest = 0xcbf29ce484222325ull;
+  for (const std::vector<float>* channel : {&f.left, &f.right})
+    for (const float x : *channel)
+      digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
+  return digest;
+}
+
 // An impulse at frame 64 (after the first block) into a delay with only its taps heard.
 void tapsOnly(EffectFixture& f) {
   f.source->signal = [](std::int64_t frame) { return frame == 64 ? 1.f : 0.f; };
@@ -216,13 +232,10 @@ TEST(Delay, TapsGlideFromTheLastRestingChunksTargets) {
     f.left.clear();
     f.right.clear();
     f.render(4800, c.block);
-    std::uint64_t digest = 0xcbf29ce484222325ull;
+    const std::uint64_t digest = outputDigest(f);
     float loudest = 0.f;
     for (const std::vector<float>* channel : {&f.left, &f.right})
-      for (const float x : *channel) {
-        digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
-        loudest = std::max(loudest, std::fabs(x));
-      }
+      for (const float x : *channel) loudest = std::max(loudest, std::fabs(x));
     EXPECT_GT(loudest, 1e-3f) << "the glide passes the impulse";
     EXPECT_EQ(digest, c.digest) << std::hex << digest;
   }
@@ -257,11 +270,7 @@ TEST(Delay, EveryPathIsSampleForSampleTheSame) {
     SCOPED_TRACE(c.name);
     EffectFixture f(delayFactory());
     f.start(48000.f, c.tempo);
-    f.source->signal = [](std::int64_t frame) {
-      std::uint32_t x = std::uint32_t(frame) * 2654435761u;
-      x ^= x >> 15;
-      return (float(x & 0xFFFFu) / 32768.f - 1.f) * 0.5f;
-    };
+    f.source->signal = hashedNoise;
     for (const auto& [name, value] :
          {std::pair{"LDel", 1.f}, std::pair{"CDel", 3.f}, std::pair{"RDel", 2.f},
           std::pair{"SVol", 60.f}, std::pair{"CVol", 40.f}, std::pair{"FeedB", 70.f},
@@ -276,10 +285,7 @@ TEST(Delay, EveryPathIsSampleForSampleTheSame) {
     f.render(14400, c.block);
     f.set("RDel", 5.f);
     f.render(4800, c.block);
-    std::uint64_t digest = 0xcbf29ce484222325ull;
-    for (const std::vector<float>* channel : {&f.left, &f.right})
-      for (const float x : *channel)
-        digest = (digest ^ std::bit_cast<std::uint32_t>(x)) * 0x100000001b3ull;
+    const std::uint64_t digest = outputDigest(f);
     EXPECT_EQ(digest, c.digest) << std::hex << digest;
   }
 }
@@ -300,11 +306,7 @@ TEST(Delay, AFilterChangeBetweenTwoShortCallsIsHeardAsWhenNothingIsKept) {
     auto play = [&](Run run) {
       EffectFixture f(delayFactory());
       f.start(48000.f, 2000.0);  // taps of about 1.5 ms: the ring's sound comes back soon
-      f.source->signal = [](std::int64_t frame) {
-        std::uint32_t x = std::uint32_t(frame) * 2654435761u;
-        x ^= x >> 15;
-        return (float(x & 0xFFFFu) / 32768.f - 1.f) * 0.5f;
-      };
+      f.source->signal = hashedNoise;
       for (const auto& [name, value] :
            {std::pair{"LDel", 1.f}, std::pair{"CDel", 1.f}, std::pair{"RDel", 1.f},
             std::pair{"SVol", 100.f}, std::pair{"FeedB", 50.f}, std::pair{"HP", 20.f},

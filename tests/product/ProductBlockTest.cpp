@@ -57,7 +57,6 @@ TEST(ProductBlocks, BlocksOfWholeChunksGiveTheSameAudio) {
   auto render = [](const std::vector<std::int32_t>& sizes) {
     ProductFixture f;
     Trommelux_AudioMan& engine = f.start(48000.f);
-    AM_ProcessInfo* info = engine.getProcessInfo();
     const std::int32_t events[][3] = {{0, 0x90, 57}, {1500, 0x90, 64}, {5000, 0x80, 57}};
     std::int32_t at = 0;
     for (std::size_t k = 0; at < 8192; ++k) {
@@ -65,13 +64,7 @@ TEST(ProductBlocks, BlocksOfWholeChunksGiveTheSameAudio) {
       for (const auto& e : events)
         if (e[0] >= at && e[0] < at + n)
           f.note(std::uint8_t(e[1]), e[2], e[1] == 0x90 ? 100 : 0, e[0] - at);
-      std::vector<float> l(std::size_t(n), 0.f), r(std::size_t(n), 0.f);
-      info->blockFrames = n;
-      info->outputs[0] = l.data();
-      info->outputs[1] = r.data();
-      engine.process();
-      info->outputs[0] = info->outputs[1] = nullptr;
-      f.left.insert(f.left.end(), l.begin(), l.end());
+      trx_test::renderHostBlock(engine, n, f.left, f.right);
       at += n;
     }
     f.left.resize(8192);

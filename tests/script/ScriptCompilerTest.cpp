@@ -16,11 +16,6 @@ namespace E = ScriptError;
 
 namespace {
 
-struct ErrorCase {
-  std::string script;
-  std::int32_t code;
-};
-
 std::string repeat(const std::string& piece, int count) {
   std::string text;
   for (int k = 0; k < count; ++k) text += piece;
@@ -32,7 +27,7 @@ std::string repeat(const std::string& piece, int count) {
 TEST(ScriptCompiler, ErrorCodes) {
   // Every case starts with the same declarations, so that each script fails on its own fault.
   const std::string prelude = "float a = 1; float b; int i; int x; ";
-  const ErrorCase cases[] = {
+  const trx_test::ScriptErrorCase cases[] = {
       {"if ((a)) x = 1;", E::kBadConditionParen},
       {"if a) x = 1;", E::kBadConditionParen},
       {"float f(float p) { p; } float g(float q) { q; }", E::kSecondFunction},
@@ -101,7 +96,7 @@ TEST(ScriptCompiler, ErrorCodes) {
       {"x = " + repeat("(", 100) + "1" + repeat(")", 100) + ";", E::kNestingTooDeep},
       {"x = " + repeat("abs(", 100) + "1" + repeat(")", 100) + ";", E::kNestingTooDeep},
   };
-  for (const ErrorCase& c : cases) {
+  for (const trx_test::ScriptErrorCase& c : cases) {
     ScriptRun s;
     s.run(prelude + c.script);
     EXPECT_EQ(s.error(), c.code) << c.script << "\n" << s.log.text();

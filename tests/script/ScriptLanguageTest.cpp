@@ -240,11 +240,7 @@ TEST(ScriptLanguage, ArraysReadAndWriteInsideTheirBounds) {
 }
 
 TEST(ScriptLanguage, ArrayDeclarationErrors) {
-  struct Case {
-    const char* script;
-    std::int32_t code;
-  };
-  const Case cases[] = {
+  const trx_test::ScriptErrorCase cases[] = {
       {"float a[0];", ScriptError::kArraySizeTooSmall},
       {"float a[x];", ScriptError::kCannotCreate},
       {"float a[3;", ScriptError::kMissingCloseBracket},
@@ -258,11 +254,7 @@ TEST(ScriptLanguage, ArrayDeclarationErrors) {
       {"float x; float y = x[0];", ScriptError::kBracketMisplaced},
       {"float b[2]; float y = b;", ScriptError::kWholeArrayMisused},
   };
-  for (const Case& c : cases) {
-    ScriptRun s;
-    s.run(c.script);
-    EXPECT_EQ(s.error(), c.code) << c.script << "\n" << s.log.text();
-  }
+  trx_test::expectScriptErrors(cases);
 }
 
 TEST(ScriptLanguage, FunctionsTheirArgumentsAndResults) {

@@ -63,11 +63,7 @@ TEST(ScriptObjectAccess, MethodsTakeTheirArgumentsBySignature) {
 }
 
 TEST(ScriptObjectAccess, PathErrors) {
-  struct Case {
-    std::string script;
-    std::int32_t code;
-  };
-  const Case cases[] = {
+  const trx_test::ScriptErrorCase cases[] = {
       {"float v = Nothing.value;", E::kUnknownObject},
       {"float v = Test.nothing(1);", E::kUnknownObject},
       {"float v = Module[0];", E::kPathWithoutDot},
@@ -83,11 +79,7 @@ TEST(ScriptObjectAccess, PathErrors) {
       {"float v = Test.value[1;", E::kSemicolonInside},
       {"Test.sum(1, 2) = 3;", E::kAssignNeedsTarget},
   };
-  for (const Case& c : cases) {
-    ScriptRun s;
-    s.run(c.script);
-    EXPECT_EQ(s.error(), c.code) << c.script << "\n" << s.log.text();
-  }
+  trx_test::expectScriptErrors(cases);
 }
 
 TEST(ScriptObjectAccess, AFailingAccessorStopsOnlyItsSection) {

@@ -2,7 +2,9 @@
 // Test support: runs script sections on a fresh machine and reads the results back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "LogCapture.h"
@@ -49,5 +51,21 @@ class ScriptRun {
   TestKeyWords keywords;
   ScriptMachine machine;
 };
+
+// A script and the error code its section must stop with.
+struct ScriptErrorCase {
+  std::string script;
+  std::int32_t code;
+};
+
+// Runs each case's script on a fresh machine and expects its error code; the machine's log
+// shows with a failure.
+inline void expectScriptErrors(std::span<const ScriptErrorCase> cases) {
+  for (const ScriptErrorCase& c : cases) {
+    ScriptRun s;
+    s.run(c.script);
+    EXPECT_EQ(s.error(), c.code) << c.script << "\n" << s.log.text();
+  }
+}
 
 }  // namespace trx_test

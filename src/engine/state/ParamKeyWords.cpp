@@ -82,6 +82,19 @@ bool ParamKeyWords::findModules(const char* word, AM_PathModules& modules) {
   return modules.count > 0;
 }
 
+bool ParamKeyWords::pathModules(const char* word, AM_PathModules& modules) {
+  if (endsWithAt(word)) {
+    AM_STD::debugPrintf("found Object Array: %s\n", word);
+    return findModules(word, modules);
+  }
+  modules = AM_PathModules();
+  const std::int32_t module = mOwner.findModule(word);
+  if (module < 0) return false;
+  modules.count = 1;
+  modules.indexes[0] = module;
+  return true;
+}
+
 std::int32_t ParamKeyWords::pathParameter(std::int32_t module, const char* word) {
   std::int32_t number = 0;
   if (parseParameterKeyIndex(this, word, number)) {
@@ -103,25 +116,16 @@ AMM_ObjectAccessor* ParamKeyWords::getObjectAccessor(const char* path) {
   const std::int32_t words = splitDottedName(this, path);
   if (words < 2) return nullptr;
   const char* w0 = pathWord(0);
+  if (equal(w0, "Global")) {
+    if (AMM_ObjectAccessor* accessor = globalAccessor(words)) return accessor;
+  }
   AM_PathModules modules;
-  if (endsWithAt(w0)) {
+  if (equal(w0, "Module@")) {
     AM_STD::debugPrintf("found Object Array: %s\n", w0);
-    if (equal(w0, "Module@")) {
-      modules.count = 1;
-      modules.indexes[0] = -1;  // any module, by the index at run time
-    } else if (!findModules(w0, modules)) {
-      return nullptr;
-    }
-  } else {
-    const std::int32_t module = mOwner.findModule(w0);
-    if (module >= 0) {
-      modules.count = 1;
-      modules.indexes[0] = module;
-    }
-    if (equal(w0, "Global")) {
-      if (AMM_ObjectAccessor* accessor = globalAccessor(words)) return accessor;
-    }
-    if (modules.count == 0) return nullptr;
+    modules.count = 1;
+    modules.indexes[0] = -1;  // any module, by the index at run time
+  } else if (!pathModules(w0, modules)) {
+    return nullptr;
   }
 
   if (words == 2) {
@@ -292,15 +296,7 @@ AM_AudioObjectMethod* ParamKeyWords::getObjectMethod(const char* path) {
   if (words < 2) return nullptr;
   const char* w0 = pathWord(0);
   AM_PathModules modules;
-  if (endsWithAt(w0)) {
-    AM_STD::debugPrintf("found Object Array: %s\n", w0);
-    if (!findModules(w0, modules)) return nullptr;
-  } else {
-    const std::int32_t module = mOwner.findModule(w0);
-    if (module < 0) return nullptr;
-    modules.count = 1;
-    modules.indexes[0] = module;
-  }
+  if (!pathModules(w0, modules)) return nullptr;
   AM_AudioObject* first = moduleObject(modules.indexes[0]);
   if (!first) return nullptr;
   AM_ModuleMethod* method = first->createMethod(pathWord(1), words - 1);

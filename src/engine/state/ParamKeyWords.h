@@ -62,6 +62,9 @@ class ParamKeyWords final : public KeyWordMan {
   AMM_ObjectAccessor* globalAccessor(std::int32_t words);
   AMM_ObjectAccessor* parameterAccessor(std::int32_t words, const AM_PathModules& modules);
   bool findModules(const char* word, AM_PathModules& modules);
+  // The modules a path's first word names: "Name@" the numbered array Name1, Name2, ...,
+  // otherwise the one module of that name. False when there is none.
+  bool pathModules(const char* word, AM_PathModules& modules);
   // Numbered names "<prefix><i><suffix>" for i from 1 in the first module.
   Run findRun(std::int32_t module, const char* prefix, const char* suffix);
   std::int32_t findByName(std::int32_t module, const char* name);

@@ -10,7 +10,7 @@
 #include "AM_PreferenceFile.h"
 #include "AM_PreferencesView.h"
 #include "LogCapture.h"
-#include "TempDataFolder.h"
+#include "PreferenceFolderTest.h"
 
 namespace preference_threads_test_cpp {
 namespace {
@@ -32,14 +32,7 @@ class StepStorage : public AM_IPreferencesStorage {
   std::function<void()> mStep;
 };
 
-struct PreferenceThreads : testing::Test {
-  std::string file() const { return data.readUser("com.Qorv.Trommelux.Preferences.txt"); }
-
-  trx_test::LogCapture log;
-  trx_test::TempDataFolder data;
-  ProductIdentity identity =
-      makeProductIdentity("Trommelux", "Qorv", "Trommelux", "Trommelux", true);
-};
+struct PreferenceThreads : trx_test::PreferenceFolderTest {};
 
 }  // namespace
 

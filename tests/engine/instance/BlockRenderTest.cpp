@@ -12,6 +12,7 @@
 #include "AM_LevelMath.h"
 #include "AM_RealtimeLog.h"
 #include "CircuitTestSupport.h"
+#include "HostBlocks.h"
 #include "LogCapture.h"
 #include "TestEngine.h"
 
@@ -575,17 +576,9 @@ TEST(BlockRendering, TwoOrMoreOutputBussesRenderThroughTheMultiChannelRenderer) 
   engine.engage();
   engine.getProcessDescription().outputBusses = 2;
   engine.reset();
-  AM_ProcessInfo* info = engine.info();
   std::vector<float> left, right;
   auto block = [&](std::int32_t frames) {
-    std::vector<float> l(std::size_t(frames), -7.f), r(std::size_t(frames), -7.f);
-    info->blockFrames = frames;
-    info->outputs[0] = l.data();
-    info->outputs[1] = r.data();
-    engine.process();
-    info->outputs[0] = info->outputs[1] = nullptr;
-    left.insert(left.end(), l.begin(), l.end());
-    right.insert(right.end(), r.begin(), r.end());
+    trx_test::renderHostBlock(engine, frames, left, right, -7.f);
   };
   // An event beyond the frames the block renders waits for the next block (not in the intake).
   engine.addMidiEvent(1, 0, 7.f, 0.5f, 99);

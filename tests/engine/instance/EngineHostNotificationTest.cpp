@@ -10,6 +10,7 @@
 #include "AM_RealtimeLog.h"
 #include "AM_StopWatch.h"
 #include "HeldByAnotherThread.h"
+#include "HostBlocks.h"
 #include "LogCapture.h"
 #include "TestProduct.h"
 
@@ -130,13 +131,8 @@ TEST(HostNotification, LatencyReportsFollowTheReportMode) {
 namespace {
 // Renders one block of 64 silent frames.
 void renderBlock(AM_AudioMan& engine) {
-  std::vector<float> left(64), right(64);
-  AM_ProcessInfo* info = engine.getProcessInfo();
-  info->blockFrames = 64;
-  info->outputs[0] = left.data();
-  info->outputs[1] = right.data();
-  engine.process();
-  info->outputs[0] = info->outputs[1] = nullptr;
+  std::vector<float> left, right;
+  trx_test::renderHostBlock(engine, 64, left, right);
 }
 // Gives tests the report mode that no host name selects.
 struct ModeProduct : TestProduct {

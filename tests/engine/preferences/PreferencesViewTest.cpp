@@ -9,7 +9,7 @@
 #include "AM_PreferencesView.h"
 #include "AM_View_IPreferenceListener.h"
 #include "LogCapture.h"
-#include "TempDataFolder.h"
+#include "PreferenceFolderTest.h"
 
 namespace preferences_view_test_cpp {
 namespace {
@@ -45,13 +45,7 @@ class ForwardingStorage : public AM_IPreferencesStorage {
   bool mSave;
 };
 
-struct StoreFixture : testing::Test {
-  std::string file() const { return data.readUser("com.Qorv.Trommelux.Preferences.txt"); }
-
-  trx_test::LogCapture log;
-  trx_test::TempDataFolder data;
-  ProductIdentity identity =
-      makeProductIdentity("Trommelux", "Qorv", "Trommelux", "Trommelux", true);
+struct StoreFixture : trx_test::PreferenceFolderTest {
   AM_PreferencesView store{"Trommelux"};
 };
 
