@@ -7,6 +7,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_FolderService.h"
@@ -26,6 +27,7 @@
 #include "AM_ViewValueName.h"
 #include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
 #include "AM_View_Label.h"
 #include "AM_View_Radio.h"
 #include "ParameterInfo.h"
@@ -546,10 +548,12 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
       return true;
     }
     if (kind == kKindChoice) {
-      if (number == 0)
-        attachClientPane(item->dataPointer<AM_ViewControl>());
-      else
-        mPorts[kValuePort].valueToString = item->dataPointer<AM_ValueToStringObject>();
+      // The menu may outlive a pane: only a pane still in the tree (and a formatter the
+      // registrar keeps) is taken.
+      if (number != 0)
+        knob_common::chooseValueToString(*this, *item);
+      else if (AM_ViewControl* pane = AM_ControlChoice::inTree(viewParts(), *item))
+        attachClientPane(pane);
       invalidate();
       return true;
     }

@@ -1,0 +1,117 @@
+// Design menus of the standard controls: an item chosen after the control it names was deleted
+// (the menu outlived it) changes nothing and is never read through, and a formatter the registrar
+// does not keep is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AM_ValueToStringObject.h"
+#include "AM_ViewMenuItem.h"
+#include "ButtonTestSupport.h"
+
+namespace design_menu_choice_test_cpp {
+namespace {
+
+constexpr AM_Point kAt{20, 20};
+
+// The real controls, the recording view manager, design mode allowed.
+class DesignDesk : public trx_test::EditorBench<input_test::RecordingViewMan> {
+ public:
+  DesignDesk()
+      : EditorBench({.width = 400,
+                     .height = 300,
+                     .product = "DesignDesk",
+                     .registerTypes = &registerStandardControlTypes,
+                     .standIns = false,
+                     .design = true}) {}
+  // The items of the last shown menu's submenu of that title (none when it has none).
+  std::vector<AM_ViewMenuItem> submenuItems(const std::string& title) const {
+    const std::vector<AM_ViewMenuItem>& items = viewMan->shownMenus.back();
+    std::int32_t submenu = -1;
+    for (std::size_t i = 1; i < items.size(); ++i)
+      if (items[i].isSubMenu() && items[i].text == title) submenu = items[i].value;
+    std::vector<AM_ViewMenuItem> out;
+    for (std::size_t i = 1; i < items.size() && submenu > 0; ++i)
+      if (!items[i].isSubMenu() && !items[i].isSeparator() && items[i].submenu() == submenu)
+        out.push_back(items[i]);
+    return out;
+  }
+};
+
+const AM_ViewMenuItem* named(const std::vector<AM_ViewMenuItem>& items, const std::string& text) {
+  for (const AM_ViewMenuItem& item : items)
+    if (item.text == text) return &item;
+  return nullptr;
+}
+
+TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
+  struct Case {
+    const char* type;
+    const char* paneProperty;  // the description line naming the attached pane
+    bool formatters;           // it has a "Value To String" submenu
+  };
+  const Case cases[] = {
+      {"Button On-Off", "clientpane", true},
+      {"Slider", "clientpane", true},
+      {"LayerSelector", "clientpane", false},
+      {"Grid", "clientPane", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    DesignDesk d;
+    // Two panes with layers: every control's "Attach Pane" lists them.
+    std::string setup;
+    for (const char* pane : {"PaneA", "PaneB"})
+      setup += std::string("CONTROL type='Pane' name='") + pane +
+               "' bounds='100 100 50 50' parent='root'\n"
+               "PROPERTY control='" +
+               pane + "' name='layer' id='0' value='One'\nPROPERTY control='" + pane +
+               "' name='layer' id='1' value='Two'\n";
+    d.parse(setup + "CONTROL type='" + c.type + "' name='C' bounds='10 10 40 20' parent='root'\n");
+    AM_ViewControl* control = d.find("C");
+    ASSERT_NE(control, nullptr);
+    auto lines = [&] {
+      std::string out;
+      control->outputProperties(&out);
+      return out;
+    };
+    auto choose = [&](const AM_ViewMenuItem& item) {
+      return control->performEditMenuCommand(kAt, AM_ViewMenuItem::kDesignOwnerTag, 1, &item);
+    };
+    control->buildEditMenu(kAt, true);
+    const std::vector<AM_ViewMenuItem> panes = d.submenuItems("Attach Pane");
+    const AM_ViewMenuItem* paneA = named(panes, "PaneA");
+    const AM_ViewMenuItem* paneB = named(panes, "PaneB");
+    ASSERT_TRUE(paneA && paneB);
+    const std::vector<AM_ViewMenuItem> formatters = d.submenuItems("Value To String");
+    EXPECT_EQ(formatters.size() > 1, c.formatters);
+
+    EXPECT_TRUE(choose(*paneB));
+    const std::string attached = std::string("name='") + c.paneProperty;
+    EXPECT_NE(lines().find(attached), std::string::npos);
+    EXPECT_NE(lines().find("value='PaneB'"), std::string::npos) << lines();
+    // PaneA goes while the menu that lists it is still open.
+    d.viewMan->deleteSubtree(d.find("PaneA"));
+    const std::string before = lines();
+    EXPECT_TRUE(choose(*paneA));
+    EXPECT_EQ(lines(), before);
+
+    if (!c.formatters) continue;
+    ParameterPort* port = control->getPort(0);
+    ASSERT_NE(port, nullptr);
+    const AM_ViewMenuItem& last = formatters.back();
+    EXPECT_TRUE(choose(last));
+    ASSERT_NE(port->valueToString, nullptr);
+    EXPECT_EQ(last.text, port->valueToString->getName());
+    // A formatter the registrar does not keep (as one freed would be) is not taken.
+    AM_ValueToStringObject stranger("stranger");
+    AM_ViewMenuItem forged = last;
+    forged.dataA = AM_ViewMenuItem::dataOf(&stranger);
+    choose(forged);
+    EXPECT_EQ(last.text, port->valueToString->getName());
+  }
+}
+
+}  // namespace
+}  // namespace design_menu_choice_test_cpp
