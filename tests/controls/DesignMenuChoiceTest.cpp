@@ -1,6 +1,6 @@
 // Design menus of the standard controls: an item chosen after the control it names was deleted
-// (the menu outlived it) changes nothing and is never read through, and a formatter the registrar
-// does not keep is refused.
+// (the menu outlived it) changes nothing and is never read through, a formatter the registrar
+// does not keep is refused, and a control's design items stand in its menu once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "AM_ValueToStringObject.h"
 #include "AM_ViewMenuItem.h"
+#include "AM_View_MultiKnob.h"
 #include "ButtonTestSupport.h"
 
 namespace design_menu_choice_test_cpp {
@@ -110,6 +111,23 @@ TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
     forged.dataA = AM_ViewMenuItem::dataOf(&stranger);
     choose(forged);
     EXPECT_EQ(last.text, port->valueToString->getName());
+  }
+}
+
+TEST(DesignMenu, TheBaseDesignItemsStandOnceInDesignMode) {
+  DesignDesk d;
+  d.parse("CONTROL type='Rec_Knob' name='Rec' bounds='10 10 28 28' parent='root'\n");
+  auto* multi = new AM_View_MultiKnob(d.viewMan.get(), {60, 10, 96, 96});
+  d.rootView()->addChild(multi, AM_ViewControl::kAllLayers, false);
+  d.viewMan->setEditMode(true);
+  for (AM_ViewControl* control : {d.find("Rec"), static_cast<AM_ViewControl*>(multi)}) {
+    ASSERT_NE(control, nullptr);
+    SCOPED_TRACE(control->getTypeName());
+    control->buildEditMenu(kAt, true);
+    std::int32_t layerMasks = 0;
+    for (const AM_ViewMenuItem& item : d.viewMan->shownMenus.back())
+      if (item.isSubMenu() && item.submenu() == 0 && item.text == "LayerMask") ++layerMasks;
+    EXPECT_EQ(layerMasks, 1);
   }
 }
 
