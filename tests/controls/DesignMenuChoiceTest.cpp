@@ -3,6 +3,7 @@
 // does not keep is refused, and a control's design items stand in its menu once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_MultiKnob.h"
 #include "ButtonTestSupport.h"
+#include "MenuTestSupport.h"
 
 namespace design_menu_choice_test_cpp {
 namespace {
@@ -26,25 +28,12 @@ class DesignDesk : public trx_test::EditorBench<input_test::RecordingViewMan> {
                      .registerTypes = &registerStandardControlTypes,
                      .standIns = false,
                      .design = true}) {}
-  // The items of the last shown menu's submenu of that title (none when it has none).
+  // The entries of the last shown menu's submenu of that title (none when it has none).
   std::vector<AM_ViewMenuItem> submenuItems(const std::string& title) const {
     const std::vector<AM_ViewMenuItem>& items = viewMan->shownMenus.back();
-    std::int32_t submenu = -1;
-    for (std::size_t i = 1; i < items.size(); ++i)
-      if (items[i].isSubMenu() && items[i].text == title) submenu = items[i].value;
-    std::vector<AM_ViewMenuItem> out;
-    for (std::size_t i = 1; i < items.size() && submenu > 0; ++i)
-      if (!items[i].isSubMenu() && !items[i].isSeparator() && items[i].submenu() == submenu)
-        out.push_back(items[i]);
-    return out;
+    return menu_test::entries(items, menu_test::submenuNumber(items, title));
   }
 };
-
-const AM_ViewMenuItem* named(const std::vector<AM_ViewMenuItem>& items, const std::string& text) {
-  for (const AM_ViewMenuItem& item : items)
-    if (item.text == text) return &item;
-  return nullptr;
-}
 
 TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
   struct Case {
@@ -82,9 +71,13 @@ TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
     };
     control->buildEditMenu(kAt, true);
     const std::vector<AM_ViewMenuItem> panes = d.submenuItems("Attach Pane");
-    const AM_ViewMenuItem* paneA = named(panes, "PaneA");
-    const AM_ViewMenuItem* paneB = named(panes, "PaneB");
-    ASSERT_TRUE(paneA && paneB);
+    auto pane = [&](const char* name) {
+      return std::find_if(panes.begin(), panes.end(),
+                          [&](const AM_ViewMenuItem& item) { return item.text == name; });
+    };
+    ASSERT_TRUE(pane("PaneA") != panes.end() && pane("PaneB") != panes.end());
+    const AM_ViewMenuItem* paneA = &*pane("PaneA");
+    const AM_ViewMenuItem* paneB = &*pane("PaneB");
     const std::vector<AM_ViewMenuItem> formatters = d.submenuItems("Value To String");
     EXPECT_EQ(formatters.size() > 1, c.formatters);
 
