@@ -108,10 +108,11 @@ void addValueToStringMenu(AM_ViewControl& control) {
                                  AM_ViewMenuItem::dataOf(f));
 }
 
-bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item) {
+bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item,
+                         std::int32_t portIndex) {
   AM_IViewParts* viewMan = control.viewParts();
   AM_View_ControlsRegistrar* registrar = viewMan ? viewMan->tree().getRegistrar() : nullptr;
-  ParameterPort* port = control.getPort(0);
+  ParameterPort* port = control.getPort(portIndex);
   if (!registrar || !port) return false;
   // Only a formatter the registrar keeps is taken: the item's data is checked against the list.
   for (AM_ValueToStringObject* f = registrar->firstValueToString(); f;

@@ -72,7 +72,9 @@ void offerLink(AM_ViewControl& control, std::int32_t submenu, void* linked);
 // The design menu's "Value To String" submenu: one entry per formatter the registrar keeps,
 // the port's current one checked. A port without a formatter first gets "generic".
 void addValueToStringMenu(AM_ViewControl& control);
-// A "Value To String" entry chosen: it becomes port 0's formatter. False for another item.
-bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item);
+// A "Value To String" entry chosen: it becomes the port's formatter. False for another item, and
+// for a formatter the registrar does not keep (the menu may outlive its data).
+bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item,
+                         std::int32_t port = 0);
 
 }  // namespace knob_common

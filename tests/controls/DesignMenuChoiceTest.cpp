@@ -38,14 +38,16 @@ class DesignDesk : public trx_test::EditorBench<input_test::RecordingViewMan> {
 TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
   struct Case {
     const char* type;
-    const char* paneProperty;  // the description line naming the attached pane
-    bool formatters;           // it has a "Value To String" submenu
+    const char* paneProperty;  // the description line naming the attached pane; null: no menu
+    const char* formatters;    // the formatter submenu's title; null: none
+    std::int32_t formatterPort;
   };
   const Case cases[] = {
-      {"Button On-Off", "clientpane", true},
-      {"Slider", "clientpane", true},
-      {"LayerSelector", "clientpane", false},
-      {"Grid", "clientPane", false},
+      {"Button On-Off", "clientpane", "Value To String", 0},
+      {"Slider", "clientpane", "Value To String", 0},
+      {"LayerSelector", "clientpane", nullptr, 0},
+      {"Grid", "clientPane", nullptr, 0},
+      {"MetaXY", nullptr, "Value To String Y", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -71,28 +73,31 @@ TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
     };
     control->buildEditMenu(kAt, true);
     const std::vector<AM_ViewMenuItem> panes = d.submenuItems("Attach Pane");
-    auto pane = [&](const char* name) {
-      return std::find_if(panes.begin(), panes.end(),
-                          [&](const AM_ViewMenuItem& item) { return item.text == name; });
-    };
-    ASSERT_TRUE(pane("PaneA") != panes.end() && pane("PaneB") != panes.end());
-    const AM_ViewMenuItem* paneA = &*pane("PaneA");
-    const AM_ViewMenuItem* paneB = &*pane("PaneB");
-    const std::vector<AM_ViewMenuItem> formatters = d.submenuItems("Value To String");
-    EXPECT_EQ(formatters.size() > 1, c.formatters);
+    const std::vector<AM_ViewMenuItem> formatters =
+        c.formatters ? d.submenuItems(c.formatters) : std::vector<AM_ViewMenuItem>{};
 
-    EXPECT_TRUE(choose(*paneB));
-    const std::string attached = std::string("name='") + c.paneProperty;
-    EXPECT_NE(lines().find(attached), std::string::npos);
-    EXPECT_NE(lines().find("value='PaneB'"), std::string::npos) << lines();
-    // PaneA goes while the menu that lists it is still open.
-    d.viewMan->deleteSubtree(d.find("PaneA"));
-    const std::string before = lines();
-    EXPECT_TRUE(choose(*paneA));
-    EXPECT_EQ(lines(), before);
+    if (c.paneProperty) {
+      auto pane = [&](const char* name) {
+        return std::find_if(panes.begin(), panes.end(),
+                            [&](const AM_ViewMenuItem& item) { return item.text == name; });
+      };
+      ASSERT_TRUE(pane("PaneA") != panes.end() && pane("PaneB") != panes.end());
+      const AM_ViewMenuItem* paneA = &*pane("PaneA");
+      const AM_ViewMenuItem* paneB = &*pane("PaneB");
+      EXPECT_TRUE(choose(*paneB));
+      const std::string attached = std::string("name='") + c.paneProperty;
+      EXPECT_NE(lines().find(attached), std::string::npos);
+      EXPECT_NE(lines().find("value='PaneB'"), std::string::npos) << lines();
+      // PaneA goes while the menu that lists it is still open.
+      d.viewMan->deleteSubtree(d.find("PaneA"));
+      const std::string before = lines();
+      EXPECT_TRUE(choose(*paneA));
+      EXPECT_EQ(lines(), before);
+    }
 
     if (!c.formatters) continue;
-    ParameterPort* port = control->getPort(0);
+    ASSERT_GT(formatters.size(), 1u);
+    ParameterPort* port = control->getPort(c.formatterPort);
     ASSERT_NE(port, nullptr);
     const AM_ViewMenuItem& last = formatters.back();
     EXPECT_TRUE(choose(last));
