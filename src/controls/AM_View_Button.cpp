@@ -25,7 +25,6 @@
 #include "AM_ViewMessages.h"
 #include "AM_ViewOpener.h"
 #include "AM_ViewValueName.h"
-#include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
 #include "AM_View_KnobCommon.h"
 #include "AM_View_Label.h"
@@ -451,17 +450,8 @@ bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
   const std::int32_t actions = v.menus().addSubMenu(0, "Button Actions", 0, false);
   if (actions > 0) addButtonActionItems(v, actions, this);
   separator();
-  const std::int32_t formatters = v.menus().addSubMenu(0, "Value To String", 0, false);
-  ParameterPort& port = mPorts[kValuePort];
-  if (AM_View_ControlsRegistrar* registrar = v.tree().getRegistrar(); registrar && formatters > 0) {
-    if (!port.valueToString) port.valueToString = registrar->findValueToString("generic");
-    for (AM_Tree* node = registrar->firstValueToString(); node; node = node->nextSibling())
-      if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
-        v.menus().addMenuItem(formatters, AM_MenuCommand::encode(kKindChoice, 1),
-                              formatter->getName(), 0,
-                              AM_ViewMenuItem::checkedIf(formatter == port.valueToString),
-                              AM_ViewMenuItem::dataOf(formatter));
-  }
+  static_assert(kValuePort == 0, "the formatter submenu serves port 0");
+  knob_common::addValueToStringMenu(*this, AM_MenuCommand::encode(kKindChoice, 1));
   return open ? v.menus().showMenu() : true;
 }
 
