@@ -1,7 +1,8 @@
 #include "AM_ControlChoice.h"
 
-#include <algorithm>
+#include <cstring>
 
+#include "AM_ControlWalk.h"
 #include "AM_IViewParts.h"
 #include "AM_ViewControl.h"
 
@@ -38,11 +39,21 @@ void addAttachMenu(AM_IViewParts& viewParts, const char* title, std::uint32_t co
     addItems(viewParts, submenu, command, ofType(&viewParts, typeName), linked, uncheckedFlags);
 }
 
+AM_ViewControl* inTree(AM_IViewParts* viewParts, const AM_ViewMenuItem& item) {
+  const auto* wanted = item.dataPointer<AM_ViewControl>();
+  AM_ViewControl* found = nullptr;
+  if (wanted && viewParts)
+    forEachControlFrom(viewParts->tree().getRoot(), [&](AM_ViewControl* control) {
+      if (control == wanted) found = control;
+    });
+  return found;
+}
+
 AM_ViewControl* chosen(AM_IViewParts* viewParts, const AM_ViewMenuItem& item,
                        const char* typeName) {
-  auto* control = item.dataPointer<AM_ViewControl>();
-  const std::vector<AM_ViewControl*> listed = ofType(viewParts, typeName);
-  return std::find(listed.begin(), listed.end(), control) != listed.end() ? control : nullptr;
+  AM_ViewControl* control = inTree(viewParts, item);
+  const char* type = control ? control->getTypeName() : nullptr;
+  return type && typeName && std::strcmp(type, typeName) == 0 ? control : nullptr;
 }
 
 }  // namespace AM_ControlChoice

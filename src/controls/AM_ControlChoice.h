@@ -8,6 +8,9 @@
 //   ...
 //   if (AM_ViewControl* view = AM_ControlChoice::chosen(viewParts(), *item, "NodeView")) ...
 //
+// A menu that lists its candidates otherwise (panes with layers, say) takes the chosen one through
+// inTree, for the same reason.
+//
 // Thread: [editor].
 #include <cstdint>
 #include <vector>
@@ -35,6 +38,10 @@ std::int32_t addItems(AM_IViewParts& viewParts, std::int32_t submenu, std::uint3
 void addAttachMenu(AM_IViewParts& viewParts, const char* title, std::uint32_t command,
                    const char* typeName, const AM_ViewControl* linked,
                    std::uint32_t uncheckedFlags = AM_ViewMenuItem::kCheckBox);
+
+// The control a chosen item carries while it is still in the tree; else null. Only addresses are
+// compared: the item of a control deleted since the menu was built is never read through.
+AM_ViewControl* inTree(AM_IViewParts* viewParts, const AM_ViewMenuItem& item);
 
 // The control a chosen item carries while it is one of the tree's controls of the type; else null.
 AM_ViewControl* chosen(AM_IViewParts* viewParts, const AM_ViewMenuItem& item, const char* typeName);

@@ -7,6 +7,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
 #include "AM_FolderService.h"
@@ -24,8 +25,8 @@
 #include "AM_ViewMessages.h"
 #include "AM_ViewOpener.h"
 #include "AM_ViewValueName.h"
-#include "AM_View_ControlsRegistrar.h"
 #include "AM_View_Interface.h"
+#include "AM_View_KnobCommon.h"
 #include "AM_View_Label.h"
 #include "AM_View_Radio.h"
 #include "ParameterInfo.h"
@@ -449,17 +450,8 @@ bool AM_View_Button::buildEditMenu(const AM_Point& point, bool open) {
   const std::int32_t actions = v.menus().addSubMenu(0, "Button Actions", 0, false);
   if (actions > 0) addButtonActionItems(v, actions, this);
   separator();
-  const std::int32_t formatters = v.menus().addSubMenu(0, "Value To String", 0, false);
-  ParameterPort& port = mPorts[kValuePort];
-  if (AM_View_ControlsRegistrar* registrar = v.tree().getRegistrar(); registrar && formatters > 0) {
-    if (!port.valueToString) port.valueToString = registrar->findValueToString("generic");
-    for (AM_Tree* node = registrar->firstValueToString(); node; node = node->nextSibling())
-      if (auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node))
-        v.menus().addMenuItem(formatters, AM_MenuCommand::encode(kKindChoice, 1),
-                              formatter->getName(), 0,
-                              AM_ViewMenuItem::checkedIf(formatter == port.valueToString),
-                              AM_ViewMenuItem::dataOf(formatter));
-  }
+  static_assert(kValuePort == 0, "the formatter submenu serves port 0");
+  knob_common::addValueToStringMenu(*this, AM_MenuCommand::encode(kKindChoice, 1));
   return open ? v.menus().showMenu() : true;
 }
 
@@ -546,10 +538,12 @@ bool AM_View_Button::performEditMenuCommand(const AM_Point& point, std::int32_t 
       return true;
     }
     if (kind == kKindChoice) {
-      if (number == 0)
-        attachClientPane(item->dataPointer<AM_ViewControl>());
-      else
-        mPorts[kValuePort].valueToString = item->dataPointer<AM_ValueToStringObject>();
+      // The menu may outlive a pane: only a pane still in the tree (and a formatter the
+      // registrar keeps) is taken.
+      if (number != 0)
+        knob_common::chooseValueToString(*this, *item);
+      else if (AM_ViewControl* pane = AM_ControlChoice::inTree(viewParts(), *item))
+        attachClientPane(pane);
       invalidate();
       return true;
     }

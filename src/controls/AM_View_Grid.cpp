@@ -9,6 +9,7 @@
 #include "AM_Colour.h"
 #include "AM_Context.h"
 #include "AM_ControlBackdrop.h"
+#include "AM_ControlChoice.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -354,9 +355,10 @@ bool AM_View_Grid::performEditMenuCommand(const AM_Point& point, std::int32_t ow
       return performCellCommand(AM_MenuCommand::decode(word).argument, std::int32_t(item->dataA));
     if (ownerTag == AM_ViewMenuItem::kDesignOwnerTag &&
         AM_MenuCommand::decode(word).kind == AM_MenuCommand::kChooseData) {
-      auto* chosenControl = item->dataPointer<AM_ViewControl>();
+      // The menu may outlive a container: only one still in the tree is taken.
+      AM_ViewControl* chosenControl = AM_ControlChoice::inTree(viewParts(), *item);
       const char* type = chosenControl ? chosenControl->getTypeName() : nullptr;
-      if (!chosenControl) {
+      if (!item->dataA) {
         mClientRack = mClientPane = nullptr;
       } else if (type && std::strcmp(type, "Rack") == 0) {
         mClientRack = chosenControl;

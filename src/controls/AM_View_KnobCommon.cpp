@@ -93,7 +93,7 @@ void offerLink(AM_ViewControl& control, std::int32_t submenu, void* linked) {
       AM_ViewMenuItem::checkedIf(linked == &control), AM_ViewMenuItem::dataOf(&control));
 }
 
-void addValueToStringMenu(AM_ViewControl& control) {
+void addValueToStringMenu(AM_ViewControl& control, std::uint32_t command) {
   AM_IViewParts* viewMan = control.viewParts();
   ParameterPort* port = control.getPort(0);
   if (!viewMan || !port) return;
@@ -103,15 +103,16 @@ void addValueToStringMenu(AM_ViewControl& control) {
   AM_View_ControlsRegistrar* registrar = viewMan->tree().getRegistrar();
   for (AM_ValueToStringObject* f = registrar ? registrar->firstValueToString() : nullptr; f;
        f = dynamic_cast<AM_ValueToStringObject*>(f->nextSibling()))
-    viewMan->menus().addMenuItem(sub, AM_MenuCommand::kChooseData, f->getName(), 0,
+    viewMan->menus().addMenuItem(sub, command, f->getName(), 0,
                                  AM_ViewMenuItem::checkedIf(port->valueToString == f),
                                  AM_ViewMenuItem::dataOf(f));
 }
 
-bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item) {
+bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item,
+                         std::int32_t portIndex) {
   AM_IViewParts* viewMan = control.viewParts();
   AM_View_ControlsRegistrar* registrar = viewMan ? viewMan->tree().getRegistrar() : nullptr;
-  ParameterPort* port = control.getPort(0);
+  ParameterPort* port = control.getPort(portIndex);
   if (!registrar || !port) return false;
   // Only a formatter the registrar keeps is taken: the item's data is checked against the list.
   for (AM_ValueToStringObject* f = registrar->firstValueToString(); f;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AM_MenuCommand.h"
 #include "AM_Modifiers.h"
 
 class AM_Context;
@@ -69,10 +70,14 @@ class BlendScope {
 // link's submenu (command 16 with the submenu number), checked when it is the linked control.
 void offerLink(AM_ViewControl& control, std::int32_t submenu, void* linked);
 
-// The design menu's "Value To String" submenu: one entry per formatter the registrar keeps,
-// the port's current one checked. A port without a formatter first gets "generic".
-void addValueToStringMenu(AM_ViewControl& control);
-// A "Value To String" entry chosen: it becomes port 0's formatter. False for another item.
-bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item);
+// The design menu's "Value To String" submenu: one entry per formatter the registrar keeps, with
+// the command given, port 0's current one checked. A port without a formatter first gets
+// "generic".
+void addValueToStringMenu(AM_ViewControl& control,
+                          std::uint32_t command = AM_MenuCommand::kChooseData);
+// A "Value To String" entry chosen: it becomes the port's formatter. False for another item, and
+// for a formatter the registrar does not keep (the menu may outlive its data).
+bool chooseValueToString(AM_ViewControl& control, const AM_ViewMenuItem& item,
+                         std::int32_t port = 0);
 
 }  // namespace knob_common

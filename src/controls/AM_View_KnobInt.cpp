@@ -57,17 +57,6 @@ AM_View_KnobInt::AM_View_KnobInt(AM_ViewMan* viewMan, const AM_Rect& bounds)
   mProperties[5] = AM_View_Property::makeFloat("angleValueN", &mAngleValueN, 0, 100, 100, 0.5f);
 }
 
-void AM_View_KnobInt::copyPropertiesTo(AM_ViewControl* other) {
-  auto* s = dynamic_cast<AM_View_KnobInt*>(other);
-  if (!s) return;
-  s->mForeGroundBlend = mForeGroundBlend;
-  s->mPointerBlend = mPointerBlend;
-  s->mConstSteps = mConstSteps;
-  s->mStepSize = mStepSize;
-  s->mAngleValue1 = mAngleValue1;
-  s->mAngleValueN = mAngleValueN;
-}
-
 void AM_View_KnobInt::receive(AM_Object* sender, std::int32_t code, std::int32_t argument,
                               void* data) {
   if (code == kLinkOffer) {

@@ -49,7 +49,6 @@ class AM_View_KnobInt : public AM_ViewControl {
   bool isMidiLearnable() const override { return true; }
   void writeSetupLines(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
-  void copyPropertiesTo(AM_ViewControl* other) override;
 
   // One menu item per value of the bound parameter (names "#hidden" left out, their indices
   // kept); answers the index of the checked item, or 0.
@@ -82,5 +81,6 @@ class AM_View_KnobInt : public AM_ViewControl {
   std::int32_t mStepSize = 40;
   float mAngleValue1 = 0.0f;
   float mAngleValueN = 100.0f;
+  // The look above, one row each: a copy made in design mode takes them from this table.
   AM_View_Property mProperties[kPropertyCount];
 };

@@ -8,6 +8,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_DebugLog.h"
 #include "AM_Format.h"
 #include "AM_Graphic.h"
@@ -278,7 +279,9 @@ bool AM_View_LayerSelector::performEditMenuCommand(const AM_Point& point, std::i
         return true;
       }
       if (word == kLayerSelectorAttachCommand && item->dataA) {
-        attachPane(item->dataPointer<AM_ViewControl>(), -1);
+        // The menu may outlive a pane: only a pane still in the tree is taken.
+        if (AM_ViewControl* pane = AM_ControlChoice::inTree(viewParts(), *item))
+          attachPane(pane, -1);
         invalidate();
         return true;
       }

@@ -288,7 +288,7 @@ bool AM_View_MetaXY::performEditMenuCommand(const AM_Point& point, std::int32_t 
       mDisplayMode = index - 3;
       invalidate();
     } else if (kind == AM_MenuCommand::kChooseData && index >= 6 && item->dataA) {
-      mPorts[index < 10 ? 0 : 4].valueToString = item->dataPointer<AM_ValueToStringObject>();
+      knob_common::chooseValueToString(*this, *item, index < 10 ? 0 : 4);
       invalidate();
       return true;
     }

@@ -195,7 +195,6 @@ bool AM_View_MultiKnob::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  AM_ViewControl::buildEditMenu(point, false);
   v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   v.menus().addMenuItem(0, AM_MenuCommand::own(kTouchSelectItem), "touchSelect", 0,
                         AM_ViewMenuItem::checkedIf(mTouchSelect), 0);

@@ -226,7 +226,6 @@ bool AM_View_Rec_Knob::buildEditMenu(const AM_Point& point, bool open) {
   if (!mViewMan) return false;
   AM_IViewParts& v = *viewParts();
   beginDesignMenu(point, open);
-  AM_ViewControl::buildEditMenu(point, false);
   v.menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
   const std::int32_t offsets = v.menus().addSubMenu(0, "Rec Param Offset", 0, false);
   for (std::int32_t n = 1; offsets > 0 && n <= kMaxOffsetItem; ++n) {

@@ -6,6 +6,7 @@
 
 #include "AM_Colour.h"
 #include "AM_Context.h"
+#include "AM_ControlChoice.h"
 #include "AM_ControlGeometry.h"
 #include "AM_DebugLog.h"
 #include "AM_FieldText.h"
@@ -485,7 +486,9 @@ bool AM_View_Slider::performEditMenuCommand(const AM_Point& point, std::int32_t 
         invalidate();
         return true;
       case kSliderAttachCommand:
-        if (item->dataA) mPaneSwitch.attachPane(item->dataPointer<AM_ViewControl>(), -1);
+        // The menu may outlive a pane: only a pane still in the tree is taken.
+        if (AM_ViewControl* pane = AM_ControlChoice::inTree(viewParts(), *item))
+          mPaneSwitch.attachPane(pane, -1);
         invalidate();
         return true;
       default:

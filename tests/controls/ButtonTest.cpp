@@ -12,11 +12,15 @@
 #include "AM_View_Radio.h"
 #include "ButtonTestSupport.h"
 #include "LogCapture.h"
+#include "MenuTestSupport.h"
 
 namespace button_test_cpp {
 namespace {
 
 using button_test::ButtonDesk;
+using menu_test::entryTexts;
+using menu_test::findItem;
+using menu_test::submenuNumber;
 
 namespace {
 
@@ -70,28 +74,6 @@ PageTable* addPageTable(ButtonDesk& d, const char* name) {
   table->setName(name);
   d.viewMan->getRootView()->addChild(table, AM_ViewControl::kAllLayers, false);
   return table;
-}
-
-std::vector<std::string> itemTexts(const std::vector<AM_ViewMenuItem>& items,
-                                   std::int32_t submenu) {
-  std::vector<std::string> out;
-  for (std::size_t i = 1; i < items.size(); ++i)
-    if (items[i].submenu() == submenu && !items[i].isSubMenu() && !items[i].isSeparator())
-      out.push_back(items[i].text);
-  return out;
-}
-
-std::int32_t submenuNumber(const std::vector<AM_ViewMenuItem>& items, const std::string& text) {
-  for (std::size_t i = 1; i < items.size(); ++i)
-    if (items[i].isSubMenu() && items[i].text == text) return items[i].value;
-  return -1;
-}
-
-const AM_ViewMenuItem* findItem(const std::vector<AM_ViewMenuItem>& items,
-                                const std::string& text) {
-  for (std::size_t i = 1; i < items.size(); ++i)
-    if (items[i].text == text) return &items[i];
-  return nullptr;
 }
 
 }  // namespace
@@ -327,9 +309,9 @@ TEST(Button, DesignMenuAttachesPanesActionsCommandsAndFormatters) {
   b->buildEditMenu(d.centre("B"), true);
   ASSERT_FALSE(shown.empty());
   const auto& items = shown.back();
-  EXPECT_EQ(itemTexts(items, submenuNumber(items, "Attach Pane")),
+  EXPECT_EQ(entryTexts(items, submenuNumber(items, "Attach Pane")),
             (std::vector<std::string>{"PaneA", "PaneB"}));
-  EXPECT_EQ(itemTexts(items, submenuNumber(items, "Button Actions")),
+  EXPECT_EQ(entryTexts(items, submenuNumber(items, "Button Actions")),
             (std::vector<std::string>{"Next Page", "Previous Page"}));
   EXPECT_NE(findItem(items, "generic"), nullptr);
   EXPECT_TRUE(findItem(items, "Push Only") != nullptr);
@@ -474,7 +456,7 @@ TEST(Button, TheEnginesMenuBlockIsShownOnceAndAnswered) {
     d.viewMan->menuChoices.push_back(1);
     d.click("M");
     ASSERT_EQ(d.viewMan->shownMenus.size(), 1u);
-    EXPECT_EQ(itemTexts(d.viewMan->shownMenus.back(), 0), c.shown);
+    EXPECT_EQ(entryTexts(d.viewMan->shownMenus.back(), 0), c.shown);
     // The first entry was chosen: answered (2) with index 0.
     EXPECT_EQ(block[0], 2);
     EXPECT_EQ(block[4] | block[5] | block[6] | block[7], 0);

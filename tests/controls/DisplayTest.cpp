@@ -9,6 +9,7 @@
 #include "AM_ViewMenuItem.h"
 #include "AM_View_Display.h"
 #include "DisplayControlsTestSupport.h"
+#include "MenuTestSupport.h"
 #include "ProductMenu.h"
 
 namespace display_test_cpp {
@@ -327,12 +328,7 @@ TEST(Display, AttachPaneTakesOnlyAPaneStillInTheTree) {
     return out;
   };
   // Their texts, "*" after a checked one.
-  auto texts = [](const std::vector<AM_ViewMenuItem>& items) {
-    std::vector<std::string> out;
-    for (const AM_ViewMenuItem& item : items)
-      out.push_back(item.text + ((item.flags & AM_ViewMenuItem::kChecked) ? "*" : ""));
-    return out;
-  };
+  const auto texts = menu_test::markedTexts;
   const std::vector<AM_ViewMenuItem> offered = attachItems();
   // Every pane of the tree, the bench's edit root among them.
   ASSERT_EQ(texts(offered), (std::vector<std::string>{"editRootControl", "PaneA", "PaneB"}));

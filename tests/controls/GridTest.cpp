@@ -12,6 +12,7 @@
 #include "AM_View_Rack.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
+#include "MenuTestSupport.h"
 
 namespace grid_test_cpp {
 namespace {
@@ -308,16 +309,10 @@ TEST(Grid, AttachPaneListsTheContainersWithLayers) {
   auto attachPane = [&](std::uint64_t& first) {
     d.g->buildEditMenu({10, 10}, true);
     const std::vector<AM_ViewMenuItem>& menu = d.viewMan->shownMenus.back();
-    std::int32_t submenu = -1;
-    std::vector<std::string> texts;
-    for (const AM_ViewMenuItem& item : menu)
-      if (item.isSubMenu() && item.text == "Attach Pane") submenu = item.value;
-    for (const AM_ViewMenuItem& item : menu)
-      if (!item.isSubMenu() && submenu > 0 && item.submenu() == submenu) {
-        if (texts.empty()) first = item.dataA;
-        texts.push_back(item.text + ((item.flags & AM_ViewMenuItem::kChecked) ? "*" : ""));
-      }
-    return texts;
+    const std::vector<AM_ViewMenuItem> panes =
+        menu_test::entries(menu, menu_test::submenuNumber(menu, "Attach Pane"));
+    if (!panes.empty()) first = panes.front().dataA;
+    return menu_test::markedTexts(panes);
   };
   // Containers with more than one layer answer: the rack (four units) and "Tabs", not "Plain"
   // and not the rack's one-layer panes.

@@ -1,7 +1,10 @@
 // The rotary switch: drag distances per step and per range, the wheel during a drag, the value
 // list of its context menu ("#hidden" names, the 40-value limit, choosing), the graphics'
-// positions, value texts and names within the table, and its description lines.
+// positions, value texts and names within the table, its description lines and the look a copy
+// keeps.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "AM_View_KnobInt.h"
 #include "KnobTestSupport.h"
@@ -196,6 +199,24 @@ TEST(RotarySwitch, ItsFourPropertyLinesAreAlwaysWrittenAndRead) {
   s.sw->setProperty("stepSize", 0, "0");
   s.desk.drag({114, 114}, {{114, 111}});
   EXPECT_FLOAT_EQ(s.value(), 3.0f);
+}
+
+TEST(RotarySwitch, ACopyKeepsItsLook) {
+  OneSwitch s(0, 4, 0);
+  for (const auto& [name, text] :
+       {std::pair{"foreGroundBlend", "3"}, std::pair{"pointerBlend", "5"},
+        std::pair{"constSteps", "0"}, std::pair{"stepSize", "25"}, std::pair{"angleValue1", "10.5"},
+        std::pair{"angleValueN", "80.5"}})
+    s.property(name, text);
+  auto* copy = dynamic_cast<AM_View_KnobInt*>(s.sw->clone(false, nullptr, 40, 0));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->propertyCount(), 6);
+  for (std::int32_t i = 0; i < copy->propertyCount(); ++i) {
+    const AM_View_Property* from = s.sw->propertyAt(i);
+    const AM_View_Property* to = copy->propertyAt(i);
+    SCOPED_TRACE(from->name);
+    EXPECT_EQ(std::memcmp(from->value, to->value, 4), 0);
+  }
 }
 
 }  // namespace
