@@ -83,7 +83,6 @@ class ConvertTest : public trx_test::LibraryTest {
     list->showFolder(localFolder, 0);
   }
   ~ConvertTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }

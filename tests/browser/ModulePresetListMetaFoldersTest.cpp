@@ -53,7 +53,6 @@ class MetaFoldersTest : public trx_test::LibraryTest {
     });
   }
   ~MetaFoldersTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }

@@ -57,10 +57,7 @@ class RenameTest : public trx_test::LibraryTest {
     list->setMaxNameLength(64);
     list->showFolder(folder("\\Local\\Bass"), 1);
   }
-  ~RenameTest() override {
-    if (list) mLibrary->removeListener(list.get());
-    list.reset();
-  }
+  ~RenameTest() override { list.reset(); }
   PresetFolder* folder(const std::string& treePath) {
     return list->rootFolder()->findFolderByTreePath(AM_Presets::widePath(treePath), false);
   }

@@ -271,7 +271,6 @@ class LibrarySaveTest : public trx_test::LibraryTest {
     setCoreText(bench, "PFold", "\\Local");
   }
   ~LibrarySaveTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }

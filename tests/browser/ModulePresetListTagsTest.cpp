@@ -70,10 +70,7 @@ class TagsTest : public trx_test::LibraryTest {
     });
     for (const char* name : {"One", "Two", "Three"}) ids.push_back(idOf(name));
   }
-  ~TagsTest() override {
-    if (list) mLibrary->removeListener(list.get());
-    list.reset();
-  }
+  ~TagsTest() override { list.reset(); }
 
   std::int64_t idOf(const std::string& name) {
     const std::optional<std::int64_t> id = library().presetIDForFile(local() / (name + ".qvp"));

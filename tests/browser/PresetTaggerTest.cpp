@@ -65,7 +65,6 @@ class TaggerTest : public trx_test::LibraryTest {
   }
   ~TaggerTest() override {
     bench.viewInterface.shown = nullptr;
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
   }
 
