@@ -77,7 +77,6 @@ class AM_View_PresetManager : public AM_ViewControl,
   // ---- AM_ViewControl
   void receive(AM_Object* sender, std::int32_t code, std::int32_t argument, void* data) override;
   void connectParameterPort(std::int32_t port, const ParameterInfo* parameter) override;
-  void mouseDoubleClick(const AM_Point&, std::uint32_t) override {}
   bool mouseDown(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseDrag(const AM_Point& point, std::uint32_t modifiers) override;
   void mouseUp(const AM_Point& point, std::uint32_t modifiers) override;

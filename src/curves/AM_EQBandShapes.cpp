@@ -40,6 +40,12 @@ std::int32_t whole(float v) {
 
 std::int32_t onCurve(std::int32_t n, std::int32_t L) { return std::max(std::min(n, L), 0); }
 
+// A shelf's width factor: 1 at Q 0, a sixth at Q 100.
+float shelfNarrowing(float Q) {
+  const float q = 0.01f * Q;
+  return 1.0f / (1.0f + 5.0f * q * q);
+}
+
 }  // namespace
 
 void AM_EQBandShapes::addAt(AM_Point* points, std::int32_t L, std::int32_t i, float dy) const {
@@ -100,42 +106,39 @@ void AM_EQBandShapes::addPeakBand(AM_Point* points, std::int32_t L, float X, flo
 void AM_EQBandShapes::addLowShelfBand(AM_Point* points, std::int32_t L, float X, float G,
                                       float Q) const {
   if (!points || L <= 0) return;
-  const bool generic = mLayout == Layout::kGeneric;
-  const float q = 0.01f * Q;
-  const float k = 1.0f / (1.0f + 5.0f * q * q);
-  const std::int32_t f0 =
-      onCurve(generic ? whole(X - 5.0f - 0.15f * float(L) * k) : whole(X - 5.0f - 15.0f * k), L);
-  const std::int32_t n = generic ? whole(0.8f * float(L) * k + 5.0f) : whole(80.0f * k + 5.0f);
-  const float height = G * mVerticalScale;
-  for (std::int32_t i = 0; i < f0; ++i) addAt(points, L, i, -height);
-  if (n <= 0) return;
-  const std::int32_t end = std::min(f0 + n, L);
-  const float step = 1.0f / float(n);
-  float t = 1.0f;
-  for (std::int32_t i = f0; i < end; ++i) {
-    addAt(points, L, i, -shelfEase(t) * height);
-    t -= step;
-  }
+  const float k = shelfNarrowing(Q);
+  const std::int32_t edge =
+      onCurve(mLayout == Layout::kGeneric ? whole(X - 5.0f - 0.15f * float(L) * k)
+                                          : whole(X - 5.0f - 15.0f * k),
+              L);
+  addShelf(points, L, edge, k, G, false);
 }
 
 void AM_EQBandShapes::addHighShelfBand(AM_Point* points, std::int32_t L, float X, float G,
                                        float Q) const {
   if (!points || L <= 0) return;
-  const bool generic = mLayout == Layout::kGeneric;
-  const float q = 0.01f * Q;
-  const float k = 1.0f / (1.0f + 5.0f * q * q);
-  // Counted from the right end: r = 0 is point L - 1.
-  const std::int32_t p = onCurve(
-      generic ? L - whole(0.15f * float(L) * k + X + 5.0f) : 100 - whole(15.0f * k + X + 5.0f), L);
-  const std::int32_t n = generic ? whole(0.8f * float(L) * k + 5.0f) : whole(80.0f * k + 5.0f);
+  const float k = shelfNarrowing(Q);
+  // Counted from the right end: 0 is point L - 1.
+  const std::int32_t edge =
+      onCurve(mLayout == Layout::kGeneric ? L - whole(0.15f * float(L) * k + X + 5.0f)
+                                          : 100 - whole(15.0f * k + X + 5.0f),
+              L);
+  addShelf(points, L, edge, k, G, true);
+}
+
+void AM_EQBandShapes::addShelf(AM_Point* points, std::int32_t L, std::int32_t edge, float k,
+                               float G, bool mirrored) const {
+  const auto target = [&](std::int32_t i) { return mirrored ? L - 1 - i : i; };
+  const std::int32_t n =
+      mLayout == Layout::kGeneric ? whole(0.8f * float(L) * k + 5.0f) : whole(80.0f * k + 5.0f);
   const float height = G * mVerticalScale;
-  for (std::int32_t r = 0; r < p; ++r) addAt(points, L, L - 1 - r, -height);
+  for (std::int32_t i = 0; i < edge; ++i) addAt(points, L, target(i), -height);
   if (n <= 0) return;
-  const std::int32_t last = std::min(p + n, L);
+  const std::int32_t end = std::min(edge + n, L);
   const float step = 1.0f / float(n);
   float t = 1.0f;
-  for (std::int32_t r = p; r < last; ++r) {
-    addAt(points, L, L - 1 - r, -shelfEase(t) * height);
+  for (std::int32_t i = edge; i < end; ++i) {
+    addAt(points, L, target(i), -shelfEase(t) * height);
     t -= step;
   }
 }

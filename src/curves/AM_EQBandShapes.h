@@ -64,6 +64,10 @@ class AM_EQBandShapes {
   // pass).
   void addPassBand(AM_Point* points, std::int32_t L, std::int32_t c, float G, float Q,
                    bool mirrored) const;
+  // The low shelf: G across points [0, edge), then easing to 0 over the shelf's width for the
+  // narrowing k (mirrored: the high shelf, counted from point L - 1).
+  void addShelf(AM_Point* points, std::int32_t L, std::int32_t edge, float k, float G,
+                bool mirrored) const;
   // Adds dy to point i when i lies on the curve; the four-band view logs one that does not.
   void addAt(AM_Point* points, std::int32_t L, std::int32_t i, float dy) const;
 

@@ -75,20 +75,18 @@ const AM_ControlTraits AM_View_EQView::kTraits{.typeName = "EQView",
 
 AM_View_EQ6_View::AM_View_EQ6_View(AM_ViewMan* viewMan, const AM_Rect& bounds)
     // The six-band view starts in mode 0 like its twin.
-    : AM_View_FixedEQ(viewMan, bounds, Layout::kSixBand,
-                      {6, kSixFrequencies, kSixMeterFrequencies, 0, kSixModeNames, 1}) {
+    : AM_View_FixedEQ(
+          viewMan, bounds, Layout::kSixBand,
+          {6, kSixFrequencies, kSixMeterFrequencies, 0, kSixModeNames, 1, gSixCopyBuffer}) {
   setup(kTraits);
 }
-
-float* AM_View_EQ6_View::copyBuffer() const { return gSixCopyBuffer; }
 
 AM_View_EQView::AM_View_EQView(AM_ViewMan* viewMan, const AM_Rect& bounds)
-    : AM_View_FixedEQ(viewMan, bounds, Layout::kFourBand,
-                      {4, kFourFrequencies, kFourFrequencies, 0, kFourModeNames, 5}) {
+    : AM_View_FixedEQ(
+          viewMan, bounds, Layout::kFourBand,
+          {4, kFourFrequencies, kFourFrequencies, 0, kFourModeNames, 5, gFourCopyBuffer}) {
   setup(kTraits);
 }
-
-float* AM_View_EQView::copyBuffer() const { return gFourCopyBuffer; }
 
 AM_View_FixedEQ::AM_View_FixedEQ(AM_ViewMan* viewMan, const AM_Rect& bounds,
                                  AM_EQBandShapes::Layout layout, const Design& design)
@@ -97,6 +95,7 @@ AM_View_FixedEQ::AM_View_FixedEQ(AM_ViewMan* viewMan, const AM_Rect& bounds,
       mBands(design.bands),
       mModeNames(design.modeNames),
       mModeCount(design.modeCount),
+      mCopyBuffer(design.copyBuffer),
       mMode(design.mode) {
   for (std::int32_t k = 0; k < mBands; ++k) {
     mFrequency[k] = design.frequencies[k];
@@ -233,11 +232,11 @@ bool AM_View_FixedEQ::performEditMenuCommand(const AM_Point& point, std::int32_t
   const std::int32_t command = AM_CurveParts::ownCommand(ownerTag, item);
   const std::int32_t settings = 3 * mBands + 1;
   if (command == kEQCopyCommand) {
-    for (std::int32_t n = 0; n < settings; ++n) copyBuffer()[n] = *valuePointer(n);
+    for (std::int32_t n = 0; n < settings; ++n) mCopyBuffer[n] = *valuePointer(n);
     return true;
   }
   if (command == kEQPasteCommand) {
-    for (std::int32_t n = 0; n < settings; ++n) sendValue(n, copyBuffer()[n]);
+    for (std::int32_t n = 0; n < settings; ++n) sendValue(n, mCopyBuffer[n]);
     return true;
   }
   if (command == kEQClearCommand) {

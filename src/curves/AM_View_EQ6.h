@@ -68,11 +68,10 @@ class AM_View_FixedEQ : public AM_ViewControl, public AM_EQBandShapes {
     std::int32_t mode;              // EQ mode at creation
     const char* const* modeNames;   // the EQ-mode menu items, mode 0 first
     std::int32_t modeCount;
+    float* copyBuffer;  // the class's process-wide copy buffer (3B + 1 floats)
   };
   AM_View_FixedEQ(AM_ViewMan* viewMan, const AM_Rect& bounds, AM_EQBandShapes::Layout layout,
                   const Design& design);
-  // The class's process-wide copy buffer (3B + 1 floats).
-  virtual float* copyBuffer() const = 0;
 
  private:
   void dragStep(const AM_Point& point);
@@ -85,6 +84,7 @@ class AM_View_FixedEQ : public AM_ViewControl, public AM_EQBandShapes {
   std::int32_t mBands;
   const char* const* mModeNames;
   std::int32_t mModeCount;
+  float* mCopyBuffer;
   float mFrequency[kMaxBands] = {}, mGain[kMaxBands] = {}, mQ[kMaxBands] = {};
   float mOutputGain = 0.0f;
   float mMeterFrequency[kMaxBands] = {}, mMeterGain[kMaxBands] = {}, mMeterQ[kMaxBands] = {};
@@ -100,16 +100,10 @@ class AM_View_EQ6_View : public AM_View_FixedEQ {
  public:
   static const AM_ControlTraits kTraits;
   AM_View_EQ6_View(AM_ViewMan* viewMan, const AM_Rect& bounds);
-
- protected:
-  float* copyBuffer() const override;
 };
 
 class AM_View_EQView : public AM_View_FixedEQ {
  public:
   static const AM_ControlTraits kTraits;
   AM_View_EQView(AM_ViewMan* viewMan, const AM_Rect& bounds);
-
- protected:
-  float* copyBuffer() const override;
 };

@@ -6,9 +6,12 @@
 //     root.addChild(std::make_unique<PresetDBFolder>("Local", local()));
 //   });
 #include <memory>
+#include <string>
 
 #include "AM_PresetFolders.h"
+#include "AM_View_Interface.h"
 #include "ModulePresetList.h"
+#include "ParameterInfo.h"
 
 namespace trx_test {
 
@@ -23,6 +26,13 @@ std::unique_ptr<ModulePresetList> makeLibraryList(
   list->setLibrary(library);
   library->addListener(list.get(), viewMan);
   return list;
+}
+
+// What the list wrote to the core's ("PCore") text parameter of that name; empty when nothing.
+inline std::string coreText(AM_View_Interface& view, const char* name) {
+  const ParameterInfo* record = view.findParameter("PCore", name);
+  auto* text = static_cast<const char*>(view.getParameterValuePointer(record->ParamID));
+  return text ? std::string(text) : std::string();
 }
 
 }  // namespace trx_test

@@ -83,7 +83,6 @@ class ConvertTest : public trx_test::LibraryTest {
     list->showFolder(localFolder, 0);
   }
   ~ConvertTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }
@@ -97,12 +96,7 @@ class ConvertTest : public trx_test::LibraryTest {
     EXPECT_EQ(found.size(), names.size());
     return found;
   }
-  std::string coreText(const char* name) {
-    const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text =
-        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
-    return text ? std::string(text) : std::string();
-  }
+  std::string coreText(const char* name) { return trx_test::coreText(bench.viewInterface, name); }
   std::string bankOf(const char* name) {
     return mainShell(std::string("SELECT bank FROM presets WHERE name = '") + name + "';");
   }

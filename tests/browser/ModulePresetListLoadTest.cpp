@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AM_PluginDefinition.h"
+#include "BoundFolder.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "LogCapture.h"
@@ -50,27 +51,17 @@ class LoadingInterface : public view_test::TestInterface {
 };
 
 // A folder bound to a directory whose presets are all the files in it.
-class DirectoryFolder final : public PresetFileFolder {
+class DirectoryFolder final : public trx_test::BoundFolder<DirectoryFolder> {
  public:
-  DirectoryFolder(std::string name, fs::path directory)
-      : PresetFileFolder(std::move(name), directory), mDirectory(std::move(directory)) {}
+  using BoundFolder::BoundFolder;
   const char* className() const override { return "DirectoryFolder"; }
-  bool isDirectoryFolder() const override { return true; }
   std::vector<PresetListItem> presets(const PresetFolderQuery&) override {
     std::vector<PresetListItem> items;
     std::int64_t id = 100;
-    for (const auto& entry : fs::directory_iterator(mDirectory))
+    for (const auto& entry : fs::directory_iterator(fileSystemPath()))
       items.emplace_back(id++, entry.path(), fs::path(), this);
     return items;
   }
-  void scanSubfolders() override {}
-  std::unique_ptr<PresetFileFolder> makeChildFolder(const std::string& name,
-                                                    const fs::path& directory) override {
-    return std::make_unique<DirectoryFolder>(name, directory);
-  }
-
- private:
-  fs::path mDirectory;
 };
 
 struct Indices {

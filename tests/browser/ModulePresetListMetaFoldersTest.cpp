@@ -53,7 +53,6 @@ class MetaFoldersTest : public trx_test::LibraryTest {
     });
   }
   ~MetaFoldersTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }
@@ -69,12 +68,7 @@ class MetaFoldersTest : public trx_test::LibraryTest {
     return mainShell(std::string("SELECT ") + column + " FROM presets WHERE name = '" + name +
                      "';");
   }
-  std::string coreText(const char* name) {
-    const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text =
-        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
-    return text ? std::string(text) : std::string();
-  }
+  std::string coreText(const char* name) { return trx_test::coreText(bench.viewInterface, name); }
   // A drag of preset files (the list's own data type, 3) that allows the own effect A.
   static AM_DragDrop::Session presetDrag(const Paths& files, bool promised = false) {
     AM_DragDrop::Session session;

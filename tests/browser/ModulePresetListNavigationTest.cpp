@@ -86,7 +86,6 @@ class NavigationTest : public trx_test::LibraryTest {
   }
   ~NavigationTest() override {
     heard.setHost(nullptr);
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
   }
 

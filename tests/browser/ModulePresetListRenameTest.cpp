@@ -57,10 +57,7 @@ class RenameTest : public trx_test::LibraryTest {
     list->setMaxNameLength(64);
     list->showFolder(folder("\\Local\\Bass"), 1);
   }
-  ~RenameTest() override {
-    if (list) mLibrary->removeListener(list.get());
-    list.reset();
-  }
+  ~RenameTest() override { list.reset(); }
   PresetFolder* folder(const std::string& treePath) {
     return list->rootFolder()->findFolderByTreePath(AM_Presets::widePath(treePath), false);
   }
@@ -76,12 +73,7 @@ class RenameTest : public trx_test::LibraryTest {
     if (!id) return "gone";
     return std::to_string(library().tagsInRange(*id).value_or(-1));
   }
-  std::string coreText(const char* name) {
-    const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* chunk =
-        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
-    return chunk ? std::string(chunk) : std::string();
-  }
+  std::string coreText(const char* name) { return trx_test::coreText(bench.viewInterface, name); }
   // Another process inserting rows of a folder of its own, as fast as it can, while the body
   // runs; its rows must all be there afterwards.
   template <class Body>

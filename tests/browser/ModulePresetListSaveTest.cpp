@@ -15,6 +15,7 @@
 #include "../presets/LibraryTestSupport.h"
 #include "AM_DialogProvider.h"
 #include "AM_FilesystemSupport.h"
+#include "BoundFolder.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "FileSizeLimit.h"
@@ -45,20 +46,11 @@ class StateInterface : public view_test::TestInterface {
 };
 
 // A directory-bound folder whose presets the tests do not need.
-class DiskFolder final : public PresetFileFolder {
+class DiskFolder final : public trx_test::BoundFolder<DiskFolder> {
  public:
-  DiskFolder(std::string name, const fs::path& directory)
-      : PresetFileFolder(std::move(name), directory) {
-    fs::create_directories(directory);
-  }
+  using BoundFolder::BoundFolder;
   const char* className() const override { return "DiskFolder"; }
-  bool isDirectoryFolder() const override { return true; }
   std::vector<PresetListItem> presets(const PresetFolderQuery&) override { return {}; }
-  void scanSubfolders() override {}
-  std::unique_ptr<PresetFileFolder> makeChildFolder(const std::string& name,
-                                                    const fs::path& directory) override {
-    return std::make_unique<DiskFolder>(name, directory);
-  }
 };
 
 // The answers to the "Preset exists" box, in its button order.
@@ -279,7 +271,6 @@ class LibrarySaveTest : public trx_test::LibraryTest {
     setCoreText(bench, "PFold", "\\Local");
   }
   ~LibrarySaveTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }

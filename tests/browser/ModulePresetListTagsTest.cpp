@@ -70,10 +70,7 @@ class TagsTest : public trx_test::LibraryTest {
     });
     for (const char* name : {"One", "Two", "Three"}) ids.push_back(idOf(name));
   }
-  ~TagsTest() override {
-    if (list) mLibrary->removeListener(list.get());
-    list.reset();
-  }
+  ~TagsTest() override { list.reset(); }
 
   std::int64_t idOf(const std::string& name) {
     const std::optional<std::int64_t> id = library().presetIDForFile(local() / (name + ".qvp"));
@@ -92,12 +89,7 @@ class TagsTest : public trx_test::LibraryTest {
     outsideExec("DELETE FROM tagMap WHERE presetID = " + std::to_string(id) + ";");
     ASSERT_TRUE(library().tagsNoCheck(id, tags));
   }
-  std::string coreText(const char* name) {
-    const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text =
-        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
-    return text ? std::string(text) : std::string();
-  }
+  std::string coreText(const char* name) { return trx_test::coreText(bench.viewInterface, name); }
   // A drag of preset files as the preset list starts it.
   AM_DragDrop::Session drag(const std::vector<fs::path>& files, bool context = false,
                             std::int32_t type = AM_Clipboard::kMainPreset, bool promised = false) {

@@ -13,6 +13,7 @@
 #include "AM_Object.h"
 #include "AM_PreferencesView.h"
 #include "AM_RootView.h"
+#include "BoundFolder.h"
 #include "BoxRecordingViewMan.h"
 #include "EditorBench.h"
 #include "ModulePresetList.h"
@@ -43,18 +44,14 @@ class Heard : public AM_Object {
 };
 
 // A folder bound to a directory whose presets are the ".qvp" files in it, named order.
-class ShelfFolder final : public PresetFileFolder {
+class ShelfFolder final : public trx_test::BoundFolder<ShelfFolder> {
  public:
-  ShelfFolder(std::string name, fs::path directory)
-      : PresetFileFolder(std::move(name), directory), mDirectory(std::move(directory)) {
-    fs::create_directories(mDirectory);
-  }
+  using BoundFolder::BoundFolder;
   const char* className() const override { return "ShelfFolder"; }
-  bool isDirectoryFolder() const override { return true; }
   std::vector<PresetListItem> presets(const PresetFolderQuery&) override {
     std::vector<fs::path> files;
     std::error_code error;
-    for (fs::directory_iterator it(mDirectory, error), end; !error && it != end;
+    for (fs::directory_iterator it(fileSystemPath(), error), end; !error && it != end;
          it.increment(error))
       if (it->path().extension() == ".qvp") files.push_back(it->path());
     std::sort(files.begin(), files.end());
@@ -63,15 +60,6 @@ class ShelfFolder final : public PresetFileFolder {
       items.emplace_back(std::int64_t(i + 1), files[i], fs::path(), this);
     return items;
   }
-  // The test hangs the sub-folders itself.
-  void scanSubfolders() override {}
-  std::unique_ptr<PresetFileFolder> makeChildFolder(const std::string& name,
-                                                    const fs::path& directory) override {
-    return std::make_unique<ShelfFolder>(name, directory);
-  }
-
- private:
-  fs::path mDirectory;
 };
 
 struct CoreParameters {

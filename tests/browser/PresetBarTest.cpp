@@ -70,7 +70,6 @@ class PresetBarTest : public trx_test::LibraryTest {
     EXPECT_NE(bar, nullptr);
   }
   ~PresetBarTest() override {
-    if (list) mLibrary->removeListener(list.get());
     bench.viewInterface.presets = nullptr;
     list.reset();
   }

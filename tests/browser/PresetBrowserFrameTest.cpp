@@ -126,10 +126,7 @@ class FrameTest : public trx_test::LibraryTest {
     filter = new StandInTagFilter(bench.viewMan.get());
     bench.find("_TagFilterFrameStack")->addChild(filter, AM_ViewControl::kAllLayers, false);
   }
-  ~FrameTest() override {
-    if (list) mLibrary->removeListener(list.get());
-    bench.viewInterface.shown = nullptr;
-  }
+  ~FrameTest() override { bench.viewInterface.shown = nullptr; }
   // The editor's setup is loaded.
   void setupLoaded() { bench.rootView()->send(0, AM_ViewMessage::kViewInitialized, 0, nullptr); }
   template <class Control>

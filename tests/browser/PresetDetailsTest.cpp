@@ -141,7 +141,6 @@ class PresetDetailsPaneTest : public trx_test::LibraryTest {
   }
   ~PresetDetailsPaneTest() override {
     bench.viewInterface.shown = nullptr;
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
   }
   AM_View_PresetInspector* place(const AM_Rect& bounds = {0, 0, 216, 600}) {

@@ -339,7 +339,6 @@ class LibraryDropTest : public trx_test::LibraryTest {
     waitForScan();
   }
   ~LibraryDropTest() override {
-    mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }

@@ -32,10 +32,7 @@ class SearchFoldersTest : public trx_test::LibraryTest {
       root.addChild(makeSearchFolder(saved(), false));
     });
   }
-  ~SearchFoldersTest() override {
-    mLibrary->removeListener(list.get());
-    list.reset();
-  }
+  ~SearchFoldersTest() override { list.reset(); }
 
   std::shared_ptr<AM_Presets::SearchList> history() { return library().searchLists()->history(); }
   std::shared_ptr<AM_Presets::SearchList> saved() {

@@ -57,7 +57,6 @@ class SelectorTest : public trx_test::LibraryTest {
   }
   ~SelectorTest() override {
     selector.reset();
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
   }
   AM_Point row(int index) { return {40.0f, float(index) * 16.0f + 8.0f}; }

@@ -65,7 +65,6 @@ class TaggerTest : public trx_test::LibraryTest {
   }
   ~TaggerTest() override {
     bench.viewInterface.shown = nullptr;
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
   }
 
@@ -86,12 +85,7 @@ class TaggerTest : public trx_test::LibraryTest {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
   }
-  std::string coreText(const char* name) {
-    const ParameterInfo* record = bench.viewInterface.findParameter("PCore", name);
-    auto* text =
-        static_cast<const char*>(bench.viewInterface.getParameterValuePointer(record->ParamID));
-    return text ? std::string(text) : std::string();
-  }
+  std::string coreText(const char* name) { return trx_test::coreText(bench.viewInterface, name); }
 
   trx_test::EditorBench<trx_test::BoxRecordingViewMan, ListInterface> bench{
       {.product = "TrxTagger",

@@ -49,7 +49,6 @@ class TransferTest : public trx_test::LibraryTest {
     AM_Platform::installRecycleBin(&trash);
   }
   ~TransferTest() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installRecycleBin(nullptr);
     AM_Platform::installDialogProvider(nullptr);

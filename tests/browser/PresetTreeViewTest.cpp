@@ -518,7 +518,6 @@ class TreeViewDrops : public trx_test::LibraryTest {
     tree->setClock([this] { return clock; });
   }
   ~TreeViewDrops() override {
-    if (list) mLibrary->removeListener(list.get());
     list.reset();
     AM_Platform::installDialogProvider(nullptr);
   }

@@ -18,6 +18,7 @@
 #include "ContextMenuChoice.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
+#include "PointerDesk.h"
 
 namespace eq_views_test_cpp {
 namespace {
@@ -53,12 +54,12 @@ struct ViewIndex {
 // Module "EQ" with one parameter per port of the view (settings automatable, the frequencies at
 // the views' own starting values, Q 50; meters; the mode 0..4), all bound, and the view "E" at the
 // origin at 221 x 117 with 10 x 10 handle graphics and a 10 x 10 output-gain handle.
-struct ViewDesk : ViewIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
+struct ViewDesk : ViewIndex, curves_test::PointerDesk {
   AM_View_FixedEQ* e = nullptr;
   std::int32_t B;
 
   explicit ViewDesk(const ViewParams& p = {})
-      : EditorBench(
+      : PointerDesk(
             {.width = 300,
              .height = 200,
              .product = "EQViewDesk",
@@ -126,9 +127,6 @@ struct ViewDesk : ViewIndex, trx_test::EditorBench<input_test::RecordingViewMan>
   AM_Point handle(std::int32_t band) {
     return {10.0f + 2.0f * e->valuePointer(band)[0], 58.5f - 2.0f * e->valuePointer(B + band)[0]};
   }
-  void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-  void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-  void release(AM_Point p) { viewMan->handleMouseUp(p); }
   void choose(AM_Point p, const std::string& text) {
     curves_test::chooseFromContextMenu(*viewMan, p, text);
   }

@@ -18,6 +18,7 @@
 #include "ContextMenuChoice.h"
 #include "InputTestSupport.h"
 #include "LogCapture.h"
+#include "PointerDesk.h"
 
 namespace generic_eq_test_cpp {
 namespace {
@@ -50,12 +51,12 @@ struct EQIndex {
 // Module "EQ": frequencies F1..F7 (F8 stays unbound), gains G1..G8 (-24..24, default 0), Q1..Q8
 // (default 50), "Out" (-36..36), a meter of band 1's gain and the mode parameter (1..6, named),
 // every one automatable. The view "E" sits at the origin with the given size.
-struct EQDesk : EQIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
+struct EQDesk : EQIndex, curves_test::PointerDesk {
   EQ* e = nullptr;
   EQ* b = nullptr;
 
   explicit EQDesk(const EQParams& p = {})
-      : EditorBench(
+      : PointerDesk(
             {.width = 700,
              .height = 300,
              .product = "EQDesk",
@@ -117,9 +118,6 @@ struct EQDesk : EQIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
     provider.setParameterValue(index, value, false);
     viewInterface.extern_setParameter(index, provider.valuePointer(index), false);
   }
-  void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-  void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-  void release(AM_Point p) { viewMan->handleMouseUp(p); }
   void choose(AM_Point p, const std::string& text) {
     curves_test::chooseFromContextMenu(*viewMan, p, text);
   }

@@ -15,6 +15,7 @@
 #include "AM_StandardControls.h"
 #include "AM_View_GenericStep.h"
 #include "InputTestSupport.h"
+#include "PointerDesk.h"
 #include "RunCommand.h"
 
 namespace generic_step_test_cpp {
@@ -44,11 +45,11 @@ struct StepIndex {
 
 // The bench (recording view manager) with a module "MMap1" and a 132 x 68 step editor "S" at the
 // origin bound to its parameters: step i's centre lies at x = 8.5 + 7 i, value v at y = 34 - 29 v.
-struct StepDesk : StepIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
+struct StepDesk : StepIndex, curves_test::PointerDesk {
   AM_View_GenericStep* s = nullptr;
 
   explicit StepDesk(StepParams p = {})
-      : EditorBench({.product = "StepDesk",
+      : PointerDesk({.product = "StepDesk",
                      .module = "MMap1",
                      .registerTypes = &registerTypes,
                      .build = [this, p](view_test::TestProvider& provider, std::int32_t m) {
@@ -97,9 +98,6 @@ struct StepDesk : StepIndex, trx_test::EditorBench<input_test::RecordingViewMan>
   static AM_Point at(int step, float value) {
     return {8.5f + 7.0f * float(step), 34.0f - 29.0f * value};
   }
-  void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-  void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-  void release(AM_Point p) { viewMan->handleMouseUp(p); }
   // A menu command chosen from the context menu by its text.
   void choose(const std::string& text) {
     viewMan->menuChoices.clear();

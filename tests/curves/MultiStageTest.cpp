@@ -18,6 +18,7 @@
 #include "AM_ViewMessages.h"
 #include "AM_View_MultiStage.h"
 #include "InputTestSupport.h"
+#include "PointerDesk.h"
 
 namespace multi_stage_test_cpp {
 namespace {
@@ -45,11 +46,11 @@ struct EnvelopeIndex {
 // bound to three envelopes and the first one's phase. Its graph is (5, 12, 160, 72): with the
 // first view (16 units from 0) unit x at level y lies at (5 + 10 x, 84 - 72 y). Icons of 10 x 10
 // pixels: mode i's at (10 + 10 i, 87).
-struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
+struct EnvelopeDesk : EnvelopeIndex, curves_test::PointerDesk {
   AM_View_MultiStage* m = nullptr;
 
   explicit EnvelopeDesk(EnvelopeParams p = {})
-      : EditorBench(
+      : PointerDesk(
             {.width = 400,
              .height = 200,
              .product = "EnvelopeDesk",
@@ -104,9 +105,6 @@ struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::Recording
     return n;
   }
   static AM_Point at(float x, float y) { return {5.0f + 10.0f * x, 84.0f - 72.0f * y}; }
-  void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-  void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-  void release(AM_Point p) { viewMan->handleMouseUp(p); }
   void gesture(AM_Point from, std::vector<AM_Point> path, std::uint32_t modifiers = 0) {
     press(from, modifiers);
     for (const AM_Point& p : path) drag(p);

@@ -15,6 +15,7 @@
 #include "AM_StandardControls.h"
 #include "AM_View_SegmentEnvelope.h"
 #include "InputTestSupport.h"
+#include "PointerDesk.h"
 
 namespace segment_envelope_test_cpp {
 namespace {
@@ -45,13 +46,13 @@ struct EnvelopeIndex {
   std::int32_t env = -1;
 };
 
-struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::RecordingViewMan> {
+struct EnvelopeDesk : EnvelopeIndex, curves_test::PointerDesk {
   Env* e = nullptr;
   Env* m = nullptr;
   AM_ViewControl* buttons[3] = {};
 
   explicit EnvelopeDesk(EnvelopeParams p = {})
-      : EditorBench({.width = 300,
+      : PointerDesk({.width = 300,
                      .height = 160,
                      .product = "SegmentDesk",
                      .module = "Seg",
@@ -123,9 +124,6 @@ struct EnvelopeDesk : EnvelopeIndex, trx_test::EditorBench<input_test::Recording
     for (const auto& sent : viewInterface.sent) n += sent.first == env;
     return n;
   }
-  void press(AM_Point p, std::uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-  void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-  void release(AM_Point p) { viewMan->handleMouseUp(p); }
   void gesture(AM_Point from, AM_Point to, std::uint32_t modifiers = 0) {
     press(from, modifiers);
     drag(to);
