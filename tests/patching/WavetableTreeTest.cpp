@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "ThreadCpuClock.h"
 #include "WaveTableTree.h"
 
 namespace wavetable_tree_test_cpp {
@@ -217,17 +218,18 @@ TEST(WavetableTree, MoreThan120FoldersMarkTheProcessALargeLibraryForGood) {
 
 // Hostile libraries: tens of thousands of files in one folder, and folders nested as deep as
 // the disk allows. Four times the entries may cost at most about four times the time (a
-// quadratic scan costs sixteen).
+// quadratic scan costs sixteen): the scanning thread's processor time, which other work on a
+// loaded machine does not stretch.
 TEST(WavetableTree, ScanningStaysLinearInTheNumberOfEntries) {
   const auto seconds = [](int files) {
     Library lib;
     for (int i = 0; i < files; ++i) lib.file("Big/" + std::to_string(i * 7919 % files) + ".wav");
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = trx_test::ThreadCpuClock::now();
       auto root = lib.scan();
       best = std::min(
-          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+          best, std::chrono::duration<double>(trx_test::ThreadCpuClock::now() - start).count());
       EXPECT_EQ(lib.counts.files, files);
     }
     return best;
