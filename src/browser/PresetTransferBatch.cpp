@@ -64,6 +64,18 @@ void logMoveError(const fs::path& source, const fs::path& target, const std::str
   logTransferError("move", source, target, why);
 }
 
+// Whether everything below copy (a file: copy itself) is also at original: a failed move that
+// removed part of its source left the only whole item at the copy.
+bool holdsAllOf(const fs::path& original, const fs::path& copy) {
+  std::error_code error;
+  if (!isOccupied(original)) return false;
+  if (!fs::is_directory(fs::symlink_status(copy, error))) return true;
+  for (fs::recursive_directory_iterator it(copy, error), end; !error && it != end;
+       it.increment(error))
+    if (!isOccupied(original / it->path().lexically_relative(copy))) return false;
+  return !error;
+}
+
 // Copies from to a free path: the copy is made in a private folder beside it and renamed into
 // place once whole, so a failed copy leaves nothing at to. True when it is there.
 bool copyIntoPlace(const fs::path& from, const fs::path& to) {
@@ -204,12 +216,21 @@ bool PresetTransferBatch::place(Entry& entry, Answer answer, const Way& way, App
   // The new item is complete beside the old one before the old one goes.
   const fs::path waiting = AM_STD::makeUniqueNumberedPath(
       mDirectory, ".replacing " + narrowPath(entry.target.filename()), AM_STD::kNoNameLimit, "");
-  if (!way.transfer(entry.source, waiting)) {
+  const bool transferred = way.transfer(entry.source, waiting);
+  // A move across file systems that copied the item but removed only part of its source left
+  // the only whole item here: it goes on as placed, and the move still failed.
+  if (!transferred && !(way.moves && isOccupied(waiting) && !holdsAllOf(entry.source, waiting))) {
     std::error_code ignored;
     fs::remove_all(waiting, ignored);
     return false;
   }
-  if (swapInReplacement(entry, waiting)) return true;
+  if (swapInReplacement(entry, waiting)) {
+    if (!transferred) {
+      entry.leftAt = entry.effectiveTarget;
+      applied.leftElsewhere.emplace_back(entry.source, entry.effectiveTarget);
+    }
+    return transferred;
+  }
   const fs::path at = giveBack(entry, waiting, way.moves, applied);
   if (at != entry.source) {
     entry.leftAt = at;
@@ -352,10 +373,11 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
         continue;
       if (!placeOrList(entry, answer, move, applied)) {
-        // An item that went beside its source (its name was taken) takes its rows along; one
-        // left under the hidden name keeps them at the source, a name the rows could not hold.
+        // An item whole at its target or beside its source takes its rows along; one left
+        // under the hidden name keeps them at the source, a name the rows could not hold.
         if (mLibrary && !entry.leftAt.empty() &&
-            entry.leftAt.parent_path() == entry.source.parent_path()) {
+            (entry.leftAt == entry.effectiveTarget ||
+             entry.leftAt.parent_path() == entry.source.parent_path())) {
           Entry at = entry;
           at.effectiveTarget = entry.leftAt;
           commits.begin();

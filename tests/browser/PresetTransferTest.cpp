@@ -2,11 +2,13 @@
 // library (and on none): the one question for taken names, "Keep Both" numbering, copies into
 // the sources' own folder, marks and library rows that follow the copies, "Replace" that never
 // loses the old item before the new one is in place (nor the new one when it can take no name),
-// transfers into a read-only folder, folders refused inside themselves, and moves while another
-// process writes the library or holds it.
+// transfers into a read-only folder, a move across file systems that cannot remove its whole
+// source, folders refused inside themselves, and moves while another process writes the library
+// or holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,15 +80,18 @@ class TransferTest : public trx_test::LibraryTest {
   // Runs the check as an ordinary user who owns the library's folder (root may write even where
   // a folder forbids it, so a root test gives the folder to the user its child becomes).
   trx_test::ChildOutcome asOwnerOfTheLibrary(const std::function<bool()>& check) {
+    giveToOrdinaryUser(folder());
+    return trx_test::asUnprivilegedUser(check);
+  }
+  // The folder and all below it become the ordinary user's (when root runs the tests).
+  static void giveToOrdinaryUser(const fs::path& folder) {
     const auto giveAway = [](const fs::path& path) {
       if (::lchown(path.c_str(), trx_test::kUnprivilegedId, trx_test::kUnprivilegedId) != 0)
         ADD_FAILURE() << "could not give away " << path;
     };
-    if (::geteuid() == 0) {
-      giveAway(folder());
-      for (const fs::path& path : fs::recursive_directory_iterator(folder())) giveAway(path);
-    }
-    return trx_test::asUnprivilegedUser(check);
+    if (::geteuid() != 0) return;
+    giveAway(folder);
+    for (const fs::path& path : fs::recursive_directory_iterator(folder)) giveAway(path);
   }
   static void setWritable(const fs::path& folder, bool writable) {
     fs::permissions(folder, fs::perms::owner_write,
@@ -461,6 +466,53 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
     EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE '.%';"), 0);
   }
   AM_Platform::installRecycleBin(&trash);
+}
+
+// "Replace" with a folder moved in from another file system whose folder the user may not write:
+// the move copies it, empties the source as far as it may and fails. The copy, the only whole
+// one, takes the old folder's place with its rows (it is not thrown away), and the user is told.
+TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy) {
+  const fs::path shm = "/dev/shm";
+  struct stat here {
+  }, there{};
+  if (::stat(shm.c_str(), &there) != 0 || ::stat(folder().c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at " << shm;
+  const fs::path other = shm / ("trx-transfer-" + std::to_string(::getpid()));
+  const fs::path source = other / "Drop/Pads";
+  writePreset(source / "Deep.qvp", "Author:\n'New'\n");
+  writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
+  writePreset(user() / "Pads/Old.qvp", "");
+  const std::string deepBytes = readFileText(source / "Deep.qvp");
+  const std::string lowBytes = readFileText(source / "Sub/Low.qvp");
+  ModulePresetList& l = attachList();
+  giveToOrdinaryUser(other);
+  setWritable(other / "Drop", false);
+
+  dialogs.queueButton(kReplace);
+  const std::string expected = "Move Error: Can not move 'Pads' to '" + user().string() +
+                               "'.\n'Pads' is kept at '" + (user() / "Pads").string() + "'.";
+  EXPECT_EQ(asOwnerOfTheLibrary([&] {
+              PresetFSFolder userFolder("User", user());
+              const bool moved = l.moveItems({source}, userFolder);
+              const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
+              for (const std::string& box : bench.viewMan->boxes)
+                if (!told) std::fprintf(stderr, "box: %s\n", box.c_str());
+              return !moved && told;
+            }),
+            trx_test::ChildOutcome::Passed);
+  setWritable(other / "Drop", true);
+  EXPECT_EQ(readFileText(user() / "Pads/Deep.qvp"), deepBytes);
+  EXPECT_EQ(readFileText(user() / "Pads/Sub/Low.qvp"), lowBytes);
+  EXPECT_FALSE(fs::exists(user() / "Pads/Old.qvp"));
+  EXPECT_TRUE(fs::exists(trashFiles() / "Pads/Old.qvp"));
+  EXPECT_TRUE(hiddenIn(user()).empty());
+  EXPECT_FALSE(fs::exists(source / "Deep.qvp")) << "the move removed what it could";
+  EXPECT_EQ(markOf(user() / "Pads/Old.qvp"), "gone");
+  restartLibrary();
+  EXPECT_EQ(markOf(user() / "Pads/Deep.qvp"), "-1");
+  EXPECT_EQ(markOf(user() / "Pads/Sub/Low.qvp"), "-1");
+  fs::remove_all(other);
 }
 
 // Presets and folders moved or copied into a folder the user may not write: every source stays
