@@ -295,8 +295,10 @@ fs::path PresetTransferBatch::giveBack(const Entry& entry, const fs::path& waiti
     std::error_code error;
     fs::remove_all(waiting, error);
     if (!isOccupied(waiting)) return;
-    logTransferError("remove", waiting, entry.source,
-                     error ? error.message() : "it is still there");
+    AM_STD::debugPrintf("%s",
+                        fmt::format("ERROR: Can not remove path '{}' - {}.", narrowPath(waiting),
+                                    error ? error.message() : "it is still there")
+                            .c_str());
     applied.leftElsewhere.emplace_back(entry.source, waiting);
   };
   if (!moved && isOccupied(entry.source)) {
