@@ -255,11 +255,12 @@ void unpackOne(const WorkPair& pair, bool quiet, Progress& progress, PackThreadC
   // A replaced target stays until its successor is whole: the entries go to a new folder
   // beside it, which takes its place at the end.
   fs::path folder = target;
+  bool made = false;  // the folder is this job's own
   std::error_code ec;
   try {
     if (replacing) folder = stagingPath(target, "");
-    if (fs::create_directories(folder) && !quiet)
-      logLine(fmt::format("unpack: created path '{}'.", pathText(folder)));
+    made = fs::create_directories(folder);
+    if (made && !quiet) logLine(fmt::format("unpack: created path '{}'.", pathText(folder)));
     if (!fs::is_directory(folder)) throw std::runtime_error("not a folder");
   } catch (const std::exception& e) {
     failures.add(
@@ -281,7 +282,13 @@ void unpackOne(const WorkPair& pair, bool quiet, Progress& progress, PackThreadC
     }
     if (!takePlace(folder, target, "unpack", quiet, failures)) return;
   }
-  if (!whole && context.isCancelled()) return;
+  if (!whole && context.isCancelled()) {
+    // A new folder holding part of the set would pass for the set: it goes. The job fails also
+    // when this was its last archive.
+    if (made) fs::remove_all(folder, ec);
+    failures.fail();
+    return;
+  }
   progress.addMessage(reader->refused().empty()
                           ? fmt::format("soundset '{}' unpacked", packStem(source))
                           : fmt::format("soundset '{}' unpacked, {} refused: {}", packStem(source),
@@ -419,6 +426,31 @@ void packOne(int kind, const WorkPair& pair, bool quiet, Progress& progress,
   progress.addMessage(fmt::format("soundset '{}' packed", packStem(archive)));
 }
 
+// The outermost folder that making path would create; empty when path exists.
+fs::path outermostMissing(const fs::path& path) {
+  fs::path outermost;
+  for (fs::path at = path; !at.empty() && at != at.parent_path(); at = at.parent_path()) {
+    if (somethingAt(at)) break;
+    outermost = at;
+  }
+  return outermost;
+}
+
+// Runs job into the destination, made first when missing. The folders a cancelled job made for
+// it are removed again as far as they are empty: a cancel leaves no empty results behind.
+template <class Job>
+bool intoDestination(const std::optional<fs::path>& destination, const PackThreadContext& context,
+                     const Job& job) {
+  const fs::path made = destination ? outermostMissing(*destination) : fs::path();
+  if (destination && !ensureFolder(*destination)) return false;
+  const bool done = job();
+  if (made.empty() || !context.isCancelled()) return done;
+  std::error_code ec;
+  for (fs::path at = *destination; fs::remove(at, ec) && at != made; at = at.parent_path()) {
+  }
+  return done;
+}
+
 }  // namespace
 
 bool ensureFolder(const fs::path& path) {
@@ -449,13 +481,14 @@ bool unpack(const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
 bool unpackArchives(const std::vector<fs::path>& sources,
                     const std::optional<fs::path>& destination, bool quiet, Progress& progress,
                     PackThreadContext& context, PackJobCounts* counts) {
-  if (destination && !ensureFolder(*destination)) return false;
   const auto targetOf = [&destination](const fs::path& source) {
     fs::path stripped = source;
     stripped.replace_extension();
     return destination ? *destination / stripped.stem() : fs::path(stripped).replace_extension();
   };
-  return unpack(pairsOf(sources, targetOf), quiet, progress, context, counts);
+  return intoDestination(destination, context, [&] {
+    return unpack(pairsOf(sources, targetOf), quiet, progress, context, counts);
+  });
 }
 
 bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& progress,
@@ -470,12 +503,13 @@ bool pack(int kind, const std::vector<WorkPair>& pairs, bool quiet, Progress& pr
 bool packFolders(int kind, const std::vector<fs::path>& sources,
                  const std::optional<fs::path>& destination, bool quiet, Progress& progress,
                  PackThreadContext& context, PackJobCounts* counts) {
-  if (destination && !ensureFolder(*destination)) return false;
   const auto targetOf = [&destination](const fs::path& source) {
     const fs::path parent = source.parent_path().empty() ? fs::path(".") : source.parent_path();
     return withoutTrailingSeparator(destination ? *destination : parent);
   };
-  return pack(kind, pairsOf(sources, targetOf), quiet, progress, context, counts);
+  return intoDestination(destination, context, [&] {
+    return pack(kind, pairsOf(sources, targetOf), quiet, progress, context, counts);
+  });
 }
 
 JobBody unpackJobBody(std::vector<fs::path> sources, std::optional<fs::path> destination) {

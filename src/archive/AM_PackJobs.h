@@ -20,7 +20,9 @@
 // leaves no archive. A target equal to its source, or inside it, is refused.
 //
 // Failures are logged (logLine) and make the job's answer false; the job goes on with the next
-// source. Only short messages reach the progress. A cancelled job stops between entries.
+// source. Only short messages reach the progress. A cancelled job stops between entries: the
+// folder it was unpacking into, when it made it, is removed with the part it holds, and so are
+// the destination folders it made, as far as they are left empty.
 //
 // Thread: the job functions run on the job's worker; askReplaceOrSkip on the editor's thread;
 // the start functions on the editor's thread.

@@ -60,13 +60,17 @@ bool refusesFolderIntoItself(const PresetTransferBatch& batch) {
   return true;
 }
 
-// "Can not move 'A', 'B' to '<folder>'." for the items a transfer could not place.
-std::string failedTransferText(const char* verb, const std::vector<fs::path>& failed,
+// "Can not move 'A', 'B' to '<folder>'." for the items a transfer could not place, and a line
+// "'A' is kept at '<path>'." for each one left elsewhere than where it came from.
+std::string failedTransferText(const char* verb, const PresetTransferBatch::Applied& applied,
                                const fs::path& directory) {
   std::string names;
-  for (const fs::path& source : failed)
+  for (const fs::path& source : applied.failed)
     names += (names.empty() ? "'" : ", '") + narrowPath(source.filename()) + "'";
-  return fmt::format("Can not {} {} to '{}'.", verb, names, narrowPath(directory));
+  std::string text = fmt::format("Can not {} {} to '{}'.", verb, names, narrowPath(directory));
+  for (const auto& [source, at] : applied.leftElsewhere)
+    text += fmt::format("\n'{}' is kept at '{}'.", narrowPath(source.filename()), narrowPath(at));
+  return text;
 }
 
 // The batch moved (or copied) once the user answered its conflicts; nothing for a folder into
@@ -78,9 +82,8 @@ std::optional<PresetTransferBatch::Applied> transfer(PresetTransferBatch& batch,
   if (!answer) return std::nullopt;
   PresetTransferBatch::Applied applied = move ? batch.applyMove(*answer) : batch.applyCopy(*answer);
   if (!applied.failed.empty())
-    session.queueMessageBox(
-        move ? "Move Error" : "Copy Error",
-        failedTransferText(move ? "move" : "copy", applied.failed, batch.directory()));
+    session.queueMessageBox(move ? "Move Error" : "Copy Error",
+                            failedTransferText(move ? "move" : "copy", applied, batch.directory()));
   return applied;
 }
 

@@ -64,6 +64,31 @@ void logMoveError(const fs::path& source, const fs::path& target, const std::str
   logTransferError("move", source, target, why);
 }
 
+// Whether everything below copy (a file: copy itself) is also at original: a failed move that
+// removed part of its source left the only whole item at the copy.
+bool holdsAllOf(const fs::path& original, const fs::path& copy) {
+  std::error_code error;
+  if (!isOccupied(original)) return false;
+  if (!fs::is_directory(fs::symlink_status(copy, error))) return true;
+  for (fs::recursive_directory_iterator it(copy, error), end; !error && it != end;
+       it.increment(error))
+    if (!isOccupied(original / it->path().lexically_relative(copy))) return false;
+  return !error;
+}
+
+// Copies from to a free path: the copy is made in a private folder beside it and renamed into
+// place once whole, so a failed copy leaves nothing at to. True when it is there.
+bool copyIntoPlace(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  const std::optional<fs::path> privateFolder = AM_Platform::makePrivateFolderBeside(to, error);
+  if (!privateFolder) return false;
+  const fs::path copied = *privateFolder / to.filename();
+  const bool placed =
+      AM_STD::copyPathRecursive(from, copied) && !AM_Platform::renameNoReplace(copied, to);
+  fs::remove_all(*privateFolder, error);
+  return placed;
+}
+
 // Commits the library steps of a transfer in groups: a commit of its own for every preset would
 // wait for the disk each time. A group stays short, so another process writing the library
 // waits only briefly (its busy timeout covers it).
@@ -183,27 +208,44 @@ bool PresetTransferBatch::leftOut(const Entry& entry, Answer answer) const {
 
 // ---- Placing one entry
 
-bool PresetTransferBatch::place(Entry& entry, Answer answer, Transfer transfer) {
+bool PresetTransferBatch::place(Entry& entry, Answer answer, const Way& way, Applied& applied) {
+  entry.leftAt.clear();
   if (entry.uniqueName) entry.makeUniqueTarget(maxNameBytes());
   const bool replacing = entry.relation == kTaken && answer == kReplace && !entry.uniqueName;
-  if (!replacing) return transfer(entry.source, entry.effectiveTarget);
+  if (!replacing) return way.transfer(entry.source, entry.effectiveTarget);
   // The new item is complete beside the old one before the old one goes.
   const fs::path waiting = AM_STD::makeUniqueNumberedPath(
       mDirectory, ".replacing " + narrowPath(entry.target.filename()), AM_STD::kNoNameLimit, "");
-  if (!transfer(entry.source, waiting)) {
+  const bool transferred = way.transfer(entry.source, waiting);
+  // A move across file systems that copied the item but removed only part of its source left
+  // the only whole item here: it goes on as placed, and the move still failed.
+  if (!transferred && !(way.moves && isOccupied(waiting) && !holdsAllOf(entry.source, waiting))) {
     std::error_code ignored;
     fs::remove_all(waiting, ignored);
     return false;
   }
-  return swapInReplacement(entry, waiting);
+  if (swapInReplacement(entry, waiting)) {
+    if (!transferred) {
+      entry.leftAt = entry.effectiveTarget;
+      applied.leftElsewhere.emplace_back(entry.source, entry.effectiveTarget);
+    }
+    return transferred;
+  }
+  const fs::path at = giveBack(entry, waiting, way.moves, applied);
+  if (at != entry.source) {
+    entry.leftAt = at;
+    applied.leftElsewhere.emplace_back(entry.source, at);
+  }
+  return false;
 }
 
 bool PresetTransferBatch::placeOrList(Entry& entry, Answer answer, const Way& way,
                                       Applied& applied) {
   try {
-    if (place(entry, answer, way.transfer)) return true;
-    logTransferError(way.verb, entry.source, entry.effectiveTarget,
-                     fmt::format("the path could not be {}", way.done));
+    if (place(entry, answer, way, applied)) return true;
+    std::string why = fmt::format("the path could not be {}", way.done);
+    if (!entry.leftAt.empty()) why += fmt::format("; it is at '{}'", narrowPath(entry.leftAt));
+    logTransferError(way.verb, entry.source, entry.effectiveTarget, why);
   } catch (const std::exception& e) {
     logTransferError(way.verb, entry.source, entry.effectiveTarget, e.what());
   }
@@ -246,6 +288,49 @@ bool PresetTransferBatch::swapInReplacement(Entry& entry, const fs::path& waitin
   return true;
 }
 
+fs::path PresetTransferBatch::giveBack(const Entry& entry, const fs::path& waiting, bool moved,
+                                       Applied& applied) {
+  // A hidden item that stays although the user's item is elsewhere is named too.
+  const auto removeWaiting = [&] {
+    std::error_code error;
+    fs::remove_all(waiting, error);
+    if (!isOccupied(waiting)) return;
+    AM_STD::debugPrintf("%s",
+                        fmt::format("ERROR: Can not remove path '{}' - {}.", narrowPath(waiting),
+                                    error ? error.message() : "it is still there")
+                            .c_str());
+    applied.leftElsewhere.emplace_back(entry.source, waiting);
+  };
+  if (!moved && isOccupied(entry.source)) {
+    removeWaiting();
+    return entry.source;
+  }
+  try {
+    // The source's name, or a numbered one beside it when something took it meanwhile.
+    const auto home = [&] {
+      if (!isOccupied(entry.source)) return entry.source;
+      Entry beside = entry;
+      beside.target = entry.source;
+      beside.makeUniqueTarget(maxNameBytes());
+      return beside.effectiveTarget;
+    };
+    fs::path at = home();
+    std::error_code error = AM_Platform::renameNoReplace(waiting, at);
+    if (error == std::errc::file_exists) error = AM_Platform::renameNoReplace(waiting, at = home());
+    if (!error) return at;
+    // It cannot leave the folder by a rename (the folder turned read-only, the source lies on
+    // another file system): a copy goes back, whole in a private folder before it takes the name.
+    if (copyIntoPlace(waiting, at)) {
+      removeWaiting();
+      return at;
+    }
+    logTransferError("move", waiting, at, "it could not go back");
+  } catch (const std::exception& e) {
+    logTransferError("move", waiting, entry.source, e.what());
+  }
+  return waiting;
+}
+
 // ---- Moving
 
 bool PresetTransferBatch::moveInLibrary(const Entry& entry, bool renamed) {
@@ -284,12 +369,25 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const Way move{AM_STD::movePath, "move", "moved"};
+  const Way move{AM_STD::movePath, "move", "moved", true};
   for (const bool flaggedPass : {false, true}) {
     for (Entry& entry : mEntries) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
         continue;
-      if (!placeOrList(entry, answer, move, applied)) continue;
+      if (!placeOrList(entry, answer, move, applied)) {
+        // An item whole at its target or beside its source takes its rows along; one left
+        // under the hidden name keeps them at the source, a name the rows could not hold.
+        if (mLibrary && !entry.leftAt.empty() &&
+            (entry.leftAt == entry.effectiveTarget ||
+             entry.leftAt.parent_path() == entry.source.parent_path())) {
+          Entry at = entry;
+          at.effectiveTarget = entry.leftAt;
+          commits.begin();
+          followInLibrary(at);
+          commits.end();
+        }
+        continue;
+      }
       commits.begin();
       const bool followed = !mLibrary || followInLibrary(entry);
       commits.end();
@@ -343,7 +441,7 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const Way copy{AM_STD::copyPathRecursive, "copy", "copied"};
+  const Way copy{AM_STD::copyPathRecursive, "copy", "copied", false};
   for (Entry& entry : mEntries) {
     if (leftOut(entry, answer)) continue;
     if (!placeOrList(entry, answer, copy, applied)) continue;

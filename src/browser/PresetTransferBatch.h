@@ -11,7 +11,13 @@
 //
 // "Replace" keeps the old target until the new copy or move is complete beside it under a
 // hidden name; only then does the old one go to the recycle bin (with its library rows) and the
-// new one take its name. A folder is never moved or copied into itself or below itself.
+// new one take its name. When the new one can take neither its name nor a numbered one (the
+// folder turned read-only, the names were taken meanwhile), a moved item goes back to its source
+// (to a numbered name beside it, its rows following, when that is taken) and a copy's hidden item
+// is removed while its source is there; a move across file systems that copied the item but
+// removed only part of its source still places the copy, the only whole one. Whatever is left
+// where the user did not put it (or put there although the move failed) is named in
+// Applied::leftElsewhere. A folder is never moved or copied into itself or below itself.
 // Library steps run only while the library is ready; a library step that fails is logged and
 // the files stay where they went (the next scan takes them in).
 //
@@ -20,6 +26,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ModulePresetList;
@@ -43,6 +50,7 @@ class PresetTransferBatch {
     bool uniqueName = false;
     bool inFolderCache = false;
     std::optional<std::int64_t> presetId;
+    std::filesystem::path leftAt;  // after a failed placing: where the item is, when not its source
 
     // The first free numbered name beside the target: a folder by its whole name, a file by its
     // stem below maxNameBytes with its extension.
@@ -73,6 +81,9 @@ class PresetTransferBatch {
     std::filesystem::path refused;     // the item that went back: the library could not follow
     // The sources that could not be moved or copied (the user is told).
     std::vector<std::filesystem::path> failed;
+    // A failed item and where it is, when that is not its source; also a hidden copy that could
+    // not be removed (the user is told where).
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> leftElsewhere;
   };
 
   // Flags the entries that go to numbered names: those dropped into their own folder, and
@@ -95,18 +106,25 @@ class PresetTransferBatch {
     Transfer transfer;
     const char* verb;
     const char* done;
+    bool moves;  // the source is gone once the transfer succeeded
   };
 
   bool leftOut(const Entry& entry, Answer answer) const;
   // Puts the entry at its effective target with the transfer (move or copy); a replaced target
-  // is swapped in afterwards. True when the entry is in place.
-  bool place(Entry& entry, Answer answer, Transfer transfer);
+  // is swapped in afterwards. True when the entry is in place; otherwise what is left elsewhere
+  // than the source is added to applied.
+  bool place(Entry& entry, Answer answer, const Way& way, Applied& applied);
   // place, with a failure (false or thrown) logged and the source added to applied.failed.
   bool placeOrList(Entry& entry, Answer answer, const Way& way, Applied& applied);
   // Removes the old target (recycle bin and library rows) and gives its name to what waits at
   // the hidden path. When the old one cannot be removed it stays untouched, and the new one
   // takes a numbered name beside it. False when the new one could not take either name.
   bool swapInReplacement(Entry& entry, const std::filesystem::path& waiting);
+  // After a failed swap: a moved item (or a copy whose source vanished) goes back to its source,
+  // or to a numbered name beside it when that is taken; a copy's hidden item is removed while the
+  // source is there. Answers where the item is now; the source itself when it is back there.
+  std::filesystem::path giveBack(const Entry& entry, const std::filesystem::path& waiting,
+                                 bool moved, Applied& applied);
   // Moves the entry's rows after it (adds them for an item the library did not hold). False
   // when the rows could not follow.
   bool moveInLibrary(const Entry& entry, bool renamed);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "AM_ArchiveProgress.h"
@@ -298,6 +299,57 @@ TEST_F(PackJobsTest, ACancelKeepsWhatWasDoneAndLeavesAReplacedTargetAsItWas) {
       EXPECT_EQ(trx_test::readFile(out / "B/older.txt"), "the older set");
     }
     EXPECT_FALSE(fs::exists(mTemp / "Trash/files")) << "nothing replaced went to the Trash";
+  }
+}
+
+// A cancel inside a set unpacked into a new folder leaves no part of that set there (it would
+// pass for the whole set) while a set finished before it stays whole; the destination folders
+// the job made go as well when the cancel leaves them empty, for a pack too.
+TEST_F(PackJobsTest, ACancelLeavesNoPartOfASetInANewFolderNorEmptyFoldersItMade) {
+  for (const char* name : {"A", "B"}) {
+    const std::string text = std::string(name) + " ";
+    trx_test::writeFile(mTemp / "sets" / name / "one.txt", text + "1");
+    trx_test::writeFile(mTemp / "sets" / name / "two.txt", text + "2");
+    trx_test::makeZip(mTemp / "zips" / (std::string(name) + ".zip"),
+                      {{"one.txt", text + "1"}, {"sub/two.txt", text + "2"}});
+  }
+  const fs::path fresh = mTemp / "fresh";  // the destination's first folder that is new
+  const struct {
+    const char* name;
+    bool packing;
+    bool intoFresh;                 // into fresh/sets, else beside the sources
+    int inSource;                   // cancelled once this source's first entry is done
+    std::vector<std::string> left;  // what fresh holds afterwards (nothing: it is gone)
+  } cases[] = {
+      {"unpack, inside the first set", false, true, 1, {}},
+      {"unpack, inside the second set",
+       false,
+       true,
+       2,
+       {"sets", "sets/A", "sets/A/one.txt", "sets/A/sub", "sets/A/sub/two.txt"}},
+      {"unpack beside the archives, inside the first set", false, false, 1, {}},
+      {"pack, inside the first set", true, true, 1, {}},
+      {"pack, inside the second set", true, true, 2, {"sets", "sets/A.zip"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& made : {fresh, mTemp / "zips/A", mTemp / "zips/B"}) fs::remove_all(made);
+    auto context = decided(PackThreadContext::kReplace);
+    CancellingProgress progress(*context, c.inSource, "");
+    const std::optional<fs::path> destination =
+        c.intoFresh ? std::optional<fs::path>(fresh / "sets") : std::nullopt;
+    if (c.packing)
+      EXPECT_FALSE(packFolders(kKindZip, {mTemp / "sets/A", mTemp / "sets/B"}, destination, true,
+                               progress, *context));
+    else
+      EXPECT_FALSE(unpackArchives({mTemp / "zips/A.zip", mTemp / "zips/B.zip"}, destination, true,
+                                  progress, *context));
+    if (c.left.empty())
+      EXPECT_FALSE(fs::exists(fresh));
+    else
+      EXPECT_EQ(trx_test::listTree(fresh), c.left);
+    EXPECT_EQ(trx_test::listTree(mTemp / "zips"), (std::vector<std::string>{"A.zip", "B.zip"}));
+    EXPECT_EQ(trx_test::readFile(mTemp / "sets/A/two.txt"), "A 2") << "the sources stay";
   }
 }
 

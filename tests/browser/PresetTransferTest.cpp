@@ -1,13 +1,18 @@
 // Moving and copying dropped presets and folders into a folder of a list on a real preset
 // library (and on none): the one question for taken names, "Keep Both" numbering, copies into
 // the sources' own folder, marks and library rows that follow the copies, "Replace" that never
-// loses the old item before the new one is in place, folders refused inside themselves, and
-// moves while another process writes the library or holds it.
+// loses the old item before the new one is in place (nor the new one when it can take no name),
+// transfers into a read-only folder, a move across file systems that cannot remove its whole
+// source, folders refused inside themselves, and moves while another process writes the library
+// or holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,6 +76,39 @@ class TransferTest : public trx_test::LibraryTest {
     return std::to_string(library().tagsInRange(*id).value_or(-1));
   }
   fs::path trashFiles() const { return local().parent_path() / "Trash/files"; }
+  // Runs the check as an ordinary user who owns the library's folder (root may write even where
+  // a folder forbids it, so a root test gives the folder to the user its child becomes).
+  trx_test::ChildOutcome asOwnerOfTheLibrary(const std::function<bool()>& check) {
+    giveToOrdinaryUser(folder());
+    return trx_test::asUnprivilegedUser(check);
+  }
+  // The folder and all below it become the ordinary user's (when root runs the tests).
+  static void giveToOrdinaryUser(const fs::path& folder) {
+    const auto giveAway = [](const fs::path& path) {
+      if (::lchown(path.c_str(), trx_test::kUnprivilegedId, trx_test::kUnprivilegedId) != 0)
+        ADD_FAILURE() << "could not give away " << path;
+    };
+    if (::geteuid() != 0) return;
+    giveAway(folder);
+    for (const fs::path& path : fs::recursive_directory_iterator(folder)) giveAway(path);
+  }
+  static void setWritable(const fs::path& folder, bool writable) {
+    fs::permissions(folder, fs::perms::owner_write,
+                    writable ? fs::perm_options::add : fs::perm_options::remove);
+  }
+  // The names in the folder that begin with ".".
+  static std::vector<fs::path> hiddenIn(const fs::path& folder) {
+    std::vector<fs::path> hidden;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
+    return hidden;
+  }
+  // The list forgets the library, which is closed and opened again from its file (no scan).
+  void restartLibrary() {
+    mLibrary->removeListener(list.get());
+    list.reset();
+    setUpLibrary(false);
+  }
 
   AM_Platform::ScriptedDialogProvider dialogs;
   AM_Platform::FreedesktopTrash trash{local().parent_path() / "Trash"};
@@ -298,6 +336,244 @@ TEST_F(TransferTest, AFailedMoveCopyDeleteOrFolderRenameTellsTheUser) {
             trx_test::ChildOutcome::Passed);
   fs::permissions(local(), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_TRUE(fs::exists(local() / "Bass/Deep.qvp"));
+}
+
+// A recycle bin beside which another program makes a folder read-only: just before the item
+// goes to the bin (the bin then refuses it for real) or just after; it may also save a new file
+// where the dropped item came from.
+class FolderTurnsReadOnly final : public AM_Platform::RecycleBin {
+ public:
+  FolderTurnsReadOnly(AM_Platform::RecycleBin& bin, fs::path folder, bool beforeTheBin,
+                      fs::path savedMeanwhile)
+      : mBin(bin),
+        mFolder(std::move(folder)),
+        mBeforeTheBin(beforeTheBin),
+        mSavedMeanwhile(std::move(savedMeanwhile)) {}
+  std::error_code moveToBin(const fs::path& path) override {
+    if (mBeforeTheBin) actMeanwhile();
+    const std::error_code error = mBin.moveToBin(path);
+    if (!mBeforeTheBin) actMeanwhile();
+    return error;
+  }
+
+ private:
+  void actMeanwhile() {
+    fs::permissions(mFolder, fs::perms::owner_write, fs::perm_options::remove);
+    if (!mSavedMeanwhile.empty()) std::ofstream(mSavedMeanwhile) << "saved meanwhile";
+  }
+  AM_Platform::RecycleBin& mBin;
+  fs::path mFolder;
+  bool mBeforeTheBin;
+  fs::path mSavedMeanwhile;
+};
+
+// "Replace" whose new item can take neither the old name nor a numbered one (the folder turned
+// read-only after the new item was written beside the old one): nothing is lost or hidden. A
+// moved preset is back where it came from with its row and mark (beside its source when another
+// program saved there meanwhile, its row following it), a copy's source stays; the failure names
+// the hidden copy the read-only folder keeps, and the library holds the same after a restart.
+TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
+  const struct {
+    const char* name;
+    bool moving;
+    bool folder;         // a folder "Pads" holding the preset, else the preset itself
+    bool beforeTheBin;   // the folder turns read-only before the old item goes to the bin
+    bool sourceTaken;    // another program saves at the source's name meanwhile
+    const char* backAt;  // where the dropped preset is afterwards, in its source folder
+  } cases[] = {
+      {"copy, the bin refuses the old one", false, false, true, false, "Deep.qvp"},
+      {"move, the bin refuses the old one", true, false, true, false, "Deep.qvp"},
+      {"move, the old one in the bin", true, false, false, false, "Deep.qvp"},
+      {"move, the source's name taken meanwhile", true, false, false, true, "Deep 2.qvp"},
+      {"move a folder, the bin refuses the old one", true, true, true, false, "Pads/Deep.qvp"},
+  };
+  attachList();
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path from = local() / ("From " + std::to_string(number));
+    const fs::path into = user() / ("Into " + std::to_string(number++));
+    const fs::path item = c.folder ? "Pads" : "Deep.qvp";
+    const fs::path preset = c.folder ? item / "Deep.qvp" : item;
+    const fs::path source = from / item, old = into / item;
+    writePreset(from / preset, "Author:\n'New'\n");
+    writePreset(into / preset, "Author:\n'Old'\n");
+    const std::string newBytes = readFileText(from / preset);
+    const std::string oldBytes = readFileText(into / preset);
+    ModulePresetList& l = attachList();
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({from / preset}, 4), 1);
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({into / preset}, 2), 1);
+    const std::int64_t rows = outside("SELECT COUNT(*) FROM presets;");
+    const std::string verb = c.moving ? "move" : "copy";
+    const std::string named = "'" + item.string() + "'";
+
+    FolderTurnsReadOnly bin(trash, into, c.beforeTheBin, c.sourceTaken ? source : fs::path());
+    dialogs.queueButton(kReplace);
+    bench.viewMan->boxes.clear();
+    EXPECT_EQ(asOwnerOfTheLibrary([&] {
+                AM_Platform::installRecycleBin(&bin);
+                PresetFSFolder target("Into", into);
+                const bool placed =
+                    c.moving ? l.moveItems({source}, target) : l.copyItems({source}, target);
+                const std::vector<fs::path> hidden = hiddenIn(into);
+                std::string expected = (c.moving ? "Move Error: " : "Copy Error: ") +
+                                       ("Can not " + verb + " " + named + " to '") + into.string() +
+                                       "'.";
+                if (hidden.size() == 1)
+                  expected += "\n" + named + " is kept at '" + hidden[0].string() + "'.";
+                if (c.sourceTaken)
+                  expected += "\n" + named + " is kept at '" + (from / c.backAt).string() + "'.";
+                const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
+                for (const std::string& box : bench.viewMan->boxes)
+                  if (!told)
+                    std::fprintf(stderr, "box: %s\nexpected: %s\n", box.c_str(), expected.c_str());
+                return !placed && hidden.size() == 1 && told;
+              }),
+              trx_test::ChildOutcome::Passed);
+    setWritable(into, true);
+
+    // The dropped preset is whole where it came from, with its row and mark.
+    EXPECT_EQ(readFileText(from / c.backAt), newBytes);
+    EXPECT_EQ(markOf(from / c.backAt), "4");
+    if (c.sourceTaken) {
+      EXPECT_EQ(readFileText(source), "saved meanwhile");
+      EXPECT_EQ(markOf(source), "gone") << "the row followed the preset";
+    }
+    // The old one stays with its row, or is in the bin without one.
+    if (c.beforeTheBin) {
+      EXPECT_EQ(readFileText(into / preset), oldBytes);
+      EXPECT_EQ(markOf(into / preset), "2");
+    } else {
+      EXPECT_FALSE(fs::exists(old));
+      EXPECT_EQ(markOf(into / preset), "gone");
+      EXPECT_EQ(readFileText(trashFiles() / preset), oldBytes);
+      fs::remove_all(trashFiles().parent_path());
+    }
+    // The read-only folder kept the hidden item (named to the user; a preset whole, a folder
+    // emptied), and nothing else.
+    const std::vector<fs::path> hidden = hiddenIn(into);
+    ASSERT_EQ(hidden.size(), 1u);
+    if (!c.folder) EXPECT_EQ(readFileText(hidden[0]), newBytes);
+    std::vector<fs::path> inside;
+    for (const auto& entry : fs::directory_iterator(into)) inside.push_back(entry.path());
+    EXPECT_EQ(inside.size(), c.beforeTheBin ? 2u : 1u);
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM presets;"), rows - (c.beforeTheBin ? 0 : 1));
+
+    restartLibrary();
+    EXPECT_EQ(markOf(from / c.backAt), "4");
+    EXPECT_EQ(markOf(into / preset), c.beforeTheBin ? "2" : "gone");
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE '.%';"), 0);
+  }
+  AM_Platform::installRecycleBin(&trash);
+}
+
+// "Replace" with a folder moved in from another file system whose folder the user may not write:
+// the move copies it, empties the source as far as it may and fails. The copy, the only whole
+// one, takes the old folder's place with its rows (it is not thrown away), and the user is told.
+TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy) {
+  const fs::path shm = "/dev/shm";
+  struct stat here {
+  }, there{};
+  if (::stat(shm.c_str(), &there) != 0 || ::stat(folder().c_str(), &here) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at " << shm;
+  const fs::path other = shm / ("trx-transfer-" + std::to_string(::getpid()));
+  const fs::path source = other / "Drop/Pads";
+  writePreset(source / "Deep.qvp", "Author:\n'New'\n");
+  writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
+  writePreset(user() / "Pads/Old.qvp", "");
+  const std::string deepBytes = readFileText(source / "Deep.qvp");
+  const std::string lowBytes = readFileText(source / "Sub/Low.qvp");
+  ModulePresetList& l = attachList();
+  giveToOrdinaryUser(other);
+  setWritable(other / "Drop", false);
+
+  dialogs.queueButton(kReplace);
+  const std::string expected = "Move Error: Can not move 'Pads' to '" + user().string() +
+                               "'.\n'Pads' is kept at '" + (user() / "Pads").string() + "'.";
+  EXPECT_EQ(asOwnerOfTheLibrary([&] {
+              PresetFSFolder userFolder("User", user());
+              const bool moved = l.moveItems({source}, userFolder);
+              const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
+              for (const std::string& box : bench.viewMan->boxes)
+                if (!told) std::fprintf(stderr, "box: %s\n", box.c_str());
+              return !moved && told;
+            }),
+            trx_test::ChildOutcome::Passed);
+  setWritable(other / "Drop", true);
+  EXPECT_EQ(readFileText(user() / "Pads/Deep.qvp"), deepBytes);
+  EXPECT_EQ(readFileText(user() / "Pads/Sub/Low.qvp"), lowBytes);
+  EXPECT_FALSE(fs::exists(user() / "Pads/Old.qvp"));
+  EXPECT_TRUE(fs::exists(trashFiles() / "Pads/Old.qvp"));
+  EXPECT_TRUE(hiddenIn(user()).empty());
+  EXPECT_FALSE(fs::exists(source / "Deep.qvp")) << "the move removed what it could";
+  EXPECT_EQ(markOf(user() / "Pads/Old.qvp"), "gone");
+  restartLibrary();
+  EXPECT_EQ(markOf(user() / "Pads/Deep.qvp"), "-1");
+  EXPECT_EQ(markOf(user() / "Pads/Sub/Low.qvp"), "-1");
+  fs::remove_all(other);
+}
+
+// Presets and folders moved or copied into a folder the user may not write: every source stays
+// whole with its rows and marks, the library gains no row, the user is told which items failed,
+// and nothing is left in the folder; with "Replace" the old item there stays too.
+TEST_F(TransferTest, IntoAReadOnlyFolderNothingMovesAndTheUserIsTold) {
+  fs::create_directories(local() / "Keys/Soft/Inner");
+  writePreset(local() / "Keys/Soft/Inner/Glass.qvp", "");
+  const fs::path readOnly = user() / "Locked";
+  writePreset(readOnly / "Deep.qvp", "Author:\n'Locked'\n");
+  ModulePresetList& l = attachList();
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Deep.qvp"}, 3), 1);
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({local() / "Keys/Soft/Inner/Glass.qvp"}, 2), 1);
+  ASSERT_EQ(l.setFavouriteMarkOfFiles({readOnly / "Deep.qvp"}, 1), 1);
+  const std::string newBytes = readFileText(local() / "Keys/Deep.qvp");
+  const std::string lockedBytes = readFileText(readOnly / "Deep.qvp");
+  const std::int64_t rows = outside("SELECT COUNT(*) FROM presets;");
+  const std::int64_t folders = outside("SELECT COUNT(*) FROM dirCache;");
+  setWritable(readOnly, false);
+  const struct {
+    const char* name;
+    bool moving;
+    std::vector<Button> answers;
+  } cases[] = {
+      {"move", true, {kReplace}},
+      {"copy", false, {kReplace}},
+      {"move, keep both", true, {kKeepBoth}},
+      {"copy, keep both", false, {kKeepBoth}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Button answer : c.answers) dialogs.queueButton(answer);
+    bench.viewMan->boxes.clear();
+    const std::string expected =
+        std::string(c.moving ? "Move Error: Can not move" : "Copy Error: Can not copy") +
+        " 'Deep.qvp', 'Soft' to '" + readOnly.string() + "'.";
+    EXPECT_EQ(
+        asOwnerOfTheLibrary([&] {
+          PresetFSFolder target("Locked", readOnly);
+          const std::vector<fs::path> sources{local() / "Keys/Deep.qvp", local() / "Keys/Soft"};
+          const bool placed =
+              c.moving ? l.moveItems(sources, target) : l.copyItems(sources, target);
+          const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
+          for (const std::string& box : bench.viewMan->boxes)
+            if (!told) std::fprintf(stderr, "box: %s\n", box.c_str());
+          return !placed && told;
+        }),
+        trx_test::ChildOutcome::Passed);
+    EXPECT_EQ(readFileText(local() / "Keys/Deep.qvp"), newBytes);
+    EXPECT_TRUE(fs::exists(local() / "Keys/Soft/Inner/Glass.qvp"));
+    EXPECT_EQ(markOf(local() / "Keys/Deep.qvp"), "3");
+    EXPECT_EQ(markOf(local() / "Keys/Soft/Inner/Glass.qvp"), "2");
+    EXPECT_EQ(readFileText(readOnly / "Deep.qvp"), lockedBytes);
+    EXPECT_EQ(markOf(readOnly / "Deep.qvp"), "1");
+    std::vector<fs::path> inside;
+    for (const auto& entry : fs::directory_iterator(readOnly)) inside.push_back(entry.path());
+    EXPECT_EQ(inside, std::vector<fs::path>{readOnly / "Deep.qvp"});
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM presets;"), rows);
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM dirCache;"), folders);
+  }
+  setWritable(readOnly, true);
+  EXPECT_FALSE(fs::exists(trashFiles()));
 }
 
 // Runs the call on its own thread; a call that does not end within the time stops the test
