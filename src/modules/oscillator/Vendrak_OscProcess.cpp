@@ -261,14 +261,13 @@ void Vendrak_OscRenderer::writeControlOutputs() {
 }
 
 void Vendrak_OscRenderer::publishBlockValues() {
-  alignas(16) float phase[4], offset[4];
-  mVoice.phase.store(phase);
-  mVoice.phaseOffset.store(offset);
-  for (std::int32_t j = 0; j < kLanes; ++j) {
-    float free = phase[j] + offset[j];
-    free -= std::floor(free);
-    mBlock.storeFreeRunningPhase(j, free < 1.f ? free : 0.f);
-  }
+  // Four lanes at once. The vector floor gives std::floor's value but +0 for -0, which would
+  // turn -0 - floor into -0: a zero is its own floor, as std::floor answers.
+  AM_Vec4 free = mVoice.phase + mVoice.phaseOffset;
+  free = free - select(free == AM_Vec4(), free, floor(free));
+  alignas(16) float phases[4];
+  select(free < AM_Vec4(1.f), free, AM_Vec4()).store(phases);
+  for (std::int32_t j = 0; j < kLanes; ++j) mBlock.storeFreeRunningPhase(j, phases[j]);
   // Without the filter, its lane 0 would have run at the cutoff it was set to.
   if (!mPlan.filter) mCapturedCoefficient = cutoffCoefficientAt(mCapturedCutoff);
   mBlock.captureCalibration(mPitch0, mCapturedCutoff, mCapturedCoefficient);
