@@ -199,13 +199,16 @@ void Vendrak_OscRenderer::finishSamples(bool decimated, bool laneLoop) {
   // The ramps end on their targets (the steps' rounding does not accumulate from chunk to
   // chunk); the phases wrap into [0, 1). Ramps that stood on this chunk's targets with no step
   // are still there after the voice-lane loop, which does not write them back (the per-voice
-  // loop does, and a zero step may turn -0 into +0).
+  // loop does, and a zero step may turn -0 into +0). Their steps are still 0: setUpRamps kept
+  // them, and neither loop writes steps.
   if (mPlan.samples) {
-    if (!(laneLoop && mRampsStand))
+    if (!mRampsStand)
       for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
         v.ramp[r] = rampTarget(r);
         v.rampStep[r] = AM_Vec4();
       }
+    else if (!laneLoop)
+      for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) v.ramp[r] = rampTarget(r);
     v.rampsAtTargets = 1;
   }
   v.phase = v.phase - floor(v.phase);
