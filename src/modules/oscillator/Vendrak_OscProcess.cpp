@@ -199,13 +199,16 @@ void Vendrak_OscRenderer::finishSamples(bool decimated, bool laneLoop) {
   // The ramps end on their targets (the steps' rounding does not accumulate from chunk to
   // chunk); the phases wrap into [0, 1). Ramps that stood on this chunk's targets with no step
   // are still there after the voice-lane loop, which does not write them back (the per-voice
-  // loop does, and a zero step may turn -0 into +0).
+  // loop does, and a zero step may turn -0 into +0). Their steps are still 0: setUpRamps kept
+  // them, and neither loop writes steps.
   if (mPlan.samples) {
-    if (!(laneLoop && mRampsStand))
+    if (!mRampsStand)
       for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) {
         v.ramp[r] = rampTarget(r);
         v.rampStep[r] = AM_Vec4();
       }
+    else if (!laneLoop)
+      for (std::int32_t r = 0; r < Vendrak_OscVoice::kRampCount; ++r) v.ramp[r] = rampTarget(r);
     v.rampsAtTargets = 1;
   }
   v.phase = v.phase - floor(v.phase);
@@ -261,14 +264,13 @@ void Vendrak_OscRenderer::writeControlOutputs() {
 }
 
 void Vendrak_OscRenderer::publishBlockValues() {
-  alignas(16) float phase[4], offset[4];
-  mVoice.phase.store(phase);
-  mVoice.phaseOffset.store(offset);
-  for (std::int32_t j = 0; j < kLanes; ++j) {
-    float free = phase[j] + offset[j];
-    free -= std::floor(free);
-    mBlock.storeFreeRunningPhase(j, free < 1.f ? free : 0.f);
-  }
+  // Four lanes at once. The vector floor gives std::floor's value but +0 for -0, which would
+  // turn -0 - floor into -0: a zero is its own floor, as std::floor answers.
+  AM_Vec4 free = mVoice.phase + mVoice.phaseOffset;
+  free = free - select(free == AM_Vec4(), free, floor(free));
+  alignas(16) float phases[4];
+  select(free < AM_Vec4(1.f), free, AM_Vec4()).store(phases);
+  for (std::int32_t j = 0; j < kLanes; ++j) mBlock.storeFreeRunningPhase(j, phases[j]);
   // Without the filter, its lane 0 would have run at the cutoff it was set to.
   if (!mPlan.filter) mCapturedCoefficient = cutoffCoefficientAt(mCapturedCutoff);
   mBlock.captureCalibration(mPitch0, mCapturedCutoff, mCapturedCoefficient);

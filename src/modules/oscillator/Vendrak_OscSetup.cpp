@@ -281,7 +281,11 @@ void Vendrak_OscRenderer::takeLoopSelectors() {
                           {&mResonanceMod, &s.resonanceMod}})
     std::memcpy(*to, *from, sizeof(Lanes));
   mRingOperand2Is1 = s.ringOperand2Is1;
-  std::memset(mControlStep, 0, sizeof mControlStep);
+  // The loop reads the steps of buses 32 .. 43 and "Key2" alone (the controls' buses are among
+  // them); setControlTargets writes those of the controls.
+  static_assert(kAdsr1 == 32 && kXPress == 43 && kKey2 == 70);
+  for (std::int32_t bus = kAdsr1; bus <= kXPress; bus += 4) AM_Vec4().store(mControlStep + bus);
+  mControlStep[kKey2] = 0.f;
 }
 
 void Vendrak_OscRenderer::takeSelectors() {
