@@ -8,6 +8,7 @@
 #include "AM_DebugLog.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_SmoothSlope.h"
 
 namespace PA = AM_ParameterAccess;
 
@@ -36,16 +37,6 @@ struct LaneSource {
 };
 const LaneSource kLaneSources[AM_MainLoopCircuit::kLaneCount] = {
     {"ModWhl", 0x60002}, {"PitchW", 0x50003}, {"CtrlA", 0x70002}, {"CtrlB", 0x70002}};
-
-// The smooth mode's slope for a distance m: 12 · period · m / ((1.05 − |m|) · 0.5)². False when
-// the denominator vanishes or the slope is not finite (the lane then lands at once).
-bool mainLoopSmoothSlope(float m, float period, float& slope) {
-  const float d = (1.05f - std::fabs(m)) * 0.5f;
-  const float d2 = d * d;
-  if (!(d2 > 0.f)) return false;
-  slope = 12.f * period * m / d2;
-  return std::isfinite(slope);
-}
 
 // Writes a lane's control values for count 16-frame units: all h without a slope, otherwise
 // h + f, h + 2f, h + 3f, h + 4f per unit, h advancing by 4f.
@@ -251,7 +242,7 @@ void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
       bool land = false;
       if (f == 0.f) {
         float o = 0.f;
-        if (mainLoopSmoothSlope(m, info->samplePeriod, o))
+        if (AM_SmoothSlope::of(m, info->samplePeriod, o))
           f = o;
         else
           land = true;
@@ -266,7 +257,7 @@ void AM_MainLoopCircuit::smoothLanes(AM_ProcessInfo* info, std::int32_t offset,
       f = 0.f;
     } else if (info->smoothingMode() == 2) {
       float o = 0.f;
-      if (!mainLoopSmoothSlope(m, info->samplePeriod, o)) {
+      if (!AM_SmoothSlope::of(m, info->samplePeriod, o)) {
         h = g;
         f = 0.f;
       } else {

@@ -9,6 +9,7 @@
 #include "AM_ChunkSpan.h"
 #include "AM_ParameterAccess.h"
 #include "AM_ProcessInfo.h"
+#include "AM_SmoothSlope.h"
 #include "AM_Vec4.h"
 #include "AM_VoiceCircuit.h"
 #include "ModeScales.h"
@@ -28,16 +29,6 @@ constexpr float kDrift[36] = {
     0.02f,  0.012f,  -0.012f,  0.032f,  -0.0322f, 0.0242f, -0.0222f, 0.0082f, -0.0062f,
     0.018f, 0.015f,  -0.015f,  0.0318f, -0.0325f, 0.0245f, -0.0225f, 0.0185f, -0.0165f,
     0.013f, 0.0113f, -0.0154f, 0.0118f, -0.0125f, 0.0145f, -0.0125f, 0.0085f, -0.0065f};
-
-// The smooth mode's slope for a distance e: 12 · period · e / ((1.05 − |e|) · 0.5)²; false when
-// that is not a finite number.
-bool smoothSlope(float e, float period, float& slope) {
-  const float half = (1.05f - std::fabs(e)) * 0.5f;
-  const float d2 = half * half;
-  if (!(d2 > 0.f)) return false;
-  slope = 12.f * period * e / d2;
-  return std::isfinite(slope);
-}
 
 }  // namespace
 
@@ -149,7 +140,7 @@ void AM_VoiceCircuit::smoothControllers(voiceData& v, std::int32_t offset, std::
       slope = 0.f;
     } else if (mTerms.smoothing == 2) {
       float f = 0.f;
-      if (!smoothSlope(e, info->samplePeriod, f)) f = e / float(steps);
+      if (!AM_SmoothSlope::of(e, info->samplePeriod, f)) f = e / float(steps);
       if (std::fabs(f) > std::fabs(slope)) slope = f;
       const float end = current + slope * float(steps);
       const bool reaches = e > 0.f ? end >= target : end <= target;
