@@ -130,6 +130,13 @@ void readSteadyTap(const float* ring, std::int32_t mask, std::int32_t write, flo
 // The taps' targets of a chunk (samples at 2x): each tap's time swung by the wow at its phase,
 // held to 1 .. longest.
 void tapTargets(float phase, float wow, const float times[3], float longest, float target[3]) {
+  // Without wow the swing is a zero of either sign, and a tap's time plus a zero, held to
+  // 1 .. longest, is the time held (a time of zero or no number is held to 1 either way): most
+  // sounds leave the wow at 0, and the three sines are most of a chunk's set-up.
+  if (wow == 0.f) {
+    for (std::int32_t t = 0; t < 3; ++t) target[t] = std::max(1.f, std::min(times[t], longest));
+    return;
+  }
   constexpr float kTwoPi = 6.2831855f;
   target[0] = 150.f * wow * std::sin(kTwoPi * phase) + times[0];
   target[1] = 115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + times[1];
