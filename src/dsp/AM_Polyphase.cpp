@@ -193,30 +193,21 @@ template <bool kAligned>
       });
 }
 
-// Lanes 0-1 of each vector, times the gain, into the two outputs.
-template <bool kAligned>
-[[gnu::always_inline]] inline void splitFrames(float* left, float* right, const float* data,
-                                               std::ptrdiff_t frames, float gain) {
-  const AM_Vec4 g(gain);
-  for (std::ptrdiff_t i = 0; i < frames; ++i) {
-    const AM_Vec4 v = loadVector<kAligned>(data + 4 * i) * g;
-    left[i] = v[0];
-    right[i] = v[1];
-  }
+// A chain's sink that puts lanes 0-1 of each vector, times the gain, into the two outputs: the
+// same products as storing the vectors and splitting them afterwards, without the store and load.
+inline auto toOutputs(float* left, float* right, float gain) {
+  return [ left, right, g = AM_Vec4(gain) ](std::ptrdiff_t i, AM_Vec4 v)
+      __attribute__((always_inline)) {
+    const AM_Vec4 scaled = v * g;
+    left[i] = scaled[0];
+    right[i] = scaled[1];
+  };
 }
 
-// The halved chain output goes straight to the outputs: the same products as splitting the
-// stored vectors, without storing and loading them again.
 template <bool kAligned>
 [[gnu::always_inline]] inline void downsample2x(float* left, float* right, float* in,
                                                 std::ptrdiff_t frames, PolyphaseState* state) {
-  const AM_Vec4 half(0.5f);
-  decimatorChain<kAligned>(
-      in, frames, state, [&](std::ptrdiff_t i, AM_Vec4 v) __attribute__((always_inline)) {
-        const AM_Vec4 scaled = v * half;
-        left[i] = scaled[0];
-        right[i] = scaled[1];
-      });
+  decimatorChain<kAligned>(in, frames, state, toOutputs(left, right, 0.5f));
 }
 
 template <bool kAligned>
@@ -231,8 +222,7 @@ template <bool kAligned>
     const AM_Vec4 later = loadVector<kAligned>(in + 8 * i + 4);
     storeVector<kAligned>(lowHalves(earlier, later), in + 4 * i);
   }
-  decimatorChain<kAligned>(in, frames, second);
-  splitFrames<kAligned>(left, right, in, frames, 0.25f);
+  decimatorChain<kAligned>(in, frames, second, toOutputs(left, right, 0.25f));
 }
 
 // Each entry's loops compiled twice: for the baseline, and with AVX's three-operand forms of
