@@ -85,18 +85,37 @@ template <bool kAligned>
 [[gnu::always_inline]] inline void upsample(float* out, const float* left, const float* right,
                                             std::ptrdiff_t frames, PolyphaseState* state) {
   AllpassCascade<2> chain(kUpsamplerCoefficients, *state);
-  for (std::ptrdiff_t i = 0; i < frames; ++i) {
-    storeVector<kAligned>(chain.step(AM_Vec4(left[i], right[i], left[i], right[i])), out + 4 * i);
+  // Two frames a step, as the decimator's chain does (below): the second steps from the first's
+  // outputs back into the chain's variables.
+  const AM_Vec4 a0 = chain.a[0], a1 = chain.a[1];
+  AM_Vec4 input = chain.previousInput;
+  AM_Vec4 y0 = chain.previousOutput[0], y1 = chain.previousOutput[1];
+  std::ptrdiff_t i = 0;
+  for (; i + 2 <= frames; i += 2) {
+    const AM_Vec4 x0(left[i], right[i], left[i], right[i]);
+    const AM_Vec4 z0 = (x0 - y0) * a0 + input;
+    const AM_Vec4 z1 = (z0 - y1) * a1 + y0;
+    storeVector<kAligned>(z1, out + 4 * i);
+    input = AM_Vec4(left[i + 1], right[i + 1], left[i + 1], right[i + 1]);
+    y0 = (input - z0) * a0 + x0;
+    y1 = (y0 - z1) * a1 + z0;
+    storeVector<kAligned>(y1, out + 4 * i + 4);
   }
+  chain.previousInput = input;
+  chain.previousOutput[0] = y0;
+  chain.previousOutput[1] = y1;
+  for (; i < frames; ++i)
+    storeVector<kAligned>(chain.step(AM_Vec4(left[i], right[i], left[i], right[i])), out + 4 * i);
   chain.saveTo(*state);
 }
 
 // The decimator's six-stage cascade, y = (x - y') a + x' as AllpassCascade steps it, with each
 // stage's state in a variable of its own: six stages held in an array member stay in memory
 // (the compiler does not split an array that long), a load and a store per stage and vector.
-template <bool kAligned>
+// Each vector's result goes to out(i, vector): stored over its input, or straight into the outputs.
+template <bool kAligned, class Out>
 [[gnu::always_inline]] inline void decimatorChain(float* data, std::ptrdiff_t count,
-                                                  PolyphaseState* state) {
+                                                  PolyphaseState* state, Out out) {
   const AM_Vec4 a0 = AM_Vec4::load(kDecimatorCoefficients[0]);
   const AM_Vec4 a1 = AM_Vec4::load(kDecimatorCoefficients[1]);
   const AM_Vec4 a2 = AM_Vec4::load(kDecimatorCoefficients[2]);
@@ -115,9 +134,34 @@ template <bool kAligned>
     output = y;
     x = y;
   };
-  for (std::ptrdiff_t i = 0; i < count; ++i) {
-    // The previous vector's path-B output joins this vector's path A: the one-sample delay
-    // between the two paths.
+  // Two vectors a step, the second stepping from the first's outputs (z) back into the states'
+  // variables (y): no state is copied from one register into another to make room. Each
+  // vector's path A takes the previous vector's path-B output (the one-sample delay between
+  // the two paths).
+  const auto pass =
+      [](AM_Vec4 x, AM_Vec4 output, AM_Vec4 xPrevious, AM_Vec4 a) __attribute__((always_inline)) {
+    return (x - output) * a + xPrevious;
+  };
+  std::ptrdiff_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const AM_Vec4 x0 = loadVector<kAligned>(data + 4 * i);
+    const AM_Vec4 z0 = pass(x0, y0, input, a0);
+    const AM_Vec4 z1 = pass(z0, y1, y0, a1);
+    const AM_Vec4 z2 = pass(z1, y2, y1, a2);
+    const AM_Vec4 z3 = pass(z2, y3, y2, a3);
+    const AM_Vec4 z4 = pass(z3, y4, y3, a4);
+    const AM_Vec4 z5 = pass(z4, y5, y4, a5);
+    out(i, z5 + highHalves(y5, y5));
+    input = loadVector<kAligned>(data + 4 * i + 4);
+    y0 = pass(input, z0, x0, a0);
+    y1 = pass(y0, z1, z0, a1);
+    y2 = pass(y1, z2, z1, a2);
+    y3 = pass(y2, z3, z2, a3);
+    y4 = pass(y3, z4, z3, a4);
+    y5 = pass(y4, z5, z4, a5);
+    out(i + 1, y5 + highHalves(z5, z5));
+  }
+  for (; i < count; ++i) {
     const AM_Vec4 previous = y5;
     AM_Vec4 x = loadVector<kAligned>(data + 4 * i);
     AM_Vec4 xPrevious = input;
@@ -128,7 +172,7 @@ template <bool kAligned>
     stage(x, xPrevious, y3, a3);
     stage(x, xPrevious, y4, a4);
     stage(x, xPrevious, y5, a5);
-    storeVector<kAligned>(x + highHalves(previous, previous), data + 4 * i);
+    out(i, x + highHalves(previous, previous));
   }
   state->previousInput = input;
   state->stageOutput[0] = y0;
@@ -139,23 +183,31 @@ template <bool kAligned>
   state->stageOutput[5] = y5;
 }
 
-// Lanes 0-1 of each vector, times the gain, into the two outputs.
+// The chain's result stored over its input.
 template <bool kAligned>
-[[gnu::always_inline]] inline void splitFrames(float* left, float* right, const float* data,
-                                               std::ptrdiff_t frames, float gain) {
-  const AM_Vec4 g(gain);
-  for (std::ptrdiff_t i = 0; i < frames; ++i) {
-    const AM_Vec4 v = loadVector<kAligned>(data + 4 * i) * g;
-    left[i] = v[0];
-    right[i] = v[1];
-  }
+[[gnu::always_inline]] inline void decimatorChain(float* data, std::ptrdiff_t count,
+                                                  PolyphaseState* state) {
+  decimatorChain<kAligned>(
+      data, count, state, [data](std::ptrdiff_t i, AM_Vec4 v) __attribute__((always_inline)) {
+        storeVector<kAligned>(v, data + 4 * i);
+      });
+}
+
+// A chain's sink that puts lanes 0-1 of each vector, times the gain, into the two outputs: the
+// same products as storing the vectors and splitting them afterwards, without the store and load.
+inline auto toOutputs(float* left, float* right, float gain) {
+  return [ left, right, g = AM_Vec4(gain) ](std::ptrdiff_t i, AM_Vec4 v)
+      __attribute__((always_inline)) {
+    const AM_Vec4 scaled = v * g;
+    left[i] = scaled[0];
+    right[i] = scaled[1];
+  };
 }
 
 template <bool kAligned>
 [[gnu::always_inline]] inline void downsample2x(float* left, float* right, float* in,
                                                 std::ptrdiff_t frames, PolyphaseState* state) {
-  decimatorChain<kAligned>(in, frames, state);
-  splitFrames<kAligned>(left, right, in, frames, 0.5f);
+  decimatorChain<kAligned>(in, frames, state, toOutputs(left, right, 0.5f));
 }
 
 template <bool kAligned>
@@ -170,8 +222,7 @@ template <bool kAligned>
     const AM_Vec4 later = loadVector<kAligned>(in + 8 * i + 4);
     storeVector<kAligned>(lowHalves(earlier, later), in + 4 * i);
   }
-  decimatorChain<kAligned>(in, frames, second);
-  splitFrames<kAligned>(left, right, in, frames, 0.25f);
+  decimatorChain<kAligned>(in, frames, second, toOutputs(left, right, 0.25f));
 }
 
 // Each entry's loops compiled twice: for the baseline, and with AVX's three-operand forms of

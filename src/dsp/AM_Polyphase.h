@@ -19,7 +19,7 @@
 // giving what n calls of one frame give.
 //
 // The filter state belongs to the caller so that each voice or module keeps its own; reset it
-// by filling it with zeros (PolyphaseState{}). The decimators overwrite their input buffer.
+// by filling it with zeros (PolyphaseState{}). The decimators may overwrite their input buffer.
 // Thread: [audio] (or any thread that owns the state and buffers); nothing allocates, locks or
 // throws.
 #include "AM_Vec4.h"
@@ -36,8 +36,8 @@ struct PolyphaseState {
 void polyphaseUpsample2x(float* out, const float* left, const float* right, int frames,
                          PolyphaseState* state, bool wide = false);
 
-// `in` holds `frames` vectors at twice the rate and is overwritten; writes `frames` frames to
-// each output.
+// `in` holds `frames` vectors at twice the rate (what it holds afterwards is unspecified);
+// writes `frames` frames to each output.
 void polyphaseDownsample2x(float* left, float* right, float* in, int frames, PolyphaseState* state,
                            bool wide = false);
 

@@ -59,8 +59,9 @@ const ParameterInfo* delayTable() {
 // neighbouring samples, sample i with fraction(i); false, with nothing read, where the run would
 // cross the ring's end.
 template <typename Fraction>
-bool readRun(const float* ring, std::int32_t mask, std::int32_t write, std::int32_t whole,
-             Fraction fraction, float* out, std::int32_t length) {
+[[gnu::always_inline]] inline bool readRun(const float* ring, std::int32_t mask, std::int32_t write,
+                                           std::int32_t whole, Fraction fraction, float* out,
+                                           std::int32_t length) {
   const std::int32_t newest = (write - 1 - whole) & mask;
   if (newest < 1 || newest + length > mask + 1) return false;
   const float* a = ring + newest;
@@ -74,8 +75,8 @@ bool readRun(const float* ring, std::int32_t mask, std::int32_t write, std::int3
 // the newest, and b, one further, as a + (b - a) * fraction. Four samples at a time; where they
 // read four neighbouring samples (a tap within one whole sample that does not cross the ring's
 // end), with two loads.
-void readTap(const float* ring, std::int32_t mask, std::int32_t write, const float* d, float* out,
-             std::int32_t length) {
+[[gnu::always_inline]] inline void readTap(const float* ring, std::int32_t mask, std::int32_t write,
+                                           const float* d, float* out, std::int32_t length) {
   // A glide is monotonic (each step rounds to the same side): a tap whose whole part is the same
   // at both ends keeps it throughout.
   const auto first = std::int32_t(d[0]);
@@ -116,8 +117,9 @@ void readTap(const float* ring, std::int32_t mask, std::int32_t write, const flo
 
 // readTap for a tap that stays at d: a run of the ring's samples, and where it crosses the ring's
 // end (once in many chunks), as a glide that stays.
-void readSteadyTap(const float* ring, std::int32_t mask, std::int32_t write, float d, float* out,
-                   std::int32_t length) {
+[[gnu::always_inline]] inline void readSteadyTap(const float* ring, std::int32_t mask,
+                                                 std::int32_t write, float d, float* out,
+                                                 std::int32_t length) {
   const auto whole = std::int32_t(d);
   const float fraction = d - float(whole);
   const auto steady = [fraction](std::int32_t) { return fraction; };
@@ -129,7 +131,15 @@ void readSteadyTap(const float* ring, std::int32_t mask, std::int32_t write, flo
 
 // The taps' targets of a chunk (samples at 2x): each tap's time swung by the wow at its phase,
 // held to 1 .. longest.
-void tapTargets(float phase, float wow, const float times[3], float longest, float target[3]) {
+[[gnu::always_inline]] inline void tapTargets(float phase, float wow, const float times[3],
+                                              float longest, float target[3]) {
+  // Without wow the swing is a zero of either sign, and a tap's time plus a zero, held to
+  // 1 .. longest, is the time held (a time of zero or no number is held to 1 either way): most
+  // sounds leave the wow at 0, and the three sines are most of a chunk's set-up.
+  if (wow == 0.f) {
+    for (std::int32_t t = 0; t < 3; ++t) target[t] = std::max(1.f, std::min(times[t], longest));
+    return;
+  }
   constexpr float kTwoPi = 6.2831855f;
   target[0] = 150.f * wow * std::sin(kTwoPi * phase) + times[0];
   target[1] = 115.f * wow * std::sin(kTwoPi * (phase + 0.33f)) + times[1];
@@ -161,8 +171,8 @@ constexpr float kQuiet = 1e-6f;
 
 // Whether frames of a channel are all silence (zeros of either sign; a value that is no number
 // is not silence). Sixteen frames at a time: an idle instance asks this of every chunk, and a
-// sounding input answers within its first sixteen. Inside run(): out of line, the running
-// delay's loop came out a little dearer.
+// sounding input answers within its first sixteen. Inlined into the chunk's work: out of line,
+// the running delay's loop came out a little dearer.
 [[gnu::always_inline]] inline bool silent(const float* frames, std::int32_t count) {
   const AM_Vec4 zero;
   std::int32_t i = 0;
@@ -321,10 +331,20 @@ void Selk_Delay::procedure(std::int32_t* offset, std::int32_t* count, CircuitEnt
     static_cast<Selk_Delay*>(entry->module)->run(*offset, *count, entry, info);
 }
 
-void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
-                     AM_ProcessInfo* info) {
+namespace {
+
+// One call's work. Compiled twice, inlined into each entry below: for the baseline, and with
+// AVX's three-operand forms (no fused multiply-add, so the same bits) where the processor runs
+// x86-64-v3 code; `wide` also picks the resamplers' copy for it.
+[[gnu::always_inline]] inline void renderChunk(std::int32_t offset, std::int32_t count,
+                                               CircuitEntry* entry, AM_ProcessInfo* info,
+                                               bool wide) {
   const AM_ChunkSpan span(info, offset, count);
-  const auto* p = static_cast<const Parameters*>(entry->parameterBlock);
+  using enum Selk_Delay::Param;
+  using State = Selk_Delay::State;
+  using Ring = Selk_Delay::Ring;
+  constexpr std::int32_t kParameterCount = Selk_Delay::kParameterCount;
+  const auto* p = static_cast<const Selk_Delay::Parameters*>(entry->parameterBlock);
   auto* s = static_cast<State*>(entry->dataBlock);
   if (span.empty() || !p || !s) return;
   const float* inL = span.channel(entry->inputChannel);
@@ -341,6 +361,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   }
 
   float v[kParameterCount];
+#pragma GCC unroll 11
   for (std::int32_t k = 0; k < kParameterCount; ++k) v[k] = PA::loadFloat(&p->values[k]);
   const float side = v[kSideVolume] * 0.01f;
   const float centreVolume = v[kCentreVolume] * 0.01f;
@@ -369,7 +390,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   const float times[3] = {sixteenth * v[kLeftDelay], sixteenth * v[kCentreDelay],
                           sixteenth * v[kRightDelay]};
   const std::int32_t mask = ringInUse->mask;
-  const float longest = longestTap(mask + 1);
+  const float longest = Selk_Delay::longestTap(mask + 1);
   // What taps at `from` gliding to `to` reach in this chunk (a tap at d reads floor(d) + 1
   // behind the newest).
   auto reachOf = [mask](const float* from, const float* to) {
@@ -441,7 +462,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     return;
   }
   s->silenced = 0;
-  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up, mWide);
+  polyphaseUpsample2x(s->oversampled, inL, inR, n, &s->up, wide);
 
   const State::FilterKey filterKey{
       std::bit_cast<std::uint32_t>(v[kLowPass]), std::bit_cast<std::uint32_t>(v[kHighPass]),
@@ -470,7 +491,6 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   }
   const float j = s->lowPassPole;
   const float b0 = s->highPassB0;
-  const float b1 = -b0;
   const float a1 = s->highPassA1;
 
   float* ring = ringInUse->samples;
@@ -514,6 +534,7 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
     } else {
       // Each tap's distance, one step further every sample.
       alignas(16) float distance[3][256];
+#pragma GCC unroll 4
       for (std::int32_t i = 0; i < length; ++i) {
         d = d + dStep;
         alignas(16) float lanes[4];
@@ -534,14 +555,22 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
       in[i] = (l + r) * 0.7071f + taps[1][i] * feedback;
     }
     frame += 2 * length;
-    // In runs up to the ring's end, so that the write position steps without its mask.
+    // In runs up to the ring's end, so that the write position steps without its mask. The
+    // high-pass's b1 x in' is -b0 x in', and in' is the previous sample's low-pass output, whose
+    // b0 x in' that sample worked out: b0 x in + b1 x in' is b0 x in - (b0 x in') with the same
+    // bits (a product's sign flips with a factor's; a no-number in' is the low-pass's own, which
+    // b0 x in carries too, and it comes out first).
+    float b0In = b0 * hpIn;
     for (std::int32_t i = 0; i < length;) {
       const std::int32_t run = std::min(length - i, mask + 1 - w);
       float* to = ring + w;
+#pragma GCC unroll 4
       for (std::int32_t k = 0; k < run; ++k) {
         const float x = in[i + k];
         lp = x + j * (lp - x);
-        const float h = b0 * lp + b1 * hpIn + a1 * hpOut;
+        const float b0Lp = b0 * lp;
+        const float h = (b0Lp - b0In) + a1 * hpOut;
+        b0In = b0Lp;
         hpIn = lp;
         hpOut = h;
         to[k] = h;
@@ -569,5 +598,30 @@ void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entr
   s->highPassIn = hpIn;
   s->highPassOut = hpOut;
   s->writePosition = w;
-  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down, mWide);
+  polyphaseDownsample2x(outL, outR, s->oversampled, n, &s->down, wide);
+}
+
+void renderPlain(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
+                 AM_ProcessInfo* info) {
+  renderChunk(offset, count, entry, info, false);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void renderWide(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
+                                       AM_ProcessInfo* info) {
+  renderChunk(offset, count, entry, info, true);
+}
+#endif
+
+}  // namespace
+
+void Selk_Delay::run(std::int32_t offset, std::int32_t count, CircuitEntry* entry,
+                     AM_ProcessInfo* info) {
+#if defined(__x86_64__)
+  if (mWide) {
+    renderWide(offset, count, entry, info);
+    return;
+  }
+#endif
+  renderPlain(offset, count, entry, info);
 }

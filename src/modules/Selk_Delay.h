@@ -148,6 +148,7 @@ class Selk_Delay : public AM_AudioObject {
   std::vector<Ring*> mRings;    // one per instance, in use
   std::vector<Ring*> mRetired;  // the previous ones
   std::int32_t mCapacity = 0;
-  // The resamplers' x86-64-v3 copy (AM_Platform::vectorLevel(), taken at construction).
+  // The x86-64-v3 copy of the chunk's work and of the resamplers (AM_Platform::vectorLevel(),
+  // taken at construction).
   bool mWide = false;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EffectTestEngine.h"
+#include "ScopedEnv.h"
 #include "Selk_Delay.h"
 
 namespace delay_test_cpp {
@@ -248,7 +249,8 @@ TEST(Delay, EveryPathIsSampleForSampleTheSame) {
   // that read its taps and wrote its ring one sample at a time: taps that stay and taps the wow
   // swings, in host blocks of 16 and 64 frames; a tempo so fast that the taps are shorter than
   // a chunk (they read what the chunk itself writes); the ring's end crossed by the writes and
-  // then by the taps.
+  // then by the taps. Both copies of the chunk's work: the one the processor chooses and the
+  // baseline one TROMMELUX_SIMD=sse2 forces.
   struct Case {
     const char* name;
     double tempo;
@@ -266,28 +268,31 @@ TEST(Delay, EveryPathIsSampleForSampleTheSame) {
            Case{"shorter than a chunk, swung", 20000.0, 40.f, 64, false, 0x1002c631987e4872ull},
            Case{"across the ring's end", 300.0, 0.f, 64, true, 0xcedaaf09c0d1b6b8ull},
            Case{"across the ring's end, swung", 300.0, 70.f, 64, true, 0x7eeb321b48aae463ull},
-       }) {
-    SCOPED_TRACE(c.name);
-    EffectFixture f(delayFactory());
-    f.start(48000.f, c.tempo);
-    f.source->signal = hashedNoise;
-    for (const auto& [name, value] :
-         {std::pair{"LDel", 1.f}, std::pair{"CDel", 3.f}, std::pair{"RDel", 2.f},
-          std::pair{"SVol", 60.f}, std::pair{"CVol", 40.f}, std::pair{"FeedB", 70.f},
-          std::pair{"HP", 30.f}, std::pair{"LP", 60.f}, std::pair{"Dry", 80.f},
-          std::pair{"Wow", c.wow}})
-      f.set(name, value);
-    if (c.nearTheEnd) {
-      auto* s = static_cast<Selk_Delay*>(f.engine->module)->state();
-      ASSERT_NE(s, nullptr);
-      s->writePosition = Selk_Delay::ringCapacity(48000.0) - 3000;
+       })
+    for (const char* simd : {static_cast<const char*>(nullptr), "sse2"}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(simd ? simd : "the processor's choice");
+      const trx_test::ScopedEnv choice("TROMMELUX_SIMD", simd);
+      EffectFixture f(delayFactory());
+      f.start(48000.f, c.tempo);
+      f.source->signal = hashedNoise;
+      for (const auto& [name, value] :
+           {std::pair{"LDel", 1.f}, std::pair{"CDel", 3.f}, std::pair{"RDel", 2.f},
+            std::pair{"SVol", 60.f}, std::pair{"CVol", 40.f}, std::pair{"FeedB", 70.f},
+            std::pair{"HP", 30.f}, std::pair{"LP", 60.f}, std::pair{"Dry", 80.f},
+            std::pair{"Wow", c.wow}})
+        f.set(name, value);
+      if (c.nearTheEnd) {
+        auto* s = static_cast<Selk_Delay*>(f.engine->module)->state();
+        ASSERT_NE(s, nullptr);
+        s->writePosition = Selk_Delay::ringCapacity(48000.0) - 3000;
+      }
+      f.render(14400, c.block);
+      f.set("RDel", 5.f);
+      f.render(4800, c.block);
+      const std::uint64_t digest = outputDigest(f);
+      EXPECT_EQ(digest, c.digest) << std::hex << digest;
     }
-    f.render(14400, c.block);
-    f.set("RDel", 5.f);
-    f.render(4800, c.block);
-    const std::uint64_t digest = outputDigest(f);
-    EXPECT_EQ(digest, c.digest) << std::hex << digest;
-  }
 }
 
 TEST(Delay, AFilterChangeBetweenTwoShortCallsIsHeardAsWhenNothingIsKept) {
