@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,26 @@ class TransferTest : public trx_test::LibraryTest {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
     return hidden;
+  }
+  // Whether the one message box shown is the expected one; the boxes shown are printed if not.
+  bool toldOnly(const std::string& expected) const {
+    const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
+    for (const std::string& box : bench.viewMan->boxes)
+      if (!told) std::fprintf(stderr, "box: %s\nexpected: %s\n", box.c_str(), expected.c_str());
+    return told;
+  }
+  // A fresh folder on a second file system (below /dev/shm); none when there is no second one.
+  // The test removes it.
+  std::optional<fs::path> folderOnAnotherFileSystem() const {
+    const fs::path shm = "/dev/shm";
+    struct stat here {
+    }, there{};
+    if (::stat(shm.c_str(), &there) != 0 || ::stat(folder().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+      return std::nullopt;
+    const fs::path other = shm / ("trx-transfer-" + std::to_string(::getpid()));
+    fs::create_directories(other);
+    return other;
   }
   // The list forgets the library, which is closed and opened again from its file (no scan).
   void restartLibrary() {
@@ -471,13 +492,9 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
 // the move copies it, empties the source as far as it may and fails. The copy, the only whole
 // one, takes the old folder's place with its rows (it is not thrown away), and the user is told.
 TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy) {
-  const fs::path shm = "/dev/shm";
-  struct stat here {
-  }, there{};
-  if (::stat(shm.c_str(), &there) != 0 || ::stat(folder().c_str(), &here) != 0 ||
-      here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no second file system at " << shm;
-  const fs::path other = shm / ("trx-transfer-" + std::to_string(::getpid()));
+  const std::optional<fs::path> shm = folderOnAnotherFileSystem();
+  if (!shm) GTEST_SKIP() << "no second file system at /dev/shm";
+  const fs::path other = *shm;
   const fs::path source = other / "Drop/Pads";
   writePreset(source / "Deep.qvp", "Author:\n'New'\n");
   writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
@@ -493,11 +510,7 @@ TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy
                                "'.\n'Pads' is kept at '" + (user() / "Pads").string() + "'.";
   EXPECT_EQ(asOwnerOfTheLibrary([&] {
               PresetFSFolder userFolder("User", user());
-              const bool moved = l.moveItems({source}, userFolder);
-              const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
-              for (const std::string& box : bench.viewMan->boxes)
-                if (!told) std::fprintf(stderr, "box: %s\n", box.c_str());
-              return !moved && told;
+              return !l.moveItems({source}, userFolder) && toldOnly(expected);
             }),
             trx_test::ChildOutcome::Passed);
   setWritable(other / "Drop", true);
@@ -512,6 +525,77 @@ TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy
   EXPECT_EQ(markOf(user() / "Pads/Deep.qvp"), "-1");
   EXPECT_EQ(markOf(user() / "Pads/Sub/Low.qvp"), "-1");
   fs::remove_all(other);
+}
+
+// An ordinary move (no conflict, or "Keep Both") of a library folder that lies on another file
+// system (a folder linked into the library) out of a folder the user may not write, while another
+// process writes the library: the move copies it, empties the source as far as it may and fails.
+// The copy, the only whole one, stays where it went with the folder's rows and marks, after a
+// rescan and across a restart too, and the user is told where it is.
+TEST_F(TransferTest, AnOrdinaryMoveAcrossFileSystemsThatEmptiesItsSourceKeepsCopyAndMarks) {
+  const std::optional<fs::path> other = folderOnAnotherFileSystem();
+  if (!other) GTEST_SKIP() << "no second file system at /dev/shm";
+  fs::create_directory_symlink(*other, local() / "Linked");
+  fs::create_directories(user() / "Free");
+  writePreset(user() / "Pads/Old.qvp", "");
+  const struct {
+    const char* name;
+    std::vector<Button> answers;
+    fs::path into;
+    fs::path landed;
+  } cases[] = {
+      {"no conflict", {}, user() / "Free", user() / "Free/Pads"},
+      {"keep both", {kKeepBoth}, user(), user() / "Pads 2"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path from = local() / "Linked" / ("Drop " + std::to_string(number++));
+    const fs::path source = from / "Pads";
+    writePreset(source / "Deep.qvp", "Author:\n'" + from.filename().string() + "'\n");
+    writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
+    const std::string deepBytes = readFileText(source / "Deep.qvp");
+    const std::string lowBytes = readFileText(source / "Sub/Low.qvp");
+    ModulePresetList& l = attachList();
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({source / "Deep.qvp"}, 4), 1);
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({source / "Sub/Low.qvp"}, 2), 1);
+    giveToOrdinaryUser(*other);
+    setWritable(from, false);
+
+    for (const Button answer : c.answers) dialogs.queueButton(answer);
+    bench.viewMan->boxes.clear();
+    const std::string expected = "Move Error: Can not move 'Pads' to '" + c.into.string() +
+                                 "'.\n'Pads' is kept at '" + c.landed.string() + "'.";
+    trx_test::OtherLibraryWriter writer;
+    const std::string written =
+        trx_test::besideOtherLibraryWriter(databasePath(), local().parent_path(), writer, [&] {
+          EXPECT_EQ(asOwnerOfTheLibrary([&] {
+                      PresetFSFolder target("Into", c.into);
+                      return !l.moveItems({source}, target) && toldOnly(expected);
+                    }),
+                    trx_test::ChildOutcome::Passed);
+        });
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), writer.rows);
+    setWritable(from, true);
+    ASSERT_TRUE(fs::exists(source)) << "the source could not be removed whole";
+    EXPECT_FALSE(fs::exists(source / "Deep.qvp")) << "the move removed what it could";
+    EXPECT_EQ(readFileText(c.landed / "Deep.qvp"), deepBytes);
+    EXPECT_EQ(readFileText(c.landed / "Sub/Low.qvp"), lowBytes);
+    EXPECT_TRUE(hiddenIn(c.into).empty());
+    const auto expectMarksAtTheCopy = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(markOf(c.landed / "Deep.qvp"), "4");
+      EXPECT_EQ(markOf(c.landed / "Sub/Low.qvp"), "2");
+      EXPECT_EQ(markOf(source / "Deep.qvp"), "gone");
+    };
+    expectMarksAtTheCopy("right after");
+    restartLibrary();
+    expectMarksAtTheCopy("after a restart");
+    attachList();
+    expectMarksAtTheCopy("after a rescan");
+  }
+  fs::remove_all(*other);
 }
 
 // Presets and folders moved or copied into a folder the user may not write: every source stays
