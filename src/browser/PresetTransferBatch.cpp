@@ -390,11 +390,12 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
         continue;
       if (!placeOrList(entry, answer, move, applied)) {
-        // An item whole at its target or beside its source takes its rows along; one left
-        // under the hidden name keeps them at the source, a name the rows could not hold.
+        // An item left whole elsewhere (at its target, beside its source, a folder under the
+        // hidden name, which the scan takes in like any other) takes its rows along. A preset
+        // under the hidden name is no preset name a row could hold: its row stays, and the scan
+        // keeps its mark aside until the preset is back under its name.
         if (mLibrary && !entry.leftAt.empty() &&
-            (entry.leftAt == entry.effectiveTarget ||
-             entry.leftAt.parent_path() == entry.source.parent_path())) {
+            (entry.isFolder || entry.leftAt.extension() == entry.source.extension())) {
           Entry at = entry;
           at.effectiveTarget = entry.leftAt;
           commits.begin();

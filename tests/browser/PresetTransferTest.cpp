@@ -3,8 +3,8 @@
 // the sources' own folder, marks and library rows that follow the copies, "Replace" that never
 // loses the old item before the new one is in place (nor the new one when it can take no name),
 // transfers into a read-only folder, a move across file systems that cannot remove its whole
-// source, folders refused inside themselves, and moves while another process writes the library
-// or holds it.
+// source, an item left under the hidden name, folders refused inside themselves, and moves while
+// another process writes the library or holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -103,6 +103,21 @@ class TransferTest : public trx_test::LibraryTest {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
     return hidden;
+  }
+  // A "Replace" case: a preset (or a folder "Pads" holding it) of "From <n>" dropped into
+  // "Into <n>", where one of the same name waits; both are written.
+  struct Dropped {
+    fs::path from, into, item, preset;
+  };
+  Dropped writeDropped(int number, bool folder) {
+    Dropped d{local() / ("From " + std::to_string(number)),
+              user() / ("Into " + std::to_string(number)),
+              folder ? "Pads" : "Deep.qvp",
+              {}};
+    d.preset = folder ? d.item / "Deep.qvp" : d.item;
+    writePreset(d.from / d.preset, "Author:\n'New'\n");
+    writePreset(d.into / d.preset, "Author:\n'Old'\n");
+    return d;
   }
   // Whether the one message box shown is the expected one; the boxes shown are printed if not.
   bool toldOnly(const std::string& expected) const {
@@ -359,15 +374,15 @@ TEST_F(TransferTest, AFailedMoveCopyDeleteOrFolderRenameTellsTheUser) {
   EXPECT_TRUE(fs::exists(local() / "Bass/Deep.qvp"));
 }
 
-// A recycle bin beside which another program makes a folder read-only: just before the item
+// A recycle bin beside which another program makes folders read-only: just before the item
 // goes to the bin (the bin then refuses it for real) or just after; it may also save a new file
 // where the dropped item came from.
 class FolderTurnsReadOnly final : public AM_Platform::RecycleBin {
  public:
-  FolderTurnsReadOnly(AM_Platform::RecycleBin& bin, fs::path folder, bool beforeTheBin,
-                      fs::path savedMeanwhile)
+  FolderTurnsReadOnly(AM_Platform::RecycleBin& bin, std::vector<fs::path> folders,
+                      bool beforeTheBin, fs::path savedMeanwhile)
       : mBin(bin),
-        mFolder(std::move(folder)),
+        mFolders(std::move(folders)),
         mBeforeTheBin(beforeTheBin),
         mSavedMeanwhile(std::move(savedMeanwhile)) {}
   std::error_code moveToBin(const fs::path& path) override {
@@ -379,11 +394,12 @@ class FolderTurnsReadOnly final : public AM_Platform::RecycleBin {
 
  private:
   void actMeanwhile() {
-    fs::permissions(mFolder, fs::perms::owner_write, fs::perm_options::remove);
+    for (const fs::path& folder : mFolders)
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
     if (!mSavedMeanwhile.empty()) std::ofstream(mSavedMeanwhile) << "saved meanwhile";
   }
   AM_Platform::RecycleBin& mBin;
-  fs::path mFolder;
+  std::vector<fs::path> mFolders;
   bool mBeforeTheBin;
   fs::path mSavedMeanwhile;
 };
@@ -412,13 +428,10 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path from = local() / ("From " + std::to_string(number));
-    const fs::path into = user() / ("Into " + std::to_string(number++));
-    const fs::path item = c.folder ? "Pads" : "Deep.qvp";
-    const fs::path preset = c.folder ? item / "Deep.qvp" : item;
+    const Dropped dropped = writeDropped(number++, c.folder);
+    const fs::path &from = dropped.from, &into = dropped.into, &item = dropped.item,
+                   &preset = dropped.preset;
     const fs::path source = from / item, old = into / item;
-    writePreset(from / preset, "Author:\n'New'\n");
-    writePreset(into / preset, "Author:\n'Old'\n");
     const std::string newBytes = readFileText(from / preset);
     const std::string oldBytes = readFileText(into / preset);
     ModulePresetList& l = attachList();
@@ -428,7 +441,7 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
     const std::string verb = c.moving ? "move" : "copy";
     const std::string named = "'" + item.string() + "'";
 
-    FolderTurnsReadOnly bin(trash, into, c.beforeTheBin, c.sourceTaken ? source : fs::path());
+    FolderTurnsReadOnly bin(trash, {into}, c.beforeTheBin, c.sourceTaken ? source : fs::path());
     dialogs.queueButton(kReplace);
     bench.viewMan->boxes.clear();
     EXPECT_EQ(asOwnerOfTheLibrary([&] {
@@ -486,6 +499,73 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
     EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE '.%';"), 0);
   }
   AM_Platform::installRecycleBin(&trash);
+}
+
+// "Replace" whose moved item can neither take a name nor go back (its source folder turned
+// read-only too) stays under the hidden name, where the user is told it is. A folder's rows follow
+// it there: its presets keep their marks in the library, after a rescan (which takes hidden names
+// in like any other) and across a restart. A preset under the hidden name is no preset a row can
+// hold: its mark waits. Brought back under its own name, either has its mark again.
+TEST_F(TransferTest, AnItemLeftUnderTheHiddenNameKeepsItsMarks) {
+  const struct {
+    const char* name;
+    bool folder;        // a folder "Pads" holding the preset, else the preset itself
+    bool beforeTheBin;  // the folders turn read-only before the old item goes to the bin
+  } cases[] = {
+      {"a folder, the old one in the bin", true, false},
+      {"a preset, the bin refuses the old one", false, true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Dropped d = writeDropped(number++, c.folder);
+    const std::string newBytes = readFileText(d.from / d.preset);
+    ModulePresetList& l = attachList();
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({d.from / d.preset}, 4), 1);
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({d.into / d.preset}, 2), 1);
+
+    FolderTurnsReadOnly bin(trash, {d.into, d.from}, c.beforeTheBin, {});
+    dialogs.queueButton(kReplace);
+    bench.viewMan->boxes.clear();
+    EXPECT_EQ(asOwnerOfTheLibrary([&] {
+                AM_Platform::installRecycleBin(&bin);
+                PresetFSFolder target("Into", d.into);
+                const bool moved = l.moveItems({d.from / d.item}, target);
+                const std::vector<fs::path> hidden = hiddenIn(d.into);
+                const std::string named = "'" + d.item.string() + "'";
+                return !moved && hidden.size() == 1 &&
+                       toldOnly("Move Error: Can not move " + named + " to '" + d.into.string() +
+                                "'.\n" + named + " is kept at '" + hidden[0].string() + "'.");
+              }),
+              trx_test::ChildOutcome::Passed);
+    setWritable(d.into, true);
+    setWritable(d.from, true);
+    const std::vector<fs::path> hidden = hiddenIn(d.into);
+    ASSERT_EQ(hidden.size(), 1u);
+    ASSERT_EQ(readFileText(c.folder ? hidden[0] / "Deep.qvp" : hidden[0]), newBytes);
+    ASSERT_FALSE(fs::exists(d.from / d.item));
+    const auto expectMarks = [&](const char* when) {
+      SCOPED_TRACE(when);
+      if (c.folder) {
+        EXPECT_EQ(markOf(hidden[0] / "Deep.qvp"), "4");
+        EXPECT_EQ(markOf(d.from / d.preset), "gone");
+      }
+      EXPECT_EQ(markOf(d.into / d.preset), c.beforeTheBin ? "2" : "gone");
+    };
+    expectMarks("right after");
+    restartLibrary();
+    expectMarks("after a restart");
+    attachList();
+    expectMarks("after a rescan");
+
+    // The user brings it back where it came from.
+    fs::rename(hidden[0], d.from / d.item);
+    attachList();
+    EXPECT_EQ(markOf(d.from / d.preset), "4");
+    restartLibrary();
+    EXPECT_EQ(markOf(d.from / d.preset), "4");
+    if (!c.beforeTheBin) fs::remove_all(trashFiles().parent_path());
+  }
 }
 
 // "Replace" with a folder moved in from another file system whose folder the user may not write:
