@@ -76,6 +76,19 @@ bool holdsAllOf(const fs::path& original, const fs::path& copy) {
   return !error;
 }
 
+// After a failed transfer to copy: whether a move across file systems copied the item whole but
+// removed only part of its source, so that the only whole item is the copy.
+bool onlyWholeAt(const fs::path& copy, const fs::path& source, bool moves) {
+  return moves && isOccupied(copy) && !holdsAllOf(source, copy);
+}
+
+// Notes where a failed entry's item is, for the user and for its rows.
+void keptAt(PresetTransferBatch::Entry& entry, const fs::path& at,
+            PresetTransferBatch::Applied& applied) {
+  entry.leftAt = at;
+  applied.leftElsewhere.emplace_back(entry.source, at);
+}
+
 // Copies from to a free path: the copy is made in a private folder beside it and renamed into
 // place once whole, so a failed copy leaves nothing at to. True when it is there.
 bool copyIntoPlace(const fs::path& from, const fs::path& to) {
@@ -212,30 +225,32 @@ bool PresetTransferBatch::place(Entry& entry, Answer answer, const Way& way, App
   entry.leftAt.clear();
   if (entry.uniqueName) entry.makeUniqueTarget(maxNameBytes());
   const bool replacing = entry.relation == kTaken && answer == kReplace && !entry.uniqueName;
-  if (!replacing) return way.transfer(entry.source, entry.effectiveTarget);
+  if (!replacing) {
+    // Only what the transfer itself put there can be the item, not what took the name meanwhile.
+    const bool wasFree = !isOccupied(entry.effectiveTarget);
+    if (way.transfer(entry.source, entry.effectiveTarget)) return true;
+    // A move across file systems that copied the item but removed only part of its source left
+    // the only whole item at the target: it stays there, and the move still failed.
+    if (wasFree && onlyWholeAt(entry.effectiveTarget, entry.source, way.moves))
+      keptAt(entry, entry.effectiveTarget, applied);
+    return false;
+  }
   // The new item is complete beside the old one before the old one goes.
   const fs::path waiting = AM_STD::makeUniqueNumberedPath(
       mDirectory, ".replacing " + narrowPath(entry.target.filename()), AM_STD::kNoNameLimit, "");
   const bool transferred = way.transfer(entry.source, waiting);
-  // A move across file systems that copied the item but removed only part of its source left
-  // the only whole item here: it goes on as placed, and the move still failed.
-  if (!transferred && !(way.moves && isOccupied(waiting) && !holdsAllOf(entry.source, waiting))) {
+  // The only whole item, left here as above, goes on as placed.
+  if (!transferred && !onlyWholeAt(waiting, entry.source, way.moves)) {
     std::error_code ignored;
     fs::remove_all(waiting, ignored);
     return false;
   }
   if (swapInReplacement(entry, waiting)) {
-    if (!transferred) {
-      entry.leftAt = entry.effectiveTarget;
-      applied.leftElsewhere.emplace_back(entry.source, entry.effectiveTarget);
-    }
+    if (!transferred) keptAt(entry, entry.effectiveTarget, applied);
     return transferred;
   }
   const fs::path at = giveBack(entry, waiting, way.moves, applied);
-  if (at != entry.source) {
-    entry.leftAt = at;
-    applied.leftElsewhere.emplace_back(entry.source, at);
-  }
+  if (at != entry.source) keptAt(entry, at, applied);
   return false;
 }
 
@@ -375,11 +390,12 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
         continue;
       if (!placeOrList(entry, answer, move, applied)) {
-        // An item whole at its target or beside its source takes its rows along; one left
-        // under the hidden name keeps them at the source, a name the rows could not hold.
+        // An item left whole elsewhere (at its target, beside its source, a folder under the
+        // hidden name, which the scan takes in like any other) takes its rows along. A preset
+        // under the hidden name is no preset name a row could hold: its row stays, and the scan
+        // keeps its mark aside until the preset is back under its name.
         if (mLibrary && !entry.leftAt.empty() &&
-            (entry.leftAt == entry.effectiveTarget ||
-             entry.leftAt.parent_path() == entry.source.parent_path())) {
+            (entry.isFolder || entry.leftAt.extension() == entry.source.extension())) {
           Entry at = entry;
           at.effectiveTarget = entry.leftAt;
           commits.begin();

@@ -14,10 +14,12 @@
 // new one take its name. When the new one can take neither its name nor a numbered one (the
 // folder turned read-only, the names were taken meanwhile), a moved item goes back to its source
 // (to a numbered name beside it, its rows following, when that is taken) and a copy's hidden item
-// is removed while its source is there; a move across file systems that copied the item but
-// removed only part of its source still places the copy, the only whole one. Whatever is left
-// where the user did not put it (or put there although the move failed) is named in
-// Applied::leftElsewhere. A folder is never moved or copied into itself or below itself.
+// is removed while its source is there. A move across file systems that copied the item but
+// removed only part of its source keeps the copy, the only whole one, where it went (a "Replace"
+// still swaps it in). Whatever is left where the user did not put it (or put there although the
+// move failed) is named in Applied::leftElsewhere, and a moved item's rows follow it there (a
+// folder's to the hidden name too; the scan takes hidden names in like any other). A folder is
+// never moved or copied into itself or below itself.
 // Library steps run only while the library is ready; a library step that fails is logged and
 // the files stay where they went (the next scan takes them in).
 //

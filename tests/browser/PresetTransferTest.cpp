@@ -3,8 +3,8 @@
 // the sources' own folder, marks and library rows that follow the copies, "Replace" that never
 // loses the old item before the new one is in place (nor the new one when it can take no name),
 // transfers into a read-only folder, a move across file systems that cannot remove its whole
-// source, folders refused inside themselves, and moves while another process writes the library
-// or holds it.
+// source, an item left under the hidden name, folders refused inside themselves, and moves while
+// another process writes the library or holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,41 @@ class TransferTest : public trx_test::LibraryTest {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path());
     return hidden;
+  }
+  // A "Replace" case: a preset (or a folder "Pads" holding it) of "From <n>" dropped into
+  // "Into <n>", where one of the same name waits; both are written.
+  struct Dropped {
+    fs::path from, into, item, preset;
+  };
+  Dropped writeDropped(int number, bool folder) {
+    Dropped d{local() / ("From " + std::to_string(number)),
+              user() / ("Into " + std::to_string(number)),
+              folder ? "Pads" : "Deep.qvp",
+              {}};
+    d.preset = folder ? d.item / "Deep.qvp" : d.item;
+    writePreset(d.from / d.preset, "Author:\n'New'\n");
+    writePreset(d.into / d.preset, "Author:\n'Old'\n");
+    return d;
+  }
+  // Whether the one message box shown is the expected one; the boxes shown are printed if not.
+  bool toldOnly(const std::string& expected) const {
+    const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
+    for (const std::string& box : bench.viewMan->boxes)
+      if (!told) std::fprintf(stderr, "box: %s\nexpected: %s\n", box.c_str(), expected.c_str());
+    return told;
+  }
+  // A fresh folder on a second file system (below /dev/shm); none when there is no second one.
+  // The test removes it.
+  std::optional<fs::path> folderOnAnotherFileSystem() const {
+    const fs::path shm = "/dev/shm";
+    struct stat here {
+    }, there{};
+    if (::stat(shm.c_str(), &there) != 0 || ::stat(folder().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev)
+      return std::nullopt;
+    const fs::path other = shm / ("trx-transfer-" + std::to_string(::getpid()));
+    fs::create_directories(other);
+    return other;
   }
   // The list forgets the library, which is closed and opened again from its file (no scan).
   void restartLibrary() {
@@ -338,15 +374,15 @@ TEST_F(TransferTest, AFailedMoveCopyDeleteOrFolderRenameTellsTheUser) {
   EXPECT_TRUE(fs::exists(local() / "Bass/Deep.qvp"));
 }
 
-// A recycle bin beside which another program makes a folder read-only: just before the item
+// A recycle bin beside which another program makes folders read-only: just before the item
 // goes to the bin (the bin then refuses it for real) or just after; it may also save a new file
 // where the dropped item came from.
 class FolderTurnsReadOnly final : public AM_Platform::RecycleBin {
  public:
-  FolderTurnsReadOnly(AM_Platform::RecycleBin& bin, fs::path folder, bool beforeTheBin,
-                      fs::path savedMeanwhile)
+  FolderTurnsReadOnly(AM_Platform::RecycleBin& bin, std::vector<fs::path> folders,
+                      bool beforeTheBin, fs::path savedMeanwhile)
       : mBin(bin),
-        mFolder(std::move(folder)),
+        mFolders(std::move(folders)),
         mBeforeTheBin(beforeTheBin),
         mSavedMeanwhile(std::move(savedMeanwhile)) {}
   std::error_code moveToBin(const fs::path& path) override {
@@ -358,11 +394,12 @@ class FolderTurnsReadOnly final : public AM_Platform::RecycleBin {
 
  private:
   void actMeanwhile() {
-    fs::permissions(mFolder, fs::perms::owner_write, fs::perm_options::remove);
+    for (const fs::path& folder : mFolders)
+      fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
     if (!mSavedMeanwhile.empty()) std::ofstream(mSavedMeanwhile) << "saved meanwhile";
   }
   AM_Platform::RecycleBin& mBin;
-  fs::path mFolder;
+  std::vector<fs::path> mFolders;
   bool mBeforeTheBin;
   fs::path mSavedMeanwhile;
 };
@@ -391,13 +428,10 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path from = local() / ("From " + std::to_string(number));
-    const fs::path into = user() / ("Into " + std::to_string(number++));
-    const fs::path item = c.folder ? "Pads" : "Deep.qvp";
-    const fs::path preset = c.folder ? item / "Deep.qvp" : item;
+    const Dropped dropped = writeDropped(number++, c.folder);
+    const fs::path &from = dropped.from, &into = dropped.into, &item = dropped.item,
+                   &preset = dropped.preset;
     const fs::path source = from / item, old = into / item;
-    writePreset(from / preset, "Author:\n'New'\n");
-    writePreset(into / preset, "Author:\n'Old'\n");
     const std::string newBytes = readFileText(from / preset);
     const std::string oldBytes = readFileText(into / preset);
     ModulePresetList& l = attachList();
@@ -407,7 +441,7 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
     const std::string verb = c.moving ? "move" : "copy";
     const std::string named = "'" + item.string() + "'";
 
-    FolderTurnsReadOnly bin(trash, into, c.beforeTheBin, c.sourceTaken ? source : fs::path());
+    FolderTurnsReadOnly bin(trash, {into}, c.beforeTheBin, c.sourceTaken ? source : fs::path());
     dialogs.queueButton(kReplace);
     bench.viewMan->boxes.clear();
     EXPECT_EQ(asOwnerOfTheLibrary([&] {
@@ -467,17 +501,80 @@ TEST_F(TransferTest, AReplaceThatCanTakeNoNameGivesTheItemBackAndSaysWhere) {
   AM_Platform::installRecycleBin(&trash);
 }
 
+// "Replace" whose moved item can neither take a name nor go back (its source folder turned
+// read-only too) stays under the hidden name, where the user is told it is. A folder's rows follow
+// it there: its presets keep their marks in the library, after a rescan (which takes hidden names
+// in like any other) and across a restart. A preset under the hidden name is no preset a row can
+// hold: its mark waits. Brought back under its own name, either has its mark again.
+TEST_F(TransferTest, AnItemLeftUnderTheHiddenNameKeepsItsMarks) {
+  const struct {
+    const char* name;
+    bool folder;        // a folder "Pads" holding the preset, else the preset itself
+    bool beforeTheBin;  // the folders turn read-only before the old item goes to the bin
+  } cases[] = {
+      {"a folder, the old one in the bin", true, false},
+      {"a preset, the bin refuses the old one", false, true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Dropped d = writeDropped(number++, c.folder);
+    const std::string newBytes = readFileText(d.from / d.preset);
+    ModulePresetList& l = attachList();
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({d.from / d.preset}, 4), 1);
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({d.into / d.preset}, 2), 1);
+
+    FolderTurnsReadOnly bin(trash, {d.into, d.from}, c.beforeTheBin, {});
+    dialogs.queueButton(kReplace);
+    bench.viewMan->boxes.clear();
+    EXPECT_EQ(asOwnerOfTheLibrary([&] {
+                AM_Platform::installRecycleBin(&bin);
+                PresetFSFolder target("Into", d.into);
+                const bool moved = l.moveItems({d.from / d.item}, target);
+                const std::vector<fs::path> hidden = hiddenIn(d.into);
+                const std::string named = "'" + d.item.string() + "'";
+                return !moved && hidden.size() == 1 &&
+                       toldOnly("Move Error: Can not move " + named + " to '" + d.into.string() +
+                                "'.\n" + named + " is kept at '" + hidden[0].string() + "'.");
+              }),
+              trx_test::ChildOutcome::Passed);
+    setWritable(d.into, true);
+    setWritable(d.from, true);
+    const std::vector<fs::path> hidden = hiddenIn(d.into);
+    ASSERT_EQ(hidden.size(), 1u);
+    ASSERT_EQ(readFileText(c.folder ? hidden[0] / "Deep.qvp" : hidden[0]), newBytes);
+    ASSERT_FALSE(fs::exists(d.from / d.item));
+    const auto expectMarks = [&](const char* when) {
+      SCOPED_TRACE(when);
+      if (c.folder) {
+        EXPECT_EQ(markOf(hidden[0] / "Deep.qvp"), "4");
+        EXPECT_EQ(markOf(d.from / d.preset), "gone");
+      }
+      EXPECT_EQ(markOf(d.into / d.preset), c.beforeTheBin ? "2" : "gone");
+    };
+    expectMarks("right after");
+    restartLibrary();
+    expectMarks("after a restart");
+    attachList();
+    expectMarks("after a rescan");
+
+    // The user brings it back where it came from.
+    fs::rename(hidden[0], d.from / d.item);
+    attachList();
+    EXPECT_EQ(markOf(d.from / d.preset), "4");
+    restartLibrary();
+    EXPECT_EQ(markOf(d.from / d.preset), "4");
+    if (!c.beforeTheBin) fs::remove_all(trashFiles().parent_path());
+  }
+}
+
 // "Replace" with a folder moved in from another file system whose folder the user may not write:
 // the move copies it, empties the source as far as it may and fails. The copy, the only whole
 // one, takes the old folder's place with its rows (it is not thrown away), and the user is told.
 TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy) {
-  const fs::path shm = "/dev/shm";
-  struct stat here {
-  }, there{};
-  if (::stat(shm.c_str(), &there) != 0 || ::stat(folder().c_str(), &here) != 0 ||
-      here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no second file system at " << shm;
-  const fs::path other = shm / ("trx-transfer-" + std::to_string(::getpid()));
+  const std::optional<fs::path> shm = folderOnAnotherFileSystem();
+  if (!shm) GTEST_SKIP() << "no second file system at /dev/shm";
+  const fs::path other = *shm;
   const fs::path source = other / "Drop/Pads";
   writePreset(source / "Deep.qvp", "Author:\n'New'\n");
   writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
@@ -493,11 +590,7 @@ TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy
                                "'.\n'Pads' is kept at '" + (user() / "Pads").string() + "'.";
   EXPECT_EQ(asOwnerOfTheLibrary([&] {
               PresetFSFolder userFolder("User", user());
-              const bool moved = l.moveItems({source}, userFolder);
-              const bool told = bench.viewMan->boxes == std::vector<std::string>{expected};
-              for (const std::string& box : bench.viewMan->boxes)
-                if (!told) std::fprintf(stderr, "box: %s\n", box.c_str());
-              return !moved && told;
+              return !l.moveItems({source}, userFolder) && toldOnly(expected);
             }),
             trx_test::ChildOutcome::Passed);
   setWritable(other / "Drop", true);
@@ -512,6 +605,77 @@ TEST_F(TransferTest, AMoveAcrossFileSystemsThatEmptiesItsSourceKeepsTheWholeCopy
   EXPECT_EQ(markOf(user() / "Pads/Deep.qvp"), "-1");
   EXPECT_EQ(markOf(user() / "Pads/Sub/Low.qvp"), "-1");
   fs::remove_all(other);
+}
+
+// An ordinary move (no conflict, or "Keep Both") of a library folder that lies on another file
+// system (a folder linked into the library) out of a folder the user may not write, while another
+// process writes the library: the move copies it, empties the source as far as it may and fails.
+// The copy, the only whole one, stays where it went with the folder's rows and marks, after a
+// rescan and across a restart too, and the user is told where it is.
+TEST_F(TransferTest, AnOrdinaryMoveAcrossFileSystemsThatEmptiesItsSourceKeepsCopyAndMarks) {
+  const std::optional<fs::path> other = folderOnAnotherFileSystem();
+  if (!other) GTEST_SKIP() << "no second file system at /dev/shm";
+  fs::create_directory_symlink(*other, local() / "Linked");
+  fs::create_directories(user() / "Free");
+  writePreset(user() / "Pads/Old.qvp", "");
+  const struct {
+    const char* name;
+    std::vector<Button> answers;
+    fs::path into;
+    fs::path landed;
+  } cases[] = {
+      {"no conflict", {}, user() / "Free", user() / "Free/Pads"},
+      {"keep both", {kKeepBoth}, user(), user() / "Pads 2"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path from = local() / "Linked" / ("Drop " + std::to_string(number++));
+    const fs::path source = from / "Pads";
+    writePreset(source / "Deep.qvp", "Author:\n'" + from.filename().string() + "'\n");
+    writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
+    const std::string deepBytes = readFileText(source / "Deep.qvp");
+    const std::string lowBytes = readFileText(source / "Sub/Low.qvp");
+    ModulePresetList& l = attachList();
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({source / "Deep.qvp"}, 4), 1);
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({source / "Sub/Low.qvp"}, 2), 1);
+    giveToOrdinaryUser(*other);
+    setWritable(from, false);
+
+    for (const Button answer : c.answers) dialogs.queueButton(answer);
+    bench.viewMan->boxes.clear();
+    const std::string expected = "Move Error: Can not move 'Pads' to '" + c.into.string() +
+                                 "'.\n'Pads' is kept at '" + c.landed.string() + "'.";
+    trx_test::OtherLibraryWriter writer;
+    const std::string written =
+        trx_test::besideOtherLibraryWriter(databasePath(), local().parent_path(), writer, [&] {
+          EXPECT_EQ(asOwnerOfTheLibrary([&] {
+                      PresetFSFolder target("Into", c.into);
+                      return !l.moveItems({source}, target) && toldOnly(expected);
+                    }),
+                    trx_test::ChildOutcome::Passed);
+        });
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM presets WHERE name LIKE 'Other %';"), writer.rows);
+    setWritable(from, true);
+    ASSERT_TRUE(fs::exists(source)) << "the source could not be removed whole";
+    EXPECT_FALSE(fs::exists(source / "Deep.qvp")) << "the move removed what it could";
+    EXPECT_EQ(readFileText(c.landed / "Deep.qvp"), deepBytes);
+    EXPECT_EQ(readFileText(c.landed / "Sub/Low.qvp"), lowBytes);
+    EXPECT_TRUE(hiddenIn(c.into).empty());
+    const auto expectMarksAtTheCopy = [&](const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(markOf(c.landed / "Deep.qvp"), "4");
+      EXPECT_EQ(markOf(c.landed / "Sub/Low.qvp"), "2");
+      EXPECT_EQ(markOf(source / "Deep.qvp"), "gone");
+    };
+    expectMarksAtTheCopy("right after");
+    restartLibrary();
+    expectMarksAtTheCopy("after a restart");
+    attachList();
+    expectMarksAtTheCopy("after a rescan");
+  }
+  fs::remove_all(*other);
 }
 
 // Presets and folders moved or copied into a folder the user may not write: every source stays
