@@ -102,6 +102,22 @@ bool copyIntoPlace(const fs::path& from, const fs::path& to) {
   return placed;
 }
 
+// Moves from to a free path: a rename on one file system; across file systems a copy made whole
+// beside to (copyIntoPlace), and only then is the source removed. A failed copy leaves nothing at
+// to and the source untouched; a source removed only in part leaves the whole copy at to.
+bool moveIntoPlace(const fs::path& from, const fs::path& to) {
+  const std::error_code renamed = AM_Platform::renameNoReplace(from, to);
+  if (renamed != std::errc::cross_device_link) {
+    if (renamed) logMoveError(from, to, renamed.message());
+    return !renamed;
+  }
+  if (!copyIntoPlace(from, to)) return false;
+  std::error_code error;
+  fs::remove_all(from, error);
+  if (error) logMoveError(from, to, "the source could not be removed: " + error.message());
+  return !error;
+}
+
 // Commits the library steps of a transfer in groups: a commit of its own for every preset would
 // wait for the disk each time. A group stays short, so another process writing the library
 // waits only briefly (its busy timeout covers it).
@@ -384,7 +400,7 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const Way move{AM_STD::movePath, "move", "moved", true};
+  const Way move{moveIntoPlace, "move", "moved", true};
   for (const bool flaggedPass : {false, true}) {
     for (Entry& entry : mEntries) {
       if (entry.relation == kItself || leftOut(entry, answer) || entry.uniqueName != flaggedPass)
@@ -411,7 +427,7 @@ PresetTransferBatch::Applied PresetTransferBatch::applyMove(Answer answer) {
         // The rows carry the user's marks: left under the old path, the next scan would drop
         // them. The item goes back, and the rest stays where it is: another process holds the
         // library, and every entry would wait for it in turn.
-        if (!AM_STD::movePath(entry.effectiveTarget, entry.source))
+        if (!moveIntoPlace(entry.effectiveTarget, entry.source))
           logMoveError(entry.effectiveTarget, entry.source, "the library could not follow");
         applied.refused = entry.source;
         break;
@@ -457,7 +473,7 @@ PresetTransferBatch::Applied PresetTransferBatch::applyCopy(Answer answer) {
   applyAnswer(answer);
   Applied applied;
   GroupedCommits commits(mLibrary);
-  const Way copy{AM_STD::copyPathRecursive, "copy", "copied", false};
+  const Way copy{copyIntoPlace, "copy", "copied", false};
   for (Entry& entry : mEntries) {
     if (leftOut(entry, answer)) continue;
     if (!placeOrList(entry, answer, copy, applied)) continue;

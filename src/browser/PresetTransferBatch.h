@@ -9,6 +9,9 @@
 //   batch.applyAnswer(answer);
 //   batch.applyMove(answer);                           // or applyCopy
 //
+// A copy (and a move across file systems, which copies) is made whole in a private folder beside
+// its target before it takes the name: one that fails part-way (a full disk, an unreadable file)
+// leaves nothing at the target, and a move's source is removed only once its copy is whole.
 // "Replace" keeps the old target until the new copy or move is complete beside it under a
 // hidden name; only then does the old one go to the recycle bin (with its library rows) and the
 // new one take its name. When the new one can take neither its name nor a numbered one (the

@@ -289,8 +289,9 @@ void Database::Impl::relocated(const fs::path& oldPath, const fs::path& newPath,
     mFoldersChangedMark = true;
     return;
   }
+  // One rename(2) may move and rename the file at once: the row takes both.
   if (toOtherFolder)
-    movePreset(*id, toDatabasePath(newPath.parent_path()));
+    movePreset(*id, toDatabasePath(newPath.parent_path()), narrowPath(newPath.stem()));
   else
     renamePreset(*id, narrowPath(newPath.stem()));
   mPresetsChangedMark = true;

@@ -2,9 +2,9 @@
 // library (and on none): the one question for taken names, "Keep Both" numbering, copies into
 // the sources' own folder, marks and library rows that follow the copies, "Replace" that never
 // loses the old item before the new one is in place (nor the new one when it can take no name),
-// transfers into a read-only folder, a move across file systems that cannot remove its whole
-// source, an item left under the hidden name, folders refused inside themselves, and moves while
-// another process writes the library or holds it.
+// copies that fail part-way, transfers into a read-only folder, a move across file systems that
+// cannot remove its whole source, an item left under the hidden name, folders refused inside
+// themselves, and moves while another process writes the library or holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -676,6 +676,83 @@ TEST_F(TransferTest, AnOrdinaryMoveAcrossFileSystemsThatEmptiesItsSourceKeepsCop
     expectMarksAtTheCopy("after a rescan");
   }
   fs::remove_all(*other);
+}
+
+// A copy (no conflict, or "Keep Both") of a folder that fails part-way, at a preset the user may
+// not read or on a full disk, and an ordinary move of such a folder from another file system (a
+// folder linked into the library), whose copy fails so: nothing new is at the target, no private
+// folder is left beside it, the source is whole with its mark, the library gains no row, and the
+// user is told.
+TEST_F(TransferTest, ACopyThatFailsPartWayLeavesNothingAtTheTarget) {
+  const std::optional<fs::path> other = folderOnAnotherFileSystem();
+  if (other) fs::create_directory_symlink(*other, local() / "Linked");
+  fs::create_directories(user() / "Free");
+  writePreset(user() / "Pads/Old.qvp", "");
+  const struct {
+    const char* name;
+    bool moving;    // from the other file system
+    bool diskFull;  // the copy runs out of room, else a preset in it is unreadable
+    std::vector<Button> answers;
+    fs::path into;
+    fs::path wouldLand;
+  } cases[] = {
+      {"copy", false, false, {}, user() / "Free", user() / "Free/Pads"},
+      {"copy, keep both", false, false, {kKeepBoth}, user(), user() / "Pads 2"},
+      {"copy onto a full disk", false, true, {}, user() / "Free", user() / "Free/Pads"},
+      {"move", true, false, {}, user() / "Free", user() / "Free/Pads"},
+      {"move, keep both", true, false, {kKeepBoth}, user(), user() / "Pads 2"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.moving && !other) {
+      ADD_FAILURE() << "no second file system at /dev/shm";
+      continue;
+    }
+    const fs::path from =
+        (c.moving ? local() / "Linked" : local()) / ("Drop " + std::to_string(number++));
+    const fs::path source = from / "Pads";
+    writePreset(source / "Deep.qvp", "Author:\n'" + from.filename().string() + "'\n");
+    writePreset(source / "Sub/Low.qvp", "Author:\n'Low'\n");
+    if (c.diskFull)
+      std::ofstream(source / "Sub/Low.qvp", std::ios::app) << std::string(1 << 20, 'x');
+    const std::vector<fs::path> files = {source / "Deep.qvp", source / "Sub/Low.qvp"};
+    std::vector<std::string> bytes;
+    for (const fs::path& file : files) bytes.push_back(readFileText(file));
+    ModulePresetList& l = attachList();
+    ASSERT_EQ(l.setFavouriteMarkOfFiles({source / "Deep.qvp"}, 4), 1);
+    const std::int64_t rows = outside("SELECT COUNT(*) FROM presets;");
+    if (other) giveToOrdinaryUser(*other);
+    if (!c.diskFull) fs::permissions(source / "Sub/Low.qvp", fs::perms::none);
+
+    for (const Button answer : c.answers) dialogs.queueButton(answer);
+    bench.viewMan->boxes.clear();
+    const std::string expected =
+        std::string(c.moving ? "Move Error: Can not move" : "Copy Error: Can not copy") +
+        " 'Pads' to '" + c.into.string() + "'.";
+    EXPECT_EQ(asOwnerOfTheLibrary([&] {
+                PresetFSFolder target("Into", c.into);
+                const auto transfer = [&] {
+                  return c.moving ? l.moveItems({source}, target) : l.copyItems({source}, target);
+                };
+                const bool done =
+                    c.diskFull ? trx_test::withFileSizeLimit(4096, transfer) : transfer();
+                return !done && toldOnly(expected);
+              }),
+              trx_test::ChildOutcome::Passed);
+    fs::permissions(source / "Sub/Low.qvp", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c.wouldLand))) << "a half-written copy";
+    EXPECT_TRUE(hiddenIn(c.into).empty()) << "a private folder left beside the target";
+    for (std::size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(readFileText(files[i]), bytes[i]) << files[i];
+    EXPECT_EQ(markOf(source / "Deep.qvp"), "4");
+    EXPECT_EQ(outside("SELECT COUNT(*) FROM presets;"), rows);
+    restartLibrary();
+    attachList();
+    EXPECT_EQ(markOf(source / "Deep.qvp"), "4") << "after a rescan";
+    EXPECT_EQ(markOf(c.wouldLand / "Deep.qvp"), "gone") << "after a rescan";
+  }
+  if (other) fs::remove_all(*other);
 }
 
 // Presets and folders moved or copied into a folder the user may not write: every source stays

@@ -263,6 +263,12 @@ TEST_F(PresetFileEventsTest, WatchedFoldersFollowAFileManager) {
   tickUntil([&] { return outside("SELECT count(*) FROM presets WHERE name='Renamed';") == 1; },
             "the renamed preset keeps its row");
   EXPECT_EQ(idOf("Renamed"), id);
+  // One rename(2) into another folder under another name: the row takes both.
+  fs::rename(local() / "Bass" / "Renamed.qvp", user() / "Moved.qvp");
+  const std::string row = "SELECT name, path FROM presets WHERE presetID=" + std::to_string(id);
+  tickUntil([&] { return mainShell(row + " AND path='\\User';") != ""; },
+            "the moved preset's row follows it");
+  EXPECT_EQ(mainShell(row + ";"), "Moved|\\User\n");
 
   const fs::path elsewhere = folder() / "Elsewhere";
   writePreset(elsewhere / "Folder" / "Inner.qvp", "");
@@ -273,8 +279,8 @@ TEST_F(PresetFileEventsTest, WatchedFoldersFollowAFileManager) {
   tickUntil([&] { return library().watchedFolderCount() == 4; }, "and watched from then on");
 
   mList.calls.clear();
-  fs::remove(local() / "Bass" / "Renamed.qvp");
-  tickUntil([&] { return outside("SELECT count(*) FROM presets WHERE name='Renamed';") == 0; },
+  fs::remove(user() / "Moved.qvp");
+  tickUntil([&] { return outside("SELECT count(*) FROM presets WHERE name='Moved';") == 0; },
             "the deleted preset's row goes");
   EXPECT_EQ(mList.calls, (Calls{"presets", "contents"}));
 }
