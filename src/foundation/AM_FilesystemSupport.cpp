@@ -254,16 +254,26 @@ void copyOne(const fs::path& source, const fs::path& target) {
 }  // namespace
 
 bool copyPathRecursive(const fs::path& source, const fs::path& target) {
+  // What this call made at the target, taken away again when the copy fails part-way (a full
+  // disk, an unreadable file): a half-written item would pass for a whole one.
+  bool made = false;
   try {
     const auto sourceStatus = fs::symlink_status(source);
     if (!fs::exists(sourceStatus) || isTaken(target)) return false;
     if (!fs::is_directory(sourceStatus)) {
-      copyOne(source, target);
+      try {
+        copyOne(source, target);
+      } catch (const fs::filesystem_error& e) {
+        // Only "it exists" comes before the copy makes its target; that one is someone else's.
+        made = e.code() != std::errc::file_exists;
+        throw;
+      }
       return true;
     }
     if (!fs::create_directory(target))
       throw fs::filesystem_error("target appeared while copying", target,
                                  std::make_error_code(std::errc::file_exists));
+    made = true;
 
     std::vector<std::pair<fs::path, fs::path>> pending{{source, target}};
     std::vector<fs::path> folders;
@@ -287,6 +297,8 @@ bool copyPathRecursive(const fs::path& source, const fs::path& target) {
     return true;
   } catch (const std::exception& e) {
     logLine("Could not copy {} to {} - {}.", source.string(), target.string(), e.what());
+    std::error_code ignored;
+    if (made) fs::remove_all(target, ignored);
     return false;
   }
 }

@@ -76,7 +76,8 @@ std::pair<std::filesystem::path, std::filesystem::path> splitFirstPathComponent(
 // [any] Copies a file, link or folder tree to target. False when the source is missing or anything
 // stands at target. Links are copied as links and never followed, so a link to a folder does
 // not pull that folder in. Folders are all made first, then the files copied; a failure logs
-// "Could not copy <source> to <target> - <reason>." and answers false, keeping what was copied.
+// "Could not copy <source> to <target> - <reason>." and answers false, and what the call made at
+// target is removed again (the source is never touched).
 bool copyPathRecursive(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // [any] Moves a file, link or folder tree. Never replaces anything at the target: an existing

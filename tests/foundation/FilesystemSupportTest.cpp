@@ -15,6 +15,7 @@
 #include "AM_FileManager.h"
 #include "AM_FilesystemSupport.h"
 #include "AM_RecycleBin.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "ScopedEnv.h"
 
@@ -243,6 +244,55 @@ TEST_F(FilesystemSupport, CopyPathRecursiveReportsWhatItCannotCopy) {
   EXPECT_TRUE(mLog.contains("Could not copy " + (mDir / "src").string() + " to " +
                             (mDir / "dst").string() + " - "))
       << mLog.text();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(mDir / "dst"))) << "a part-way copy was left";
+}
+
+// A copy or a move across file systems that fails part-way (the disk fills in the middle of a
+// file) leaves nothing at the target and the source whole; a target that was someone else's
+// stays.
+TEST_F(FilesystemSupport, CopyOrMoveThatFailsPartWayLeavesNothingAtTheTarget) {
+  const std::string big(256 * 1024, 'b');
+  fs::create_directories(mDir / "tree" / "sub");
+  writeFile(mDir / "tree" / "a.txt", "small");
+  writeFile(mDir / "tree" / "sub" / "big.txt", big);
+  writeFile(mDir / "big.txt", big);
+  const auto other = otherVolumeFolder();
+  TempDir guard;  // names a unique folder on the other volume
+  const fs::path away = other ? *other / guard.path().filename() : fs::path();
+  if (other) fs::create_directories(away);
+
+  struct Case {
+    const char* what;
+    fs::path source;
+    fs::path target;
+    bool move;
+  };
+  std::vector<Case> cases = {{"a file", mDir / "big.txt", mDir / "big copy.txt", false},
+                             {"a folder", mDir / "tree", mDir / "tree copy", false}};
+  if (other) {
+    cases.push_back({"a file moved", mDir / "big.txt", away / "big.txt", true});
+    cases.push_back({"a folder moved", mDir / "tree", away / "tree", true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool done = trx_test::withFileSizeLimit(64 * 1024, [&] {
+      return c.move ? movePath(c.source, c.target) : copyPathRecursive(c.source, c.target);
+    });
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c.target)));
+    if (fs::is_directory(c.source)) {
+      EXPECT_EQ(readFile(c.source / "a.txt"), "small");
+      EXPECT_EQ(readFile(c.source / "sub" / "big.txt"), big);
+    } else {
+      EXPECT_EQ(readFile(c.source), big);
+    }
+  }
+
+  // The file that stood at the target before the copy is not taken away with the failure.
+  writeFile(mDir / "taken.txt", "theirs");
+  EXPECT_FALSE(copyPathRecursive(mDir / "big.txt", mDir / "taken.txt"));
+  EXPECT_EQ(readFile(mDir / "taken.txt"), "theirs");
+  if (other) fs::remove_all(away);
 }
 
 TEST_F(FilesystemSupport, MovePathNeverReplacesItsTarget) {
