@@ -12,6 +12,7 @@
 #include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
 #include "ModulePresetList.h"
 
@@ -39,12 +40,6 @@ bool renameTargetIsAnotherFile(const fs::path& source, const fs::path& target) {
   for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end;
        it.increment(error))
     if (it->path().filename() == target.filename()) return true;
-  return false;
-}
-
-bool liesBelowFolder(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
   return false;
 }
 
@@ -310,7 +305,7 @@ bool ModulePresetList::canDuplicateInPlace(const std::vector<const PresetListIte
   for (const PresetListItem* item : items) {
     const PresetFolder* folder =
         item && item->folder() ? folderAtTreePath(item->folder()->treePath()) : nullptr;
-    if (!liesBelowFolder(folder, user)) return false;
+    if (!liesWithin(folder, user)) return false;
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include "AM_PluginDefinition.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
+#include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_View_Interface.h"
 #include "ModulePresetList.h"
@@ -37,12 +38,6 @@ constexpr std::int32_t kNksPageSize = 8;
 bool somethingAt(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
-}
-
-bool isInsideOrSame(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
-  return false;
 }
 
 // The file name with a suffix appended ("Pad.qvp" + ".bak").
@@ -174,7 +169,7 @@ PresetFileFolder* ModulePresetList::defaultSaveFolder() const {
   for (PresetFileFolder* top : domainFileFolders()) (top->name() == "User" ? user : local) = top;
   if (!candidate) candidate = user ? user : local;
   if (user && mPreferences.alwaysSaveIntoUserFolder.value() && !mUserFolderRuleSuspended &&
-      !isInsideOrSame(candidate, user))
+      !liesWithin(candidate, user))
     return user;
   return candidate;
 }
@@ -356,7 +351,7 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
   }
   if (target.kind == PresetSaveTarget::kNks) return true;
 
-  const bool inside = isInsideOrSame(folder, selectedFolder());
+  const bool inside = liesWithin(folder, selectedFolder());
   std::optional<std::int64_t> presetId;
   try {
     // Also while a scan runs: the scan may have passed the folder already.
