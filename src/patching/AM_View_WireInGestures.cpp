@@ -36,8 +36,6 @@ std::function<double()>& wireClock() {
   return clock;
 }
 
-AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
 AM_ViewControl* controlAt(AM_IViewParts* viewMan, const AM_Point& point) {
   AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr;
   return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
