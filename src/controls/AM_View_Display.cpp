@@ -290,8 +290,7 @@ void AM_View_Display::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
     viewParts()->drawing().invalidateRect(sBeamRect);
     mLastPoint = point;
     sBeamTarget = nullptr;
-    AM_ViewControl* root = viewParts()->tree().getRoot();
-    AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
+    AM_ViewControl* under = editorControlAt(point);
     if (under && under != this) {
       const ParameterInfo* target = under->findModulationTargetPort(1, nullptr, -1);
       if ((target && isModTarget(*target)) || under->acceptsModulationSource(1, nullptr, -1) ||

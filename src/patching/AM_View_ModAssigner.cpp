@@ -363,8 +363,7 @@ void AM_View_ModAssigner::mouseDrag(const AM_Point& point, std::uint32_t /*modif
   updateBeamRect(true);
   mPointer = point;
   clearDrag();
-  AM_ViewControl* root = viewParts()->tree().getRoot();
-  AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
+  AM_ViewControl* under = editorControlAt(point);
   if (under && under != this) {
     const std::int32_t source = resolveSourceIndex();
     if (under->acceptsModulationSource(0, mModSource, source)) {

@@ -22,11 +22,6 @@ const char kWireOutColourNames[3][32] = {"Ring", "Inner", "Wire"};
 const char kWireGraphicNames[1][32] = {"WirePlug"};
 // The design item that names the jack after a source.
 constexpr std::int32_t kNameAfterSource = 1;
-
-AM_ViewControl* wireControlAt(AM_IViewParts* viewMan, const AM_Point& point) {
-  AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr;
-  return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
-}
 }  // namespace
 
 const AM_ControlTraits AM_View_WireOut::kTraits{.typeName = "Wire Out",
@@ -110,7 +105,7 @@ void AM_View_WireOut::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
 void AM_View_WireOut::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mViewMan || !AM_View_WireIn::sGestureRunning) return;
   mDragEnd = point;
-  releaseDrag(wireControlAt(viewParts(), point));
+  releaseDrag(editorControlAt(point));
 }
 
 void AM_View_WireOut::releaseDrag(AM_ViewControl* target) {

@@ -355,6 +355,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
                                             AM_ViewControl* candidate);
   virtual AM_ViewControl* getSiblingBelowInPoint(const AM_Point& point);
   virtual AM_ViewControl* getControlInRect(const AM_Rect& rect, bool relative);
+  // The control of the whole editor under the point (absolute), as the root finds it; null
+  // without a view manager or root.
+  AM_ViewControl* editorControlAt(const AM_Point& point) const;
 
   // Makes child the last child (relative: its bounds are relative to this control and become
   // absolute), sets its layer mask, registers it with the view manager and gives it this
