@@ -505,16 +505,14 @@ AM_Point AM_View_ModAssigner::hoverMarkCentre() const {
 }
 
 AM_Colour* AM_View_ModAssigner::beamColour() {
-  if (AM_Colour* own = getColour(kModColour)) return own;
-  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
-  return named ? named : &mOrange;
+  AM_Colour* colour = colourOr(kModColour, "ModMatrixBeamOver");
+  return colour ? colour : &mOrange;
 }
 
 AM_Colour* AM_View_ModAssigner::highlightColour() {
   if (AM_Colour* own = getColour(kBeamHighlight)) return own;
-  if (AM_Colour* own = getColour(kModColour)) return own;
-  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
-  return named ? named : &mWhite;
+  AM_Colour* colour = colourOr(kModColour, "ModMatrixBeamOver");
+  return colour ? colour : &mWhite;
 }
 
 void AM_View_ModAssigner::draw(AM_Context* context) {

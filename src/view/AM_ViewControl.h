@@ -208,6 +208,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual AM_Graphic* getGraphic(std::int32_t slot) const;
   virtual const char* getColourSlotName(std::int32_t slot) const;
   virtual AM_Colour* getColour(std::int32_t slot) const;
+  // The colour of the slot, else the editor's colour of the name ("white"); null when neither
+  // is there or the control has no view manager.
+  AM_Colour* colourOr(std::int32_t slot, const char* fallbackName) const;
   virtual std::int32_t getNumColourSlots() const { return mColourSlotCount; }
 
   // Pointer, wheel and keys (points in editor coordinates, the modifier word 1 shift, 2 context,
