@@ -24,8 +24,6 @@ namespace {
 
 constexpr const char* kUnnamed = "noSetATValueToStringObject";
 
-std::int32_t rounded(float value) { return truncToInt(std::floor(double(value) + 0.5)); }
-
 std::uint32_t typeOf(const ParameterInfo& record) { return valueKind(record.valueType); }
 
 }  // namespace
@@ -171,7 +169,7 @@ void formatTiers(char (&out)[32], float value, float whole, float tenth, const c
 void formatWholeOrTiers(char (&out)[32], float value, bool integer, const char* wholeUnit,
                         float whole, float tenth, const char* unit, bool byMagnitude) {
   if (integer)
-    formatWhole(out, rounded(value), wholeUnit);
+    formatWhole(out, roundToInt(value), wholeUnit);
   else
     formatTiers(out, value, whole, tenth, unit, byMagnitude);
 }
@@ -179,7 +177,7 @@ void formatWholeOrTiers(char (&out)[32], float value, bool integer, const char* 
 // Hertz and milliseconds: from 1000 on the thousands unit with two decimals.
 void formatWithThousands(char (&out)[32], float value, bool integer, float tenth, const char* unit,
                          const char* thousandsUnit) {
-  const bool thousands = integer ? rounded(value) >= 1000 : value >= 1000.0f;
+  const bool thousands = integer ? roundToInt(value) >= 1000 : value >= 1000.0f;
   if (thousands)
     AM_STD::sprintf(out, "%.2f%s", double(value / 1000.0f), thousandsUnit);
   else
@@ -188,7 +186,7 @@ void formatWithThousands(char (&out)[32], float value, bool integer, float tenth
 
 // Whole values of a pitch-like unit without decimals, others with two (after the prefix).
 void formatPitchUnit(char (&out)[32], float value, const char* unit, const char* prefix = "") {
-  const std::int32_t r = rounded(value);
+  const std::int32_t r = roundToInt(value);
   if (std::fabs(double(value) - r) < 0.005)
     AM_STD::sprintf(out, "%s%d%s", prefix, r, unit);
   else
@@ -265,7 +263,7 @@ void writeMsec(float v, bool integer, bool, char (&out)[32]) {
 
 void writePercent(float v, bool integer, bool fine, char (&out)[32]) {
   if (integer)
-    formatWhole(out, rounded(v), "%");
+    formatWhole(out, roundToInt(v), "%");
   else if (fine)
     AM_STD::sprintf(out, "%.2f%%", double(v));
   else
@@ -273,7 +271,7 @@ void writePercent(float v, bool integer, bool fine, char (&out)[32]) {
 }
 
 void writeMix(float v, bool, bool fine, char (&out)[32]) {
-  const std::int32_t r = rounded(v);
+  const std::int32_t r = roundToInt(v);
   if (!fine && std::fabs(double(v) - r) <= 0.005)
     AM_STD::sprintf(out, "%d : %d", 100 - r, r);
   else
@@ -286,7 +284,7 @@ void writeBalance(float v, bool, bool fine, char (&out)[32]) {
   if (fine)
     AM_STD::sprintf(out, "%.1f : %.1f", double(left), double(right));
   else
-    AM_STD::sprintf(out, "%d : %d", rounded(left), rounded(right));
+    AM_STD::sprintf(out, "%d : %d", roundToInt(left), roundToInt(right));
 }
 
 void writeDecibels(float v, bool integer, bool, char (&out)[32]) {
@@ -406,7 +404,7 @@ std::int32_t AM_ModeValueToStringObject::modeOf(AM_ViewMan* viewMan,
   const auto* held = static_cast<const float*>(provider->getParameterValuePointer(mode->ParamID));
   const float value = held ? *held : mode->defaultValue;
   // A preset's value of any size or none: the kinds hold the mode to the range their module runs.
-  return std::isfinite(value) ? rounded(std::clamp(value, -1e6f, 1e6f)) : mDefaultMode;
+  return std::isfinite(value) ? roundToInt(std::clamp(value, -1e6f, 1e6f)) : mDefaultMode;
 }
 
 void AM_ModeValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
