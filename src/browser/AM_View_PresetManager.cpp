@@ -71,12 +71,6 @@ fs::path directoryOf(const PresetFolder& folder) {
   return {};
 }
 
-bool liesAtOrBelow(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
-  return false;
-}
-
 // A drag point in window pixels to the editor's coordinates, not rounded: the edges that start
 // automatic scrolling are a fraction of a pixel wide.
 AM_Point guiPoint(AM_IViewParts& viewMan, const AM_Point& point) {
@@ -424,7 +418,7 @@ bool AM_View_PresetManager::clickRow(const AM_Point& point, std::uint32_t modifi
       PresetFolder* current = mList->currentFolder();
       if (!current)
         mList->invalidateFolderCounts();
-      else if (liesAtOrBelow(current, &folder))
+      else if (liesWithin(current, &folder))
         mList->showFolder(&folder, 1);
     }
     invalidate();

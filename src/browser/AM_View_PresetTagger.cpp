@@ -380,18 +380,11 @@ bool AM_View_PresetTagger::mouseDown(const AM_Point& point, std::uint32_t /*modi
 void AM_View_PresetTagger::draw(AM_Context* context) {
   if (!context) return;
   selectFont(context);
-  auto colourOr = [&](std::int32_t slot, AM_Colour* fallback) {
-    AM_Colour* colour = getColour(slot);
-    return colour ? colour : fallback;
-  };
-  AM_Colour* background =
-      colourOr(kBackground, mViewMan ? viewParts()->graphics().findColour("grey") : nullptr);
-  AM_Colour* border =
-      colourOr(kBorder, mViewMan ? viewParts()->graphics().findColour("black") : nullptr);
-  AM_Colour* text =
-      colourOr(kText, mViewMan ? viewParts()->graphics().findColour("white") : nullptr);
-  AM_Colour* backSelect = colourOr(kBackSelect, background);
-  AM_Colour* textSelect = colourOr(kTextSelect, text);
+  AM_Colour* background = colourOr(kBackground, "grey");
+  AM_Colour* border = colourOr(kBorder, "black");
+  AM_Colour* text = colourOr(kText, "white");
+  AM_Colour* backSelect = getColour(kBackSelect) ? getColour(kBackSelect) : background;
+  AM_Colour* textSelect = getColour(kTextSelect) ? getColour(kTextSelect) : text;
   const AM_Tags::TagGroup* shown = group();
   if (!shown) return;
   const std::vector<const AM_Tags::TagGroup*> subs = subGroups();

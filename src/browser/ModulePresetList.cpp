@@ -14,6 +14,7 @@
 #include "AM_PreferencesView.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
+#include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_RootView.h"
 #include "AM_ViewPreferenceListener.h"
@@ -27,13 +28,6 @@ namespace {
 
 constexpr const char* kCoreModule = "PCore";
 constexpr const char* kRootTreePath = "\\";
-
-// The folder lies in the ancestor or is it.
-bool liesWithin(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
-  return false;
-}
 
 }  // namespace
 

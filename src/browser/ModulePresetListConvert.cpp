@@ -56,11 +56,6 @@ bool mayTakeMetaValue(AM_Presets::Database::Impl& impl, int kind, const std::str
   return askMetaQuestion(title, text + "\nWhat to do?", {goAhead, "Cancel"}) == goAhead;
 }
 
-bool convertTargetTaken(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
 // The last element of a tree path replaced, when it equals the old value.
 void followMetaFolderName(fs::path& treePath, const std::string& oldValue,
                           const std::string& newValue) {
@@ -144,7 +139,7 @@ bool ModulePresetList::convertPresets(const std::vector<const PresetListItem*>& 
       AM_STD::runDialog("Error", "Can't access NKS directory", {"OK"}, 4);
       return false;
     }
-    if (convertTargetTaken(target.path)) {
+    if (AM_STD::somethingStandsAt(target.path)) {
       if (existing.empty()) firstExisting = target.path;
       existing.push_back(id);
     }
@@ -328,7 +323,7 @@ PresetFolder* ModulePresetList::createFolder(PresetFolder& parent, const std::st
                                        "The name '" + name + "' can't be used.");
     return nullptr;
   }
-  if (convertTargetTaken(*path)) {
+  if (AM_STD::somethingStandsAt(*path)) {
     mViewMan.session().queueMessageBox(kCreateFolderError, "Folder '" + name + "' already exists.");
     return nullptr;
   }

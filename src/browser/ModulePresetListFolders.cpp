@@ -10,6 +10,7 @@
 #include "AM_LibraryPaths.h"
 #include "AM_PathComponent.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFolders.h"
 #include "ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -23,12 +24,6 @@ std::optional<fs::path> followDatabasePath(const fs::path& path, const fs::path&
   const auto rest = AM_Presets::databasePathBelow(oldFolder, path);
   if (!rest) return std::nullopt;
   return AM_Presets::appendToDatabasePath(newFolder, *rest);
-}
-
-bool liesWithinFolder(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
-  return false;
 }
 
 // The first folder after the folder's own branch in tree order (expanded or not).
@@ -133,7 +128,7 @@ bool ModulePresetList::deleteFolder(PresetFolder& folder, bool alreadyGone) {
   // The folder on show, or one inside it, gives way to its neighbour in the tree.
   PresetFolder* shown = currentFolder();
   PresetFolder* next = nullptr;
-  if (liesWithinFolder(shown, &folder) ||
+  if (liesWithin(shown, &folder) ||
       AM_Presets::sameDatabasePath(folder.treePath(), mCurrentFolderPath)) {
     next = folder.previousInTree(false);
     if (!next) next = nextAfterBranch(folder);
@@ -157,7 +152,7 @@ bool ModulePresetList::deleteFolder(PresetFolder& folder, bool alreadyGone) {
   std::erase_if(mSelection, [&](const fs::path& selected) {
     return AM_Presets::fileSystemPathBelow(path, selected).has_value();
   });
-  if (liesWithinFolder(selectedFolder(), &folder)) selectFolder(parent);
+  if (liesWithin(selectedFolder(), &folder)) selectFolder(parent);
   parent->removeChild(&folder);
   if (library())
     library()->impl().notifyUpdatesEnd(this);

@@ -11,6 +11,7 @@
 #include "AM_LibraryPaths.h"
 #include "AM_MetaCommentRewrite.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFolders.h"
 #include "AM_PresetUtilities.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_SearchList.h"
@@ -19,12 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool liesBelow(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (folder = folder ? folder->parent() : nullptr; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
-  return false;
-}
 
 double secondsSince(std::uint64_t start) { return double(monotonicNanoseconds() - start) * 1e-9; }
 
@@ -308,7 +303,7 @@ bool ModulePresetList::updateFolderCounts(bool active) {
         if (!top) top = rootFolder();
         for (PresetFolder* folder =
                  top && top->isExpanded() && !top->children().empty() ? top->firstChild() : nullptr;
-             folder && liesBelow(folder, top); folder = folder->nextInTree(false))
+             folder && liesWithin(folder->parent(), top); folder = folder->nextInTree(false))
           rows.push_back(folder);
         return rows;
       },

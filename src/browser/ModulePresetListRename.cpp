@@ -12,6 +12,7 @@
 #include "AM_IViewParts.h"
 #include "AM_LibraryPaths.h"
 #include "AM_PresetDatabaseImpl.h"
+#include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
 #include "ModulePresetList.h"
 
@@ -25,11 +26,6 @@ constexpr const char* kDuplicatePresetError = "Duplicate Preset Error";
 // The meta field the listeners hear about after a rename.
 constexpr int kPresetNameField = 4;
 
-bool somethingStandsAt(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
 // Whether the rename target, known to exist, is another file than the source. The same file
 // under another spelling (a letter-case change where the file system ignores case) is not,
 // unless a second link of exactly that name stands beside it.
@@ -39,12 +35,6 @@ bool renameTargetIsAnotherFile(const fs::path& source, const fs::path& target) {
   for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end;
        it.increment(error))
     if (it->path().filename() == target.filename()) return true;
-  return false;
-}
-
-bool liesBelowFolder(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
   return false;
 }
 
@@ -117,7 +107,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
   };
   // Only the same file under another letter case may stand at the target: a rename never
   // replaces another preset.
-  const bool sameFile = somethingStandsAt(newPath);
+  const bool sameFile = AM_STD::somethingStandsAt(newPath);
   if (sameFile && renameTargetIsAnotherFile(oldPath, newPath))
     return refuse(" Preset already exists.");
 
@@ -268,7 +258,7 @@ bool ModulePresetList::forgetVanishedPaths(const std::vector<fs::path>& paths, i
       return false;
     }
     for (const fs::path& path : paths) {
-      if (somethingStandsAt(path) || !rootFolder()) continue;
+      if (AM_STD::somethingStandsAt(path) || !rootFolder()) continue;
       if (PresetFolder* folder = rootFolder()->findFolderByDirectory(path))
         deleteFolder(*folder, true);
     }
@@ -282,7 +272,7 @@ bool ModulePresetList::forgetVanishedPaths(const std::vector<fs::path>& paths, i
   AM_Presets::Database::Impl& impl = library()->impl();
   int removed = 0;
   for (const fs::path& path : paths) {
-    if (somethingStandsAt(path)) continue;
+    if (AM_STD::somethingStandsAt(path)) continue;
     try {
       if (const std::optional<std::int64_t> id = impl.presetIDForFile(path))
         if (impl.removePreset(*id, false)) ++removed;
@@ -310,7 +300,7 @@ bool ModulePresetList::canDuplicateInPlace(const std::vector<const PresetListIte
   for (const PresetListItem* item : items) {
     const PresetFolder* folder =
         item && item->folder() ? folderAtTreePath(item->folder()->treePath()) : nullptr;
-    if (!liesBelowFolder(folder, user)) return false;
+    if (!liesWithin(folder, user)) return false;
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include "AM_PluginDefinition.h"
 #include "AM_PresetDatabaseImpl.h"
 #include "AM_PresetFileTypes.h"
+#include "AM_PresetFolders.h"
 #include "AM_PresetVocabulary.h"
 #include "AM_View_Interface.h"
 #include "ModulePresetList.h"
@@ -33,17 +34,6 @@ constexpr std::int32_t kFolderRowsChanged = 117;
 // The engine's request code for the pages an NKS file carries, and the slots of a page.
 constexpr std::int32_t kNksLayoutRequest = 5;
 constexpr std::int32_t kNksPageSize = 8;
-
-bool somethingAt(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
-
-bool isInsideOrSame(const PresetFolder* folder, const PresetFolder* ancestor) {
-  for (; folder; folder = folder->parent())
-    if (folder == ancestor) return true;
-  return false;
-}
 
 // The file name with a suffix appended ("Pad.qvp" + ".bak").
 fs::path withSuffix(const fs::path& path, const char* suffix) {
@@ -147,8 +137,8 @@ void ModulePresetList::backupFileAsBak(const fs::path& path) {
   const fs::path bak = withSuffix(path, ".bak");
   const fs::path bak1 = withSuffix(path, ".bak1");
   fs::path target = bak;
-  if (somethingAt(bak)) {
-    if (!somethingAt(bak1)) {
+  if (AM_STD::somethingStandsAt(bak)) {
+    if (!AM_STD::somethingStandsAt(bak1)) {
       target = bak1;
     } else {
       for (const fs::path& old : {bak, bak1, withSuffix(path, ".bak2")}) fs::remove(old);
@@ -174,7 +164,7 @@ PresetFileFolder* ModulePresetList::defaultSaveFolder() const {
   for (PresetFileFolder* top : domainFileFolders()) (top->name() == "User" ? user : local) = top;
   if (!candidate) candidate = user ? user : local;
   if (user && mPreferences.alwaysSaveIntoUserFolder.value() && !mUserFolderRuleSuspended &&
-      !isInsideOrSame(candidate, user))
+      !liesWithin(candidate, user))
     return user;
   return candidate;
 }
@@ -287,7 +277,7 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
   if (target.path.empty()) return false;
   const std::string shownPath = AM_Presets::narrowPath(target.path);
   const std::string extension = presetExtensionWithDot(target.extension);
-  const bool exists = somethingAt(target.path);
+  const bool exists = AM_STD::somethingStandsAt(target.path);
   bool testFirst = true;
   std::optional<std::int64_t> existingId;
   if (exists) {
@@ -356,7 +346,7 @@ bool ModulePresetList::writePresetFile(const std::string& name, bool overwriteSi
   }
   if (target.kind == PresetSaveTarget::kNks) return true;
 
-  const bool inside = isInsideOrSame(folder, selectedFolder());
+  const bool inside = liesWithin(folder, selectedFolder());
   std::optional<std::int64_t> presetId;
   try {
     // Also while a scan runs: the scan may have passed the folder already.
@@ -434,7 +424,7 @@ bool ModulePresetList::saveModulePreset(const std::string& name) {
   }
   const fs::path path = AM_STD::withExtension(folder->fileSystemPath(), name, ".qvp");
   bool testFirst = true;
-  if (somethingAt(path)) {
+  if (AM_STD::somethingStandsAt(path)) {
     const std::optional<bool> test = answerPresetExists(mViewMan, name, path, "Module Patch");
     if (!test) return false;
     testFirst = *test;
@@ -462,7 +452,8 @@ std::string ModulePresetList::proposeSaveName(const std::string& name) const {
   if (extension == "host" || extension.empty()) extension = ".qvp";
   extension = presetExtensionWithDot(extension);
   try {
-    if (!somethingAt(AM_STD::withExtension(folder->fileSystemPath(), start, extension)))
+    if (!AM_STD::somethingStandsAt(
+            AM_STD::withExtension(folder->fileSystemPath(), start, extension)))
       return start;
     const std::size_t limit =
         maxNameLength() > 0 ? std::size_t(maxNameLength()) : AM_STD::kNoNameLimit;

@@ -63,8 +63,7 @@ bool AM_ViewLight::performEditMenuCommand(const AM_Point& point, std::int32_t ow
 }
 
 void AM_ViewLight::prepare(AM_Context& /*context*/) {
-  const AM_Colour* colour = getColour(0);
-  if (!colour && mViewMan) colour = viewParts()->graphics().findColour("white");
+  const AM_Colour* colour = colourOr(0, "white");
   if (colour) {
     colour->getRGBAf(mColour);
   } else {

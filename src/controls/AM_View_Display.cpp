@@ -49,9 +49,6 @@ enum : std::int32_t { kDisplayGraphicBackground = 0, kDisplayGraphicValue = 1 };
 constexpr std::uint32_t kUnassignCommand = AM_MenuCommand::encode(AM_View_Display::kKindValue, -1);
 constexpr std::int32_t kMaxSiblings = 7;
 
-// Values come from presets and hosts too: NaN and huge values are defined here.
-std::int32_t displayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
-
 // A sibling's title: a numbering prefix ("Osc #1 ") goes when text follows it.
 std::string siblingTitle(const char* longName) {
   const std::string name(longName);
@@ -173,7 +170,7 @@ void AM_View_Display::setParameterValue(std::int32_t port, void* value) {
   AM_ViewControl::setParameterValue(port, value);
   if (port != 0 || !value || !parameter()) return;
   mValue = *static_cast<float*>(value);
-  selectClientChild(displayRoundValue(mValue - mMinimum));
+  selectClientChild(roundToInt(mValue - mMinimum));
 }
 
 void AM_View_Display::setValue(std::int32_t port, void* value) {
@@ -193,7 +190,7 @@ void AM_View_Display::applyValue(float value) {
 std::string AM_View_Display::valueText(float value) const {
   const ParameterInfo* p = parameter();
   if (!p) return {};
-  const std::int32_t rounded = displayRoundValue(value);
+  const std::int32_t rounded = roundToInt(value);
   if (!mValueNames.empty()) {
     // Only within the names: a value from a preset or a rebound parameter may lie outside.
     const double at = std::floor(double(value) - double(mMinimum));
@@ -220,7 +217,7 @@ void AM_View_Display::postParameterInfo() {
   const ParameterInfo* p = parameter();
   if (!p || isInternal(*p) || !mViewMan) return;
   std::string text = valueText(mValue);
-  if (text.empty()) text = AM_STD::format("%d", displayRoundValue(mValue));
+  if (text.empty()) text = AM_STD::format("%d", roundToInt(mValue));
   showParameterInfo(*p, text.c_str());
 }
 
@@ -242,7 +239,7 @@ void AM_View_Display::timer() {
 // --- mouse -------------------------------------------------------------------------------------
 
 std::int32_t AM_View_Display::nextIterateValue() const {
-  std::int32_t next = displayRoundValue(mValue) + 1;
+  std::int32_t next = roundToInt(mValue) + 1;
   if (float(next) > mMaximum) next = std::int32_t(mMinimum);
   return next;
 }
@@ -290,8 +287,7 @@ void AM_View_Display::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
     viewParts()->drawing().invalidateRect(sBeamRect);
     mLastPoint = point;
     sBeamTarget = nullptr;
-    AM_ViewControl* root = viewParts()->tree().getRoot();
-    AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
+    AM_ViewControl* under = editorControlAt(point);
     if (under && under != this) {
       const ParameterInfo* target = under->findModulationTargetPort(1, nullptr, -1);
       if ((target && isModTarget(*target)) || under->acceptsModulationSource(1, nullptr, -1) ||
@@ -353,13 +349,13 @@ void AM_View_Display::mouseDoubleClick(const AM_Point& /*point*/, std::uint32_t 
   const ParameterInfo* p = parameter();
   if (!p || valueKind(p->valueType) != k_int) return;
   if (mIterate) applyValue(float(nextIterateValue()));
-  if (mDragArmed) applyValue(float(displayRoundValue(mDefault)));
+  if (mDragArmed) applyValue(float(roundToInt(mDefault)));
 }
 
 bool AM_View_Display::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
   const ParameterInfo* p = parameter();
   if (!p || valueKind(p->valueType) != k_int || isAction(*p)) return true;
-  const std::int32_t current = displayRoundValue(mValue);
+  const std::int32_t current = roundToInt(mValue);
   std::int32_t next = current;
   if (mMenuEntry) {
     const auto& items = mMenuEntry->entries;
@@ -404,7 +400,7 @@ bool AM_View_Display::mouseWheel(float amount, std::uint32_t /*modifiers*/) {
 std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
   const ParameterInfo* p = parameter();
   if (!p || !mViewMan) return 0;
-  const std::int32_t current = displayRoundValue(mValue);
+  const std::int32_t current = roundToInt(mValue);
   const bool ticks = !isAction(*p);
   std::int32_t currentItem = 0;
   const auto add = [&](std::int32_t v, const char* text) {
@@ -431,7 +427,7 @@ std::int32_t AM_View_Display::addValueItems(std::int32_t submenu) {
         viewParts()->menus().addMenuItem(submenu, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
         continue;
       }
-      const std::int32_t v = item.name == "default" ? displayRoundValue(mDefault) : item.id;
+      const std::int32_t v = item.name == "default" ? roundToInt(mDefault) : item.id;
       if (!allowed(*p, v) || float(v) < mMinimum || float(v) > mMaximum) continue;
       add(v, item.name.c_str());
     }
@@ -486,7 +482,7 @@ bool AM_View_Display::addSiblingSubmenus(std::int32_t submenu) {
     if (sub < 0) break;
     added = true;
     const auto* now = static_cast<const float*>(provider->getParameterValuePointer(s->ParamID));
-    const std::int32_t current = now ? displayRoundValue(*now) : std::int32_t(s->minValue) - 1;
+    const std::int32_t current = now ? roundToInt(*now) : std::int32_t(s->minValue) - 1;
     for (std::int32_t v = std::int32_t(s->minValue); float(v) <= s->maxValue; ++v) {
       if (items >= kMaxSiblingItems) return added;
       char* text = mSiblingTexts[std::size_t(items++)].data();
@@ -510,7 +506,7 @@ void AM_View_Display::openDestinationMenu(const AM_Point& point) {
   viewParts()->menus().beginMenu(this, point, 0);
   if (isMatrixSlot(*d) && addSiblingSubmenus(0))
     viewParts()->menus().addMenuItem(0, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-  const std::int32_t current = displayRoundValue(mValue);
+  const std::int32_t current = roundToInt(mValue);
   std::int32_t recent = -1;
   for (std::int32_t k = 0; k < 10; ++k) {
     const ParameterInfo* r = viewParts()->input().getRecentParameter(k + 1);
@@ -563,7 +559,7 @@ void AM_View_Display::resetSiblings(const ParameterInfo& d) {
   if (!provider) return;
   for (const ParameterInfo* s : siblingsOf(d)) {
     AM_STD::debugPrintf("InfoDisplay defaults alien parameter value %d for %s",
-                        displayRoundValue(s->defaultValue), s->longName);
+                        roundToInt(s->defaultValue), s->longName);
     viewParts()->undos().pushParameterUndo(*s);
     float v = s->defaultValue;
     provider->view_setParameter(s->ParamID, &v);
@@ -609,7 +605,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
           "ALERT! InfoDisplay sets value for unknown parameter (nullptr or complex)");
       return true;
     }
-    AM_STD::debugPrintf("InfoDisplay sets alien parameter value %d for %s", displayRoundValue(v),
+    AM_STD::debugPrintf("InfoDisplay sets alien parameter value %d for %s", roundToInt(v),
                         alien->longName);
     viewParts()->undos().pushParameterUndo(*alien);
     float sent = v;
@@ -627,7 +623,7 @@ bool AM_View_Display::performEditMenuCommand(const AM_Point& point, std::int32_t
   } else {
     v = float(index) + mMinimum;
   }
-  v = float(displayRoundValue(v));
+  v = float(roundToInt(v));
   if (v != mValue || isAction(*p)) {
     AM_STD::debugPrintf("ParameterValueSet ( 0, &inValue ); %f", double(v));
     applyValue(v);
@@ -739,15 +735,14 @@ std::string AM_View_Display::shownValueText() const {
 void AM_View_Display::draw(AM_Context* context) {
   if (!context) return;
   const ParameterInfo* p = parameter();
-  if (mInvisibleDefault && p && displayRoundValue(mValue) == displayRoundValue(p->defaultValue))
-    return;
+  if (mInvisibleDefault && p && roundToInt(mValue) == roundToInt(p->defaultValue)) return;
   selectFont(context);
   const AM_Rect& b = mBounds;
   paintDisplayBox(context, kDisplayGraphicBackground, kDisplayBackground, kDisplayBorder);
   if (AM_Graphic* frames = getGraphic(kDisplayGraphicValue)) {
     float f = 0.0f;
     if (mOnOffFeedback)
-      f = displayRoundValue(mValue) != displayRoundValue(mDefault) ? 1.0f : 0.0f;
+      f = roundToInt(mValue) != roundToInt(mDefault) ? 1.0f : 0.0f;
     else if (getParamInfo(1))
       f = rangePosition(mMeterValue, mMeterMinimum, mMeterMaximum);
     else
@@ -757,7 +752,7 @@ void AM_View_Display::draw(AM_Context* context) {
   }
   if (mOnOffFeedback) return;
   AM_Colour* colour = getColour(kDisplayText);
-  if (displayRoundValue(mValue) == mInactiveValue && getColour(kTextInactive))
+  if (roundToInt(mValue) == mInactiveValue && getColour(kTextInactive))
     colour = getColour(kTextInactive);
   setTextPaint(context, colour);
   const std::string text = valueText(mValue);
@@ -850,7 +845,7 @@ void AM_View_Display::readTextProperty(const char* name, std::int32_t /*id*/, co
       return;
     }
     mClientPane = pane->getName();
-    if (parameter()) selectClientChild(displayRoundValue(mValue - mMinimum));
+    if (parameter()) selectClientChild(roundToInt(mValue - mMinimum));
   } else if (std::strcmp(name, "iterate") == 0) {
     mIterate = 1;
   } else if (std::strcmp(name, "forceDrag") == 0) {

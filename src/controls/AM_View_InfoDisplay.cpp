@@ -61,8 +61,6 @@ const char* const kLayoutNames[9] = {"auto/surround", "multichannel",    "stereo
                                      "mono",          "stereo-surround", "mono-surround"};
 const char* const kSurroundNames[3] = {"all channels", "no lfe", "dry c + lfe"};
 
-std::int32_t infoDisplayRoundValue(float v) { return truncToInt(std::floor(double(v) + 0.5)); }
-
 // Valid UTF-8 (invalid sequences replaced), at most room - 1 bytes, cut between characters.
 std::string cleanText(const std::string& text, std::size_t room) {
   std::string valid = utf8::replace_invalid(text);
@@ -244,7 +242,7 @@ void AM_View_InfoDisplay::connectParameterPort(std::int32_t port, const Paramete
     }
     if (port == 0) {
       mModeNames = std::move(names);
-      mHighestMode = infoDisplayRoundValue(p->maxValue);
+      mHighestMode = roundToInt(p->maxValue);
     }
   }
   AM_ViewControl::connectParameterPort(port, p);
@@ -263,7 +261,7 @@ void AM_View_InfoDisplay::visibilityOwn(bool visible, std::uint32_t layerMask, b
 
 void AM_View_InfoDisplay::readCurrentMode() {
   if (!getParamInfo(0)) return;
-  mCurrentMode = infoDisplayRoundValue(getValue(0));
+  mCurrentMode = roundToInt(getValue(0));
 }
 
 void AM_View_InfoDisplay::pollJob() {
@@ -345,7 +343,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
   const auto addValues = [&](std::int32_t submenu, std::int32_t port) {
     const ParameterInfo* p = getParamInfo(port);
     if (!p || !provider) return;
-    const std::int32_t current = infoDisplayRoundValue(getValue(port));
+    const std::int32_t current = roundToInt(getValue(port));
     for (std::int32_t i = std::int32_t(p->minValue); float(i) <= p->maxValue; ++i) {
       char text[32] = {};
       const float value = float(i);
@@ -362,7 +360,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       addValues(midi, 2);
       if (const ParameterInfo* pages = getParamInfo(3)) {
         v.menus().addMenuItem(midi, 0, "-", 0, AM_ViewMenuItem::kSeparator, 0);
-        const bool on = infoDisplayRoundValue(getValue(3)) == 1;
+        const bool on = roundToInt(getValue(3)) == 1;
         v.menus().addMenuItem(midi,
                               on ? AM_MenuCommand::encode(kKindParameter, 0)
                                  : AM_MenuCommand::encode(kKindParameter, 1),
@@ -401,7 +399,7 @@ bool AM_View_InfoDisplay::mouseDown(const AM_Point& point, std::uint32_t modifie
       separator();
       const void* now = provider->getParameterValuePointer(setting.ParamID);
       const std::int32_t current =
-          infoDisplayRoundValue(now ? *static_cast<const float*>(now) : setting.defaultValue);
+          roundToInt(now ? *static_cast<const float*>(now) : setting.defaultValue);
       for (std::int32_t k = 0; k < std::int32_t(std::size(names)); ++k)
         v.menus().addMenuItem(0, AM_MenuCommand::encode(kKindOwn, first + k), names[k], 0,
                               AM_ViewMenuItem::checkedIf(k == current), 0);
@@ -569,7 +567,7 @@ void AM_View_InfoDisplay::drawJob(AM_Context* context) {
   const float done = std::clamp(mJobProgress / 100.0f, 0.0f, 1.0f);
   context->fillRect({bar.x, bar.y, bar.width * done, bar.height});
   context->setPaintRGBA(rgba[0], rgba[1], rgba[2], rgba[3]);
-  std::string percent = std::to_string(infoDisplayRoundValue(mJobProgress)) + "%";
+  std::string percent = std::to_string(roundToInt(mJobProgress)) + "%";
   if (percent.size() < 4) percent.insert(0, 4 - percent.size(), ' ');  // three places wide
   context->drawText(percent.c_str(), bottom, AM_Context::kAlignCentre, false);
 }

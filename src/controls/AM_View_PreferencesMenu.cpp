@@ -565,14 +565,9 @@ void AM_View_PreferencesMenu::applyValue(const Row& row, const char* value) {
 void AM_View_PreferencesMenu::drawGroupHeader(AM_Context* c, PreferencesMenuGroup& g, float y) {
   const AM_Rect& b = mBounds;
   const float left = b.x + float(mPadding);
-  AM_Colour* border = getColour(kPreferencesMenuBorder)
-                          ? getColour(kPreferencesMenuBorder)
-                          : viewParts()->graphics().findColour("black");
-  AM_Colour* headerText = getColour(kPreferencesMenuHeaderText)
-                              ? getColour(kPreferencesMenuHeaderText)
-                              : viewParts()->graphics().findColour("black");
-  AM_Colour* header =
-      getColour(kHeader) ? getColour(kHeader) : viewParts()->graphics().findColour("white");
+  AM_Colour* border = colourOr(kPreferencesMenuBorder, "black");
+  AM_Colour* headerText = colourOr(kPreferencesMenuHeaderText, "black");
+  AM_Colour* header = colourOr(kHeader, "white");
   const AM_Rect box{left + 0.5f, b.y + y + 0.5f, mHeaderWidth - 1.0f, sHeaderHeight - 1.0f};
   if (header) {
     c->setPaintColour(header);
@@ -608,9 +603,7 @@ void AM_View_PreferencesMenu::drawScrollbar(AM_Context* c) {
   const AM_Rect& b = mBounds;
   const float sx = mHeaderWidth + mScrollbarOffsetX + 2.0f * float(mPadding);
   const float w = mScrollbarWidth, h = b.height;
-  AM_Colour* border = getColour(kPreferencesMenuBorder)
-                          ? getColour(kPreferencesMenuBorder)
-                          : viewParts()->graphics().findColour("black");
+  AM_Colour* border = colourOr(kPreferencesMenuBorder, "black");
   const auto outline = [&](const AM_Rect& r) {
     if (!border) return;
     c->setPaintColour(border);
@@ -672,13 +665,9 @@ void AM_View_PreferencesMenu::draw(AM_Context* c) {
     c->strokeRect(pane, 1.0f);
   }
   c->intersectClip({list.x, list.y + 6.0f, list.width, list.height - 8.0f});
-  AM_Colour* border = getColour(kPreferencesMenuBorder)
-                          ? getColour(kPreferencesMenuBorder)
-                          : viewParts()->graphics().findColour("black");
-  AM_Colour* text = getColour(kPreferencesMenuText) ? getColour(kPreferencesMenuText)
-                                                    : viewParts()->graphics().findColour("red");
-  AM_Colour* nameColour = getColour(kPropertyName) ? getColour(kPropertyName)
-                                                   : viewParts()->graphics().findColour("white");
+  AM_Colour* border = colourOr(kPreferencesMenuBorder, "black");
+  AM_Colour* text = colourOr(kPreferencesMenuText, "red");
+  AM_Colour* nameColour = colourOr(kPropertyName, "white");
   const float fontSize = getFontSize();
   const float cellHeight = mRowHeightFactor * fontSize;
   const bool design = (getFlags() & kFlagEditable) != 0;

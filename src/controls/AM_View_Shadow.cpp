@@ -304,8 +304,7 @@ void AM_View_Shadow::blurMask(float coefficient, float gain) {
 
 void AM_View_Shadow::paintRelief(AM_Context* target, float strength, bool highlight) {
   const std::int32_t k = reliefFactor(strength);
-  AM_Colour* colour = getColour(0);
-  if (!colour && mViewMan) colour = viewParts()->graphics().findColour("white");
+  AM_Colour* colour = colourOr(0, "white");
   const std::size_t stride = std::size_t(target->stride()) * 4;
   // The highlight colour depends on the amount alone: worked out once per amount and call, kept
   // as a pixel word whose alpha byte is 0 (the alpha is only rounded, whatever the colour).

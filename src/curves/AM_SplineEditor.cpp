@@ -35,8 +35,3 @@ AM_Point AM_SplineEditor::screenToCurve(const AM_Point& p, float length) const {
   const float x = ((p.x - a.x) / a.width * (mZoomEnd - mZoomStart) + mZoomStart) * length;
   return {x, 1.0f - (p.y - a.y) / a.height};
 }
-
-AM_Colour* AM_SplineEditor::colourOr(std::int32_t slot, const char* fallback) {
-  if (AM_Colour* c = getColour(slot)) return c;
-  return mViewMan ? viewParts()->graphics().findColour(fallback) : nullptr;
-}

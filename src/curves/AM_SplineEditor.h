@@ -41,9 +41,6 @@ class AM_SplineEditor : public AM_ViewControl {
   using AM_ViewControl::AM_ViewControl;
 
   virtual float curveLength() const = 0;
-  // The colour of the slot, else the editor's named colour (null without a view manager).
-  AM_Colour* colourOr(std::int32_t slot, const char* fallback);
-
   float mLineWidth = 3.0f;
   float mDotRadius = 4.0f;
   float mZoomStart = 0.0f, mZoomEnd = 1.0f;

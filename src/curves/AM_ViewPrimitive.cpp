@@ -108,8 +108,7 @@ bool AM_ViewPrimitive::performEditMenuCommand(const AM_Point& point, std::int32_
 }
 
 void AM_ViewPrimitive::prepare(AM_Context& /*context*/) {
-  const AM_Colour* diffuse = getColour(kDiffuse);
-  if (!diffuse && mViewMan) diffuse = viewParts()->graphics().findColour("white");
+  const AM_Colour* diffuse = colourOr(kDiffuse, "white");
   if (diffuse) {
     diffuse->getRGBAf(mColours[kDiffuse]);
   } else {

@@ -354,14 +354,10 @@ void AM_View_MultiOrder::draw(AM_Context* context) {
   AM_ClipScope clip(context, mBounds);
   if (AM_Graphic* graphic = getGraphic(0)) graphic->paint(context, mBounds, 1.0f);
   const std::int32_t lo = std::min(mRangeEnd, mSelected), hi = std::max(mRangeEnd, mSelected);
-  const auto colour = [this](std::int32_t slot, const char* fallback) {
-    AM_Colour* c = getColour(slot);
-    return c ? c : mViewMan ? viewParts()->graphics().findColour(fallback) : nullptr;
-  };
-  AM_Colour* fill = colour(kBackground, "trans black");
-  AM_Colour* select = colour(kSelectBorder, "orange");
-  AM_Colour* tween = colour(kTweenBorder, "yellow");
-  AM_Colour* border = colour(kBorder, "grey");
+  AM_Colour* fill = colourOr(kBackground, "trans black");
+  AM_Colour* select = colourOr(kSelectBorder, "orange");
+  AM_Colour* tween = colourOr(kTweenBorder, "yellow");
+  AM_Colour* border = colourOr(kBorder, "grey");
   for (std::int32_t n = 0; n < kSlots; ++n) {
     // The selected slot last, on top.
     const std::int32_t i = n < kSlots - 1 ? (n < mSelected ? n : n + 1) : mSelected;

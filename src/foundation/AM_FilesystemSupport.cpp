@@ -303,6 +303,11 @@ bool copyPathRecursive(const fs::path& source, const fs::path& target) {
   }
 }
 
+bool somethingStandsAt(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
 bool movePath(const fs::path& source, const fs::path& target) {
   try {
     const std::error_code error = AM_Platform::renameNoReplace(source, target);

@@ -73,6 +73,10 @@ std::pair<std::filesystem::path, std::filesystem::path> splitFirstPathComponent(
 
 // ---- Folder trees -----------------------------------------------------------------------
 
+// [any] Something stands at the path: a file, a folder or a link, a dangling one too. False
+// also when the path cannot be examined.
+bool somethingStandsAt(const std::filesystem::path& path);
+
 // [any] Copies a file, link or folder tree to target. False when the source is missing or anything
 // stands at target. Links are copied as links and never followed, so a link to a folder does
 // not pull that folder in. Folders are all made first, then the files copied; a failure logs

@@ -20,6 +20,9 @@ struct AM_Rect {
   float height = 0.0f;
 };
 
+// The point in the middle of a rectangle.
+inline AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
+
 // p0 (start), c1 and c2 (controls), p3 (end):
 // B(t) = p0 (1 - t)^3 + 3 c1 (1 - t)^2 t + 3 c2 (1 - t) t^2 + p3 t^3.
 struct AM_CubicSegment {

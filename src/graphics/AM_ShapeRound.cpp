@@ -16,8 +16,6 @@ constexpr double kRoundDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
 // The polygon of one tick: shape 0 a quad of the width across the tick's angle from the inner to
 // the outer radius, shape 1 a dot of radius outer around the inner point, others nothing. The
 // buffer holds kTickPoints.

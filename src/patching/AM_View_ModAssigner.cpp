@@ -363,8 +363,7 @@ void AM_View_ModAssigner::mouseDrag(const AM_Point& point, std::uint32_t /*modif
   updateBeamRect(true);
   mPointer = point;
   clearDrag();
-  AM_ViewControl* root = viewParts()->tree().getRoot();
-  AM_ViewControl* under = root ? root->getControlInPoint(point, false, nullptr) : nullptr;
+  AM_ViewControl* under = editorControlAt(point);
   if (under && under != this) {
     const std::int32_t source = resolveSourceIndex();
     if (under->acceptsModulationSource(0, mModSource, source)) {
@@ -506,16 +505,14 @@ AM_Point AM_View_ModAssigner::hoverMarkCentre() const {
 }
 
 AM_Colour* AM_View_ModAssigner::beamColour() {
-  if (AM_Colour* own = getColour(kModColour)) return own;
-  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
-  return named ? named : &mOrange;
+  AM_Colour* colour = colourOr(kModColour, "ModMatrixBeamOver");
+  return colour ? colour : &mOrange;
 }
 
 AM_Colour* AM_View_ModAssigner::highlightColour() {
   if (AM_Colour* own = getColour(kBeamHighlight)) return own;
-  if (AM_Colour* own = getColour(kModColour)) return own;
-  AM_Colour* named = mViewMan ? viewParts()->graphics().findColour("ModMatrixBeamOver") : nullptr;
-  return named ? named : &mWhite;
+  AM_Colour* colour = colourOr(kModColour, "ModMatrixBeamOver");
+  return colour ? colour : &mWhite;
 }
 
 void AM_View_ModAssigner::draw(AM_Context* context) {

@@ -54,8 +54,6 @@ std::int32_t provisionalWireColour() {
   return std::int32_t(number % AM_View_WireIn::kColourCount);
 }
 
-AM_Point jackCentre(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
 bool nearWirePath(AM_Point p, const AM_Point* path, std::int32_t count) {
   // Only the segments from point 1 to point count - 2: the ends of a cable sit in its jacks.
   for (std::int32_t k = 1; k <= count - 3; ++k) {
@@ -550,8 +548,8 @@ void AM_View_WireIn::updatePath(bool recompute) {
     return;
   }
   if (!recompute) return;
-  const AM_Point start = jackCentre(mStackedOn ? mStackedOn->bounds() : mSource->bounds());
-  mPathCount = buildWirePath(start, jackCentre(mBounds), mPath.data());
+  const AM_Point start = centreOf(mStackedOn ? mStackedOn->bounds() : mSource->bounds());
+  mPathCount = buildWirePath(start, centreOf(mBounds), mPath.data());
   updatePaintBounds();
 }
 

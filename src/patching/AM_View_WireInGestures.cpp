@@ -36,13 +36,6 @@ std::function<double()>& wireClock() {
   return clock;
 }
 
-AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
-AM_ViewControl* controlAt(AM_IViewParts* viewMan, const AM_Point& point) {
-  AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr;
-  return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
-}
-
 }  // namespace
 
 bool AM_View_WireIn::sCloning = false;
@@ -124,7 +117,7 @@ void AM_View_WireIn::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/)
 void AM_View_WireIn::endPlugGesture(const AM_Point& point) {
   mPlugDragged = false;
   mBeingDragged = false;
-  AM_ViewControl* target = controlAt(viewParts(), point);
+  AM_ViewControl* target = editorControlAt(point);
   auto* targetIn = dynamic_cast<AM_View_WireIn*>(target);
   const bool inside = rectContainsPoint(mBounds, point);
 

@@ -22,13 +22,6 @@ const char kWireOutColourNames[3][32] = {"Ring", "Inner", "Wire"};
 const char kWireGraphicNames[1][32] = {"WirePlug"};
 // The design item that names the jack after a source.
 constexpr std::int32_t kNameAfterSource = 1;
-
-AM_Point wireJackCentre(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
-AM_ViewControl* wireControlAt(AM_IViewParts* viewMan, const AM_Point& point) {
-  AM_ViewControl* root = viewMan ? viewMan->tree().getRoot() : nullptr;
-  return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
-}
 }  // namespace
 
 const AM_ControlTraits AM_View_WireOut::kTraits{.typeName = "Wire Out",
@@ -71,7 +64,7 @@ void AM_View_WireOut::reassignPorts(std::int32_t moduleIndex, bool withSiblings)
 bool AM_View_WireOut::mouseDown(const AM_Point& point, std::uint32_t modifiers) {
   if (!mViewMan) return false;
   AM_View_WireIn::sGestureRunning = true;
-  mDragStart = wireJackCentre(mBounds);
+  mDragStart = centreOf(mBounds);
   mDragEnd = point;
   if (modifierHeld(modifiers, AM_Modifier::kContextClick)) {
     // Every cable of this source follows the pointer as one straight line.
@@ -112,7 +105,7 @@ void AM_View_WireOut::mouseDrag(const AM_Point& point, std::uint32_t /*modifiers
 void AM_View_WireOut::mouseUp(const AM_Point& point, std::uint32_t /*modifiers*/) {
   if (!mViewMan || !AM_View_WireIn::sGestureRunning) return;
   mDragEnd = point;
-  releaseDrag(wireControlAt(viewParts(), point));
+  releaseDrag(editorControlAt(point));
 }
 
 void AM_View_WireOut::releaseDrag(AM_ViewControl* target) {

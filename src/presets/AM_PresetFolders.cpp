@@ -40,6 +40,12 @@ bool isDirectoryBound(const PresetFolder* folder) {
   return folder && (folder->isDirectoryFolder() || dynamic_cast<const PresetFileFolder*>(folder));
 }
 
+bool liesWithin(const PresetFolder* folder, const PresetFolder* ancestor) {
+  for (; folder; folder = folder->parent())
+    if (folder == ancestor) return true;
+  return false;
+}
+
 PresetFolder::~PresetFolder() {
   // Children are taken apart level by level, so that a deep chain never recurses.
   std::vector<std::unique_ptr<PresetFolder>> pending = std::move(mChildren);

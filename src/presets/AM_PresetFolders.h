@@ -198,6 +198,8 @@ class PresetFolder {
 
 // Bound to a directory (the root, file-system and database folders), unlike the virtual folders.
 bool isDirectoryBound(const PresetFolder* folder);
+// The folder is the ancestor or lies below it; false for no folder.
+bool liesWithin(const PresetFolder* folder, const PresetFolder* ancestor);
 
 // The base of the folders that show their preset count after the name: "Bass (12)", and
 // "Bass (*)" until the first count.

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,6 @@
 namespace {
 
 constexpr const char* kUnnamed = "noSetATValueToStringObject";
-
-std::int32_t rounded(float value) { return truncToInt(std::floor(double(value) + 0.5)); }
 
 std::uint32_t typeOf(const ParameterInfo& record) { return valueKind(record.valueType); }
 
@@ -109,7 +109,7 @@ std::string typedUnitKey(std::string_view unit) {
 }  // namespace
 
 bool AM_ValueToStringObject::parseWithUnits(const ParameterInfo* record, const char* text,
-                                            std::initializer_list<TypedUnit> units, double& out) {
+                                            std::span<const TypedUnit> units, double& out) {
   if (!record || !text || typeOf(*record) > k_meta) return false;
   std::string_view rest(text);
   while (!rest.empty() && isTypedBlank(rest.front())) rest.remove_prefix(1);
@@ -169,7 +169,7 @@ void formatTiers(char (&out)[32], float value, float whole, float tenth, const c
 void formatWholeOrTiers(char (&out)[32], float value, bool integer, const char* wholeUnit,
                         float whole, float tenth, const char* unit, bool byMagnitude) {
   if (integer)
-    formatWhole(out, rounded(value), wholeUnit);
+    formatWhole(out, roundToInt(value), wholeUnit);
   else
     formatTiers(out, value, whole, tenth, unit, byMagnitude);
 }
@@ -177,11 +177,20 @@ void formatWholeOrTiers(char (&out)[32], float value, bool integer, const char* 
 // Hertz and milliseconds: from 1000 on the thousands unit with two decimals.
 void formatWithThousands(char (&out)[32], float value, bool integer, float tenth, const char* unit,
                          const char* thousandsUnit) {
-  const bool thousands = integer ? rounded(value) >= 1000 : value >= 1000.0f;
+  const bool thousands = integer ? roundToInt(value) >= 1000 : value >= 1000.0f;
   if (thousands)
     AM_STD::sprintf(out, "%.2f%s", double(value / 1000.0f), thousandsUnit);
   else
     formatWholeOrTiers(out, value, integer, unit, 100.0f, tenth, unit, false);
+}
+
+// Whole values of a pitch-like unit without decimals, others with two (after the prefix).
+void formatPitchUnit(char (&out)[32], float value, const char* unit, const char* prefix = "") {
+  const std::int32_t r = roundToInt(value);
+  if (std::fabs(double(value) - r) < 0.005)
+    AM_STD::sprintf(out, "%s%d%s", prefix, r, unit);
+  else
+    AM_STD::sprintf(out, "%s%.2f%s", prefix, double(value), unit);
 }
 
 // The skeleton of every kind: a record of value type 0, 1 or 2 goes to the kind's own rule (told
@@ -199,77 +208,6 @@ void formatNumber(AM_ViewMan* viewMan, const ParameterInfo* record, const void* 
 
 }  // namespace
 
-void AM_RatioValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                              const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    formatWholeOrTiers(out, v, integer, ":1", 10.0f, 2.0f, " : 1", false);
-  });
-}
-
-void AM_HertzValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                              const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    formatWithThousands(out, v, integer, 10.0f, "Hz", "kHz");
-  });
-}
-
-void AM_MsecValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                             const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    formatWithThousands(out, v, integer, 1.0f, "ms", "s");
-  });
-}
-
-void AM_PercentValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                                const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    if (integer)
-      formatWhole(out, rounded(v), "%");
-    else if (isFine(viewMan))
-      AM_STD::sprintf(out, "%.2f%%", double(v));
-    else
-      formatTiers(out, v, 10.0f, -INFINITY, "%", false);
-  });
-}
-
-// Mix and balance treat integer and continuous values alike.
-void AM_MixValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                            const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) {
-    const std::int32_t r = rounded(v);
-    if (!isFine(viewMan) && std::fabs(double(v) - r) <= 0.005)
-      AM_STD::sprintf(out, "%d : %d", 100 - r, r);
-    else
-      AM_STD::sprintf(out, "%.2f : %.2f", double(100.0f - v), double(v));
-  });
-}
-
-void AM_BalanceValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                                const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) {
-    const float left = std::min(100.0f, (100.0f - v) * 2.0f);
-    const float right = std::min(100.0f, v * 2.0f);
-    if (isFine(viewMan))
-      AM_STD::sprintf(out, "%.1f : %.1f", double(left), double(right));
-    else
-      AM_STD::sprintf(out, "%d : %d", rounded(left), rounded(right));
-  });
-}
-
-void AM_DBValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                           const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    formatWholeOrTiers(out, v, integer, "dB", 99.9999f, 10.0f, "dB", true);
-  });
-}
-
-void AM_IpsValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                            const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool integer) {
-    formatWholeOrTiers(out, v, integer, "ips", 50.0f, 10.0f, "ips", true);
-  });
-}
-
 void AM_BtnValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
                                             const void* value, char (&out)[kTextSize]) {
   if (!record) return;
@@ -285,29 +223,6 @@ void AM_EmptyValueToStringObject::formatValue(AM_ViewMan* /*viewMan*/, const Par
   if (record) out[0] = 0;
 }
 
-// --- typed values -------------------------------------------------------------------------------
-
-#define TRX_TYPED_UNITS(kind, ...)                                                  \
-  bool kind::parseValue(AM_ViewMan*, const ParameterInfo* record, const char* text, \
-                        float& value) {                                             \
-    double number = 0.0;                                                            \
-    if (!parseWithUnits(record, text, {__VA_ARGS__}, number)) return false;         \
-    value = float(number);                                                          \
-    return true;                                                                    \
-  }
-TRX_TYPED_UNITS(AM_RatioValueToStringObject, {"", 1.0}, {":1", 1.0})
-TRX_TYPED_UNITS(AM_HertzValueToStringObject, {"", 1.0}, {"hz", 1.0}, {"khz", 1000.0})
-TRX_TYPED_UNITS(AM_MsecValueToStringObject, {"", 1.0}, {"ms", 1.0}, {"s", 1000.0})
-TRX_TYPED_UNITS(AM_PercentValueToStringObject, {"", 1.0}, {"%", 1.0})
-TRX_TYPED_UNITS(AM_DBValueToStringObject, {"", 1.0}, {"db", 1.0})
-TRX_TYPED_UNITS(AM_IpsValueToStringObject, {"", 1.0}, {"ips", 1.0})
-TRX_TYPED_UNITS(AM_SemitonesValueToStringObject, {"", 1.0}, {"st", 1.0}, {"semi", 1.0},
-                {"semitones", 1.0})
-TRX_TYPED_UNITS(AM_CentsValueToStringObject, {"", 1.0}, {"ct", 1.0}, {"cent", 1.0}, {"cents", 1.0})
-TRX_TYPED_UNITS(AM_SixteenthsValueToStringObject, {"", 1.0}, {"/16", 1.0}, {"/8", 2.0}, {"/4", 4.0},
-                {"/2", 8.0}, {"/1", 16.0})
-#undef TRX_TYPED_UNITS
-
 bool AM_BtnValueToStringObject::parseValue(AM_ViewMan* viewMan, const ParameterInfo* record,
                                            const char* text, float& value) {
   if (record && text && typeOf(*record) == k_int) {
@@ -320,83 +235,142 @@ bool AM_BtnValueToStringObject::parseValue(AM_ViewMan* viewMan, const ParameterI
   return AM_ValueToStringObject::parseValue(viewMan, record, text, value);
 }
 
+// --- kinds of one unit ---------------------------------------------------------------------------
+
+struct AM_UnitValueToStringObject::Kind {
+  const char* name;
+  // Writes a value of type 0, 1 or 2; `fine` while the focus control was pressed with shift.
+  void (*write)(float value, bool integer, bool fine, char (&out)[kTextSize]);
+  // The units a typed text may carry, up to the first without a text.
+  TypedUnit units[6];
+  // The plain value of a number read in those units (NaN to refuse it); null for the number.
+  double (*plainOf)(double number) = nullptr;
+};
+
 namespace {
 
-// Whole values of a pitch-like unit without decimals, others with two (after the prefix).
-void formatPitchUnit(char (&out)[32], float value, const char* unit, const char* prefix = "") {
-  const std::int32_t r = rounded(value);
-  if (std::fabs(double(value) - r) < 0.005)
-    AM_STD::sprintf(out, "%s%d%s", prefix, r, unit);
+void writeRatio(float v, bool integer, bool, char (&out)[32]) {
+  formatWholeOrTiers(out, v, integer, ":1", 10.0f, 2.0f, " : 1", false);
+}
+
+void writeHertz(float v, bool integer, bool, char (&out)[32]) {
+  formatWithThousands(out, v, integer, 10.0f, "Hz", "kHz");
+}
+
+void writeMsec(float v, bool integer, bool, char (&out)[32]) {
+  formatWithThousands(out, v, integer, 1.0f, "ms", "s");
+}
+
+void writePercent(float v, bool integer, bool fine, char (&out)[32]) {
+  if (integer)
+    formatWhole(out, roundToInt(v), "%");
+  else if (fine)
+    AM_STD::sprintf(out, "%.2f%%", double(v));
   else
-    AM_STD::sprintf(out, "%s%.2f%s", prefix, double(value), unit);
+    formatTiers(out, v, 10.0f, -INFINITY, "%", false);
+}
+
+void writeMix(float v, bool, bool fine, char (&out)[32]) {
+  const std::int32_t r = roundToInt(v);
+  if (!fine && std::fabs(double(v) - r) <= 0.005)
+    AM_STD::sprintf(out, "%d : %d", 100 - r, r);
+  else
+    AM_STD::sprintf(out, "%.2f : %.2f", double(100.0f - v), double(v));
+}
+
+void writeBalance(float v, bool, bool fine, char (&out)[32]) {
+  const float left = std::min(100.0f, (100.0f - v) * 2.0f);
+  const float right = std::min(100.0f, v * 2.0f);
+  if (fine)
+    AM_STD::sprintf(out, "%.1f : %.1f", double(left), double(right));
+  else
+    AM_STD::sprintf(out, "%d : %d", roundToInt(left), roundToInt(right));
+}
+
+void writeDecibels(float v, bool integer, bool, char (&out)[32]) {
+  formatWholeOrTiers(out, v, integer, "dB", 99.9999f, 10.0f, "dB", true);
+}
+
+void writeIps(float v, bool integer, bool, char (&out)[32]) {
+  formatWholeOrTiers(out, v, integer, "ips", 50.0f, 10.0f, "ips", true);
+}
+
+void writeSemitones(float v, bool, bool, char (&out)[32]) { formatPitchUnit(out, v, "st"); }
+
+void writeCents(float v, bool, bool, char (&out)[32]) { formatPitchUnit(out, v, "ct"); }
+
+void writeSixteenths(float v, bool, bool, char (&out)[32]) { formatPitchUnit(out, v, "/16"); }
+
+// An envelope segment's value of 0..100 and its time: 20 s x (value / 100)^3.
+void writeEnvelopeTime(float v, bool, bool, char (&out)[32]) {
+  const double x = v * 0.01;
+  writeMsec(float(20.0 * x * x * x * 1000.0), false, false, out);
+}
+
+double envelopeValueOfSeconds(double seconds) { return 100.0 * std::cbrt(seconds / 20.0); }
+
+// A filter's pitch in semitones and its frequency: 440 Hz x 2^((value - 81) / 12).
+void writePitchHertz(float v, bool, bool, char (&out)[32]) {
+  writeHertz(float(440.0 * std::exp2((double(v) - 81.0) / 12.0)), false, false, out);
+}
+
+double pitchOfHertz(double hertz) {
+  // No pitch has a frequency of 0 Hz or below.
+  return hertz > 0.0 ? 81.0 + 12.0 * std::log2(hertz / 440.0) : NAN;
+}
+
+const AM_UnitValueToStringObject::Kind kUnitKinds[] = {
+    {"ratio", writeRatio, {{"", 1.0}, {":1", 1.0}}},
+    {"hertz", writeHertz, {{"", 1.0}, {"hz", 1.0}, {"khz", 1000.0}}},
+    {"msec", writeMsec, {{"", 1.0}, {"ms", 1.0}, {"s", 1000.0}}},
+    {"percent", writePercent, {{"", 1.0}, {"%", 1.0}}},
+    {"mix", writeMix, {{"", 1.0}}},
+    {"balance", writeBalance, {{"", 1.0}}},
+    {"dbval", writeDecibels, {{"", 1.0}, {"db", 1.0}}},
+    {"ips", writeIps, {{"", 1.0}, {"ips", 1.0}}},
+    {"semitones", writeSemitones, {{"", 1.0}, {"st", 1.0}, {"semi", 1.0}, {"semitones", 1.0}}},
+    {"cents", writeCents, {{"", 1.0}, {"ct", 1.0}, {"cent", 1.0}, {"cents", 1.0}}},
+    {"envtime", writeEnvelopeTime, {{"", 1.0}, {"s", 1.0}, {"ms", 0.001}}, envelopeValueOfSeconds},
+    {"pitchhz", writePitchHertz, {{"", 1.0}, {"hz", 1.0}, {"khz", 1000.0}}, pitchOfHertz},
+    {"sixteenths",
+     writeSixteenths,
+     {{"", 1.0}, {"/16", 1.0}, {"/8", 2.0}, {"/4", 4.0}, {"/2", 8.0}, {"/1", 16.0}}},
+};
+
+// A parsed plain value as the float every value ends as; false when it is not one.
+bool storeParsed(double number, float& value) {
+  if (!std::isfinite(number) || !(std::fabs(number) <= double(std::numeric_limits<float>::max())))
+    return false;
+  value = float(number);
+  return true;
 }
 
 }  // namespace
 
-void AM_SemitonesValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                                  const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "st"); });
+AM_UnitValueToStringObject::AM_UnitValueToStringObject(const char* name)
+    : AM_ValueToStringObject(name), mKind(nullptr) {
+  for (const Kind& kind : kUnitKinds)
+    if (name && std::strcmp(kind.name, name) == 0) mKind = &kind;
 }
 
-void AM_CentsValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                              const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "ct"); });
+void AM_UnitValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                             const void* value, char (&out)[kTextSize]) {
+  if (!mKind)
+    formatGeneric(viewMan, record, value, out);
+  else
+    formatNumber(viewMan, record, value, out,
+                 [&](float v, bool integer) { mKind->write(v, integer, isFine(viewMan), out); });
 }
 
-double AM_EnvelopeTimeValueToStringObject::secondsOf(double value) {
-  const double x = value * 0.01;
-  return 20.0 * x * x * x;
-}
-
-double AM_EnvelopeTimeValueToStringObject::valueOfSeconds(double seconds) {
-  return 100.0 * std::cbrt(seconds / 20.0);
-}
-
-void AM_EnvelopeTimeValueToStringObject::formatValue(AM_ViewMan* viewMan,
-                                                     const ParameterInfo* record, const void* value,
-                                                     char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) {
-    formatWithThousands(out, float(secondsOf(v) * 1000.0), false, 1.0f, "ms", "s");
-  });
-}
-
-bool AM_EnvelopeTimeValueToStringObject::parseValue(AM_ViewMan*, const ParameterInfo* record,
-                                                    const char* text, float& value) {
-  double seconds = 0.0;
-  if (!parseWithUnits(record, text, {{"", 1.0}, {"s", 1.0}, {"ms", 0.001}}, seconds)) return false;
-  value = float(valueOfSeconds(seconds));
-  return true;
-}
-
-double AM_PitchHertzValueToStringObject::hertzOf(double value) {
-  return 440.0 * std::exp2((value - 81.0) / 12.0);
-}
-
-double AM_PitchHertzValueToStringObject::valueOfHertz(double hertz) {
-  return 81.0 + 12.0 * std::log2(hertz / 440.0);
-}
-
-void AM_PitchHertzValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                                   const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) {
-    formatWithThousands(out, float(hertzOf(v)), false, 10.0f, "Hz", "kHz");
-  });
-}
-
-bool AM_PitchHertzValueToStringObject::parseValue(AM_ViewMan*, const ParameterInfo* record,
-                                                  const char* text, float& value) {
-  double hertz = 0.0;
-  // No pitch has a frequency of 0 Hz or below.
-  if (!parseWithUnits(record, text, {{"", 1.0}, {"hz", 1.0}, {"khz", 1000.0}}, hertz) ||
-      !(hertz > 0.0))
+bool AM_UnitValueToStringObject::parseValue(AM_ViewMan* viewMan, const ParameterInfo* record,
+                                            const char* text, float& value) {
+  if (!mKind) return AM_ValueToStringObject::parseValue(viewMan, record, text, value);
+  std::size_t count = 0;
+  while (count < std::size(mKind->units) && mKind->units[count].unit) ++count;
+  double number = 0.0;
+  if (!parseWithUnits(record, text, std::span<const TypedUnit>(mKind->units, count), number))
     return false;
-  value = float(valueOfHertz(hertz));
-  return true;
-}
-
-void AM_SixteenthsValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
-                                                   const void* value, char (&out)[kTextSize]) {
-  formatNumber(viewMan, record, value, out, [&](float v, bool) { formatPitchUnit(out, v, "/16"); });
+  return storeParsed(mKind->plainOf ? mKind->plainOf(number) : number, value);
 }
 
 // --- units chosen by a mode ------------------------------------------------------------------
@@ -430,7 +404,7 @@ std::int32_t AM_ModeValueToStringObject::modeOf(AM_ViewMan* viewMan,
   const auto* held = static_cast<const float*>(provider->getParameterValuePointer(mode->ParamID));
   const float value = held ? *held : mode->defaultValue;
   // A preset's value of any size or none: the kinds hold the mode to the range their module runs.
-  return std::isfinite(value) ? rounded(std::clamp(value, -1e6f, 1e6f)) : mDefaultMode;
+  return std::isfinite(value) ? roundToInt(std::clamp(value, -1e6f, 1e6f)) : mDefaultMode;
 }
 
 void AM_ModeValueToStringObject::formatValue(AM_ViewMan* viewMan, const ParameterInfo* record,
@@ -443,11 +417,7 @@ bool AM_ModeValueToStringObject::parseValue(AM_ViewMan* viewMan, const Parameter
                                             const char* text, float& value) {
   if (!record || !text) return false;
   double number = 0.0;
-  if (!mParse(modeOf(viewMan, *record), record, text, number) || !std::isfinite(number) ||
-      !(std::fabs(number) <= double(std::numeric_limits<float>::max())))
-    return false;
-  value = float(number);
-  return true;
+  return mParse(modeOf(viewMan, *record), record, text, number) && storeParsed(number, value);
 }
 
 namespace {
@@ -663,23 +633,23 @@ void AM_ValueToStringObject::registerAll(AM_ViewMan* viewMan) {
   if (!viewMan) return;
   AM_ValueToStringObject* kinds[] = {
       new AM_ValueToStringObject("generic"),
-      new AM_RatioValueToStringObject,
-      new AM_HertzValueToStringObject,
-      new AM_MsecValueToStringObject,
-      new AM_PercentValueToStringObject,
-      new AM_MixValueToStringObject,
-      new AM_BalanceValueToStringObject,
-      new AM_DBValueToStringObject,
-      new AM_IpsValueToStringObject,
+      new AM_UnitValueToStringObject("ratio"),
+      new AM_UnitValueToStringObject("hertz"),
+      new AM_UnitValueToStringObject("msec"),
+      new AM_UnitValueToStringObject("percent"),
+      new AM_UnitValueToStringObject("mix"),
+      new AM_UnitValueToStringObject("balance"),
+      new AM_UnitValueToStringObject("dbval"),
+      new AM_UnitValueToStringObject("ips"),
       new AM_BtnValueToStringObject("onoff", "Off", "On"),
       new AM_EmptyValueToStringObject,
       new AM_BtnValueToStringObject("onetwo", "1", "2"),
       new AM_BtnValueToStringObject("bipolarUnipolar", "Bipolar", "Unipolar"),
-      new AM_SemitonesValueToStringObject,
-      new AM_CentsValueToStringObject,
-      new AM_EnvelopeTimeValueToStringObject,
-      new AM_PitchHertzValueToStringObject,
-      new AM_SixteenthsValueToStringObject,
+      new AM_UnitValueToStringObject("semitones"),
+      new AM_UnitValueToStringObject("cents"),
+      new AM_UnitValueToStringObject("envtime"),
+      new AM_UnitValueToStringObject("pitchhz"),
+      new AM_UnitValueToStringObject("sixteenths"),
   };
   for (AM_ValueToStringObject* kind : kinds)
     if (!viewMan->registerValueToString(kind)) delete kind;

@@ -29,6 +29,7 @@
 // host's user-interface thread; they keep no state of a call.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "AM_Object.h"
 
@@ -85,7 +86,11 @@ class AM_ValueToStringObject : public AM_Tree {
   // A number followed by one of the units (compared without case and blanks), times the unit's
   // scale; false for any other text. Records of types above 2 are refused.
   static bool parseWithUnits(const ParameterInfo* record, const char* text,
-                             std::initializer_list<TypedUnit> units, double& out);
+                             std::span<const TypedUnit> units, double& out);
+  static bool parseWithUnits(const ParameterInfo* record, const char* text,
+                             std::initializer_list<TypedUnit> units, double& out) {
+    return parseWithUnits(record, text, std::span(units.begin(), units.size()), out);
+  }
 
  protected:
   // The value as a float (0 for a null pointer).
@@ -97,72 +102,46 @@ class AM_ValueToStringObject : public AM_Tree {
   char mName[kTextSize] = {};
 };
 
-class AM_RatioValueToStringObject : public AM_ValueToStringObject {
+// The kinds that write a number in one unit and read it back, each a row of a table: how it writes
+// an integer (value type 0) and a continuous value (1, 2), and which units a typed text may carry
+// besides none (a bare number is in the plain unit). "Tiers a, b": no decimal from a on, one from
+// b on, else two; "pitch-like": whole values without decimals, others with two.
+//   "ratio": integers "3:1", else tiers 10, 2 ("12 : 1", "4.0 : 1", "1.50 : 1"). Reads ":1".
+//   "hertz": integers "440Hz", else tiers 100, 10 ("55.5Hz", "4.40Hz"); from 1000 on kilohertz
+//     with two decimals ("1.00kHz"). Reads "hz", "khz".
+//   "msec": as "hertz" in "ms" and "s", tiers 100, 1 ("12.5ms", "0.50ms", "1.50s").
+//   "percent": integers "50%", else none from 10 on, one below ("12%", "5.3%"); fine "12.50%".
+//     Reads "%".
+//   "mix": the two shares ("70 : 30"), with two decimals when not whole or fine.
+//   "balance": left and right, each twice its distance from the far end, at most 100
+//     ("100 : 50"); fine with one decimal.
+//   "dbval": integers "-6dB", else tiers 99.9999, 10 of the magnitude ("-100dB", "-12.3dB").
+//     Reads "db".
+//   "ips": integers "3ips", else tiers 50, 10 of the magnitude ("-12.3ips"). Reads "ips".
+//   "semitones", "cents": pitch-like ("7st", "-0.50st"; "-12ct", "3.25ct"). Read "st", "semi",
+//     "semitones"; "ct", "cent", "cents".
+//   "envtime": a segment time of 0..100 whose time is 20 s x (value / 100)^3, as the envelopes
+//     run their stages, written as "msec" writes milliseconds (20 -> "160ms", 50 -> "2.50s").
+//     Reads "s", "ms"; a bare number is seconds.
+//   "pitchhz": a pitch in semitones whose frequency is 440 Hz x 2^((value - 81) / 12), as the
+//     filter's cutoff is tuned, written as "hertz" writes hertz (0 -> "4.09Hz"). Reads "hz",
+//     "khz"; no frequency of 0 Hz or below.
+//   "sixteenths": a time in sixteenth notes, as a division of the bar at the host's tempo,
+//     pitch-like ("3/16", "2.50/16"). Reads "/16", and "/8", "/4", "/2", "/1" as their sixteenths.
+// "mix", "balance" and the kinds from "semitones" on write integer and continuous values alike. A
+// name the table lacks gets the generic rules.
+class AM_UnitValueToStringObject : public AM_ValueToStringObject {
  public:
-  AM_RatioValueToStringObject() : AM_ValueToStringObject("ratio") {}
+  struct Kind;  // a row of the table
+
+  explicit AM_UnitValueToStringObject(const char* name);
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
   bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
                   float& value) override;
-};
 
-class AM_HertzValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_HertzValueToStringObject() : AM_ValueToStringObject("hertz") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-};
-
-class AM_MsecValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_MsecValueToStringObject() : AM_ValueToStringObject("msec") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-};
-
-class AM_PercentValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_PercentValueToStringObject() : AM_ValueToStringObject("percent") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-};
-
-class AM_MixValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_MixValueToStringObject() : AM_ValueToStringObject("mix") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-};
-
-class AM_BalanceValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_BalanceValueToStringObject() : AM_ValueToStringObject("balance") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-};
-
-class AM_DBValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_DBValueToStringObject() : AM_ValueToStringObject("dbval") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-};
-
-class AM_IpsValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_IpsValueToStringObject() : AM_ValueToStringObject("ips") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
+ private:
+  const Kind* mKind;  // null for a name the table lacks
 };
 
 // Two texts for integer values: the first for values up to 0 (truncated), the second above.
@@ -186,66 +165,6 @@ class AM_EmptyValueToStringObject : public AM_ValueToStringObject {
   AM_EmptyValueToStringObject() : AM_ValueToStringObject("empty") {}
   void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
                    char (&out)[kTextSize]) override;
-};
-
-// Semitones ("7st", "-0.50st"): whole values without decimals, others with two.
-class AM_SemitonesValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_SemitonesValueToStringObject() : AM_ValueToStringObject("semitones") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-};
-
-// Cents ("-12ct", "3.25ct"), written as semitones are.
-class AM_CentsValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_CentsValueToStringObject() : AM_ValueToStringObject("cents") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-};
-
-// A segment time of 0..100 whose time is 20 s x (value / 100)^3, as the envelopes run their
-// stages: written as "msec" writes milliseconds (20 -> "160ms", 50 -> "2.50s"); a bare typed
-// number is seconds.
-class AM_EnvelopeTimeValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_EnvelopeTimeValueToStringObject() : AM_ValueToStringObject("envtime") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-  // The time in seconds of a value, and the value of a time.
-  static double secondsOf(double value);
-  static double valueOfSeconds(double seconds);
-};
-
-// A pitch in semitones whose frequency is 440 Hz x 2^((value - 81) / 12), as the filter's cutoff
-// is tuned (0 -> "4.09Hz"), written as "hertz" writes hertz.
-class AM_PitchHertzValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_PitchHertzValueToStringObject() : AM_ValueToStringObject("pitchhz") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
-  static double hertzOf(double value);
-  static double valueOfHertz(double hertz);
-};
-
-// A time in sixteenth notes, as a division of the bar at the host's tempo: "3/16" ("2.50/16"
-// between whole sixteenths); "1/8", "1/4", "1/2" and "1/1" are read as their sixteenths, a bare
-// number as sixteenths.
-class AM_SixteenthsValueToStringObject : public AM_ValueToStringObject {
- public:
-  AM_SixteenthsValueToStringObject() : AM_ValueToStringObject("sixteenths") {}
-  void formatValue(AM_ViewMan* viewMan, const ParameterInfo* record, const void* value,
-                   char (&out)[kTextSize]) override;
-  bool parseValue(AM_ViewMan* viewMan, const ParameterInfo* record, const char* text,
-                  float& value) override;
 };
 
 // A value whose unit another parameter of its module chooses, its mode: an oscillator's "Tune"

@@ -529,6 +529,11 @@ AM_Colour* AM_ViewControl::getColour(std::int32_t slot) const {
   return slot >= 0 && slot < mColourSlotCount ? mColourSlots[slot] : nullptr;
 }
 
+AM_Colour* AM_ViewControl::colourOr(std::int32_t slot, const char* fallbackName) const {
+  if (AM_Colour* colour = getColour(slot)) return colour;
+  return mViewMan ? viewParts()->graphics().findColour(fallbackName) : nullptr;
+}
+
 AM_ViewControl* AM_ViewControl::selectionTakingSlots() const {
   return isSelected() && mViewMan ? mViewMan->getSelection() : nullptr;
 }

@@ -208,6 +208,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
   virtual AM_Graphic* getGraphic(std::int32_t slot) const;
   virtual const char* getColourSlotName(std::int32_t slot) const;
   virtual AM_Colour* getColour(std::int32_t slot) const;
+  // The colour of the slot, else the editor's colour of the name ("white"); null when neither
+  // is there or the control has no view manager.
+  AM_Colour* colourOr(std::int32_t slot, const char* fallbackName) const;
   virtual std::int32_t getNumColourSlots() const { return mColourSlotCount; }
 
   // Pointer, wheel and keys (points in editor coordinates, the modifier word 1 shift, 2 context,
@@ -355,6 +358,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
                                             AM_ViewControl* candidate);
   virtual AM_ViewControl* getSiblingBelowInPoint(const AM_Point& point);
   virtual AM_ViewControl* getControlInRect(const AM_Rect& rect, bool relative);
+  // The control of the whole editor under the point (absolute), as the root finds it; null
+  // without a view manager or root.
+  AM_ViewControl* editorControlAt(const AM_Point& point) const;
 
   // Makes child the last child (relative: its bounds are relative to this control and become
   // absolute), sets its layer mask, registers it with the view manager and gives it this

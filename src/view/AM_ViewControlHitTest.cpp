@@ -20,6 +20,11 @@ std::int32_t overlayIndex(const AM_ViewControl* control) {
 
 }  // namespace
 
+AM_ViewControl* AM_ViewControl::editorControlAt(const AM_Point& point) const {
+  AM_ViewControl* root = mViewMan ? mViewMan->getRoot() : nullptr;
+  return root ? root->getControlInPoint(point, false, nullptr) : nullptr;
+}
+
 bool AM_ViewControl::qualifiesOver(const AM_ViewControl* candidate, bool inside) const {
   if (!isVisible(true) || !inside) return false;
   if (mPriority == 0) return true;

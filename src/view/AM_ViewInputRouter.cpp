@@ -10,12 +10,6 @@
 #include "AM_ViewArchiveReceiver.h"
 #include "AM_ViewControl.h"
 
-namespace {
-
-AM_Point centreOf(const AM_Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
-
-}  // namespace
-
 AM_ViewInputRouter::AM_ViewInputRouter() = default;
 AM_ViewInputRouter::~AM_ViewInputRouter() = default;
 
