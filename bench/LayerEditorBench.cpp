@@ -1,11 +1,15 @@
 // The layered graphic editor drawing a stack of 10 image layers (two in a folder) in a 400 x 300
 // view, with a single selected layer's bottom strip, and its node view listing the layers: one
-// whole drawing each, at interface scale 1.
+// whole drawing each, at interface scale 1. And reading a hostile stack description: 100,000
+// image layers in one folder, all but the first 255 refused for lack of room.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "AM_GraphicSetup.h"
+#include "AM_GraphicsRegistry.h"
 #include "AM_MemoryContext.h"
+#include "AM_Object.h"
 #include "AM_StandardControls.h"
 #include "AM_ViewGraphicControl.h"
 #include "AM_View_NodeView.h"
@@ -75,8 +79,27 @@ void nodeViewDraw(benchmark::State& state) {
   layerEditor(state, [](trx_test::EditorBench<>& b, AM_Context* c) { b.find("List")->draw(c); });
 }
 
+void stackReadBeyondItsRoom(benchmark::State& state) {
+  QuietLog quiet;
+  std::string text =
+      "GRAPHIC name='Wide' type='stack'\n"
+      "GR_PROPERTY graphic='Wide' name='Folder' id='1' value='R'\n";
+  for (int i = 2; i <= 100000; ++i)
+    text += "GR_PROPERTY graphic='Wide' name='Image' id='" + std::to_string(i) +
+            "' value='none'\nGR_PROPERTY graphic='Wide' name='Parent' id='" + std::to_string(i) +
+            "' value='R'\n";
+  for (auto _ : state) {
+    AM_ObjectHost host{256};
+    AM_GraphicsRegistry registry{&host};
+    readGraphicSetupText(registry, text.data(), std::int32_t(text.size()), false, 0);
+    auto* stack = dynamic_cast<AM_View_StackGraphic*>(registry.findGraphic("Wide"));
+    if (!stack || !stack->root()) state.SkipWithError("no stack read");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(editorDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(nodeViewDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(stackReadBeyondItsRoom)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

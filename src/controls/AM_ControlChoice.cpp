@@ -46,7 +46,9 @@ AM_ViewControl* inTree(AM_IViewParts* viewParts, const AM_ViewMenuItem& item) {
     forEachControlFrom(viewParts->tree().getRoot(), [&](AM_ViewControl* control) {
       if (control == wanted) found = control;
     });
-  return found;
+  // A disposed control (a deletion kept for undo) is refused like one out of the tree: the lists
+  // leave it out too.
+  return found && !(found->getFlags() & AM_ViewControl::kFlagDisposed) ? found : nullptr;
 }
 
 AM_ViewControl* chosen(AM_IViewParts* viewParts, const AM_ViewMenuItem& item,

@@ -39,8 +39,9 @@ void addAttachMenu(AM_IViewParts& viewParts, const char* title, std::uint32_t co
                    const char* typeName, const AM_ViewControl* linked,
                    std::uint32_t uncheckedFlags = AM_ViewMenuItem::kCheckBox);
 
-// The control a chosen item carries while it is still in the tree; else null. Only addresses are
-// compared: the item of a control deleted since the menu was built is never read through.
+// The control a chosen item carries while it is still in the tree and not disposed; else null.
+// Only addresses are compared: the item of a control deleted since the menu was built is never
+// read through.
 AM_ViewControl* inTree(AM_IViewParts* viewParts, const AM_ViewMenuItem& item);
 
 // The control a chosen item carries while it is one of the tree's controls of the type; else null.

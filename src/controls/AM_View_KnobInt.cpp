@@ -29,6 +29,20 @@ const std::uint32_t kKnobIntTargetTypes[] = {k_float, 0x804u};
 const ParameterPortDescription kKnobIntPorts[] = {{0, "Knob Value", 2, kKnobIntValueTypes},
                                                   {1, "Mod Target", 2, kKnobIntTargetTypes}};
 
+// The first rows of a property table as a list of their own.
+class LeadingRows final : public iView_PropertyInterface {
+ public:
+  LeadingRows(AM_View_Property* rows, std::int32_t count) : mRows(rows), mCount(count) {}
+  std::int32_t propertyCount() const override { return mCount; }
+  AM_View_Property* propertyAt(std::int32_t index) override {
+    return index >= 0 && index < mCount ? &mRows[index] : nullptr;
+  }
+
+ private:
+  AM_View_Property* mRows;
+  std::int32_t mCount;
+};
+
 std::int32_t clampInt(double v, std::int32_t lo, std::int32_t hi) {
   if (!(v >= lo)) return lo;
   if (v > hi) return hi;
@@ -281,6 +295,12 @@ void AM_View_KnobInt::writeSetupLines(std::string* out) {
   appendPropertyLine(*out, name, "stepSize", 0, "%d", mStepSize);
   appendPropertyLine(*out, name, "angleValue1", 0, "%.2f", double(mAngleValue1));
   appendPropertyLine(*out, name, "angleValueN", 0, "%.2f", double(mAngleValueN));
+}
+
+void AM_View_KnobInt::outputProperties(std::string* out) {
+  // Only the blend modes' rows: the stepping rows after them went out with the control line.
+  LeadingRows blendModes(mProperties, kBlendRows);
+  outputPropertiesWith(out, blendModes);
 }
 
 void AM_View_KnobInt::setProperty(const char* name, std::int32_t id, const char* value) {

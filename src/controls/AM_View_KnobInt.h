@@ -47,7 +47,11 @@ class AM_View_KnobInt : public AM_ViewControl {
   void draw(AM_Context* context) override;
   bool isRound() const override { return true; }
   bool isMidiLearnable() const override { return true; }
+  // Writes constSteps, stepSize and the two angle values with the control line, always; the
+  // properties pass writes the table's other rows (the blend modes) where they differ from their
+  // defaults, so that each property has one line.
   void writeSetupLines(std::string* out) override;
+  void outputProperties(std::string* out) override;
   void setProperty(const char* name, std::int32_t id, const char* value) override;
 
   // One menu item per value of the bound parameter (names "#hidden" left out, their indices
@@ -81,6 +85,8 @@ class AM_View_KnobInt : public AM_ViewControl {
   std::int32_t mStepSize = 40;
   float mAngleValue1 = 0.0f;
   float mAngleValueN = 100.0f;
-  // The look above, one row each: a copy made in design mode takes them from this table.
+  // The look above, one row each: a copy made in design mode takes them from this table. The
+  // blend modes come first (kBlendRows), then the stepping rows writeSetupLines writes.
+  static constexpr std::int32_t kBlendRows = 2;
   AM_View_Property mProperties[kPropertyCount];
 };

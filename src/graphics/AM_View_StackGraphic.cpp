@@ -84,6 +84,13 @@ std::int32_t AM_View_StackGraphic::layerCount(bool foldersOnly) const {
   return count;
 }
 
+bool AM_View_StackGraphic::roomForLayer(bool folder) {
+  if (!mNoRoomForLayers) mNoRoomForLayers = layerCount(false) >= kMaxLayers;
+  if (folder && !mNoRoomForLayers && !mNoRoomForFolders)
+    mNoRoomForFolders = layerCount(true) >= kMaxFolders;
+  return !mNoRoomForLayers && !(folder && mNoRoomForFolders);
+}
+
 bool AM_View_StackGraphic::wouldShowItself(const AM_Graphic* graphic) const {
   // Every graphic is looked at once, so that stacks shown by many others stay linear.
   std::vector<const AM_Graphic*> pending{graphic};
@@ -196,8 +203,7 @@ bool AM_View_StackGraphic::insertElement(AM_View_StackElement* layer) {
     return false;
   }
   const bool known = layer->parent() != nullptr;
-  if (!known &&
-      (layerCount(false) >= kMaxLayers || (layer->isFolder() && layerCount(true) >= kMaxFolders))) {
+  if (!known && !roomForLayer(layer->isFolder())) {
     AM_STD::debugPrintf("ALERT! Stack %s: no room for layer %s", getName(), layer->getName());
     return false;
   }
@@ -234,7 +240,7 @@ void AM_View_StackGraphic::startLayer(const char* kind, std::int32_t id, const c
     AM_STD::debugPrintf("ALERT! Stack %s: the first layer %s must be a folder", getName(), value);
     return;
   }
-  if (layerCount(false) >= kMaxLayers || (folder && layerCount(true) >= kMaxFolders)) {
+  if (!roomForLayer(folder)) {
     AM_STD::debugPrintf("ALERT! Stack %s: no room for layer %s", getName(), value);
     return;
   }

@@ -93,6 +93,8 @@ class AM_View_StackGraphic : public AM_Graphic {
   void startLayer(const char* kind, std::int32_t id, const char* value);
   void readParent(const char* value);
   std::int32_t layerCount(bool foldersOnly) const;
+  // True while the bounds leave room for one more layer (of folders too for a folder).
+  bool roomForLayer(bool folder);
   // True when the graphic is this stack or shows it through the image layers of stacks.
   bool wouldShowItself(const AM_Graphic* graphic) const;
 
@@ -107,6 +109,11 @@ class AM_View_StackGraphic : public AM_Graphic {
   AM_View_StackElement* mReading = nullptr;
   AM_View_StackElement* mReadBefore = nullptr;
   std::int32_t mReadingId = 0;
+  // Set once a count has reached its bound. A stack never loses a layer (its layers go with it),
+  // so it stays full: the layer lines of a long description that follow are refused without
+  // counting the tree again.
+  bool mNoRoomForLayers = false;
+  bool mNoRoomForFolders = false;
   bool mEmptyLogged = false;
   bool mPainting = false;
   bool mLoopLogged = false;

@@ -554,6 +554,9 @@ class AM_ViewControl : public AM_GuiObject, public AM_View_PreferenceListener {
     mPropertyTable = table;
     mPropertyTableSize = std::int32_t(N);
   }
+  // outputProperties with the look-property lines of the given list instead of the whole
+  // table: for a class that writes some of its look properties with its control line.
+  void outputPropertiesWith(std::string* out, iView_PropertyInterface& lookProperties);
   // The tables without a type (no naming, no wheel gestures): for stand-in controls that tests
   // make; the product's controls declare AM_ControlTraits.
   void setup(std::uint32_t maskFlags, std::int32_t portCount, const ParameterPortDescription* ports,

@@ -83,7 +83,10 @@ void AM_ViewControl::writeSetupLines(std::string* out) {
   }
 }
 
-void AM_ViewControl::outputProperties(std::string* out) {
+void AM_ViewControl::outputProperties(std::string* out) { outputPropertiesWith(out, *this); }
+
+void AM_ViewControl::outputPropertiesWith(std::string* out,
+                                          iView_PropertyInterface& lookProperties) {
   if (!out) return;
   const char* name = getName();
   if (mPrototype) appendPropertyLine(*out, name, "prototype", 0, "%s", mPrototype->getName());
@@ -94,7 +97,7 @@ void AM_ViewControl::outputProperties(std::string* out) {
                            mListenerPortDescriptions[l].name, target->control->getName(),
                            target->description->name);
   }
-  writePropertyLines(*out, *this, "PROPERTY", "control", name, 0, false);
+  writePropertyLines(*out, lookProperties, "PROPERTY", "control", name, 0, false);
 }
 
 AM_Graphic* AM_ViewControl::graphicNamed(const char* text) {

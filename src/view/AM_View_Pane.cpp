@@ -352,9 +352,10 @@ void AM_View_Pane::receive(AM_Object* sender, std::int32_t code, std::int32_t ar
       if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) handleReveal(control);
       break;
     case AM_ViewMessage::kListContainers:
-      // A button's "Attach Pane" menu: every pane offers itself (the pane as the item's data),
-      // checked when it is the button's pane already.
-      if (mViewMan && argument > 0 && mViewMan->isMenuOpen() && this != mViewMan->getRoot())
+      // A button's "Attach Pane" menu: every pane but a disposed one offers itself (the pane as
+      // the item's data), checked when it is the button's pane already.
+      if (mViewMan && argument > 0 && mViewMan->isMenuOpen() && this != mViewMan->getRoot() &&
+          !(mEditFlags & kFlagDisposed))
         mViewMan->addMenuItem(argument, AM_MenuCommand::kChooseData, getName(), 0,
                               AM_ViewMenuItem::checkedIf(data == this),
                               AM_ViewMenuItem::dataOf(this));

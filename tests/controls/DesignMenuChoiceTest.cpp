@@ -1,6 +1,7 @@
 // Design menus of the standard controls: an item chosen after the control it names was deleted
-// (the menu outlived it) changes nothing and is never read through, a formatter the registrar
-// does not keep is refused, and a control's design items stand in its menu once.
+// (the menu outlived it) or disposed changes nothing and is never read through, a disposed pane
+// is not offered, a formatter the registrar does not keep is refused, and a control's design
+// items stand in its menu once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,9 +53,9 @@ TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     DesignDesk d;
-    // Two panes with layers: every control's "Attach Pane" lists them.
+    // Three panes with layers: every control's "Attach Pane" lists them.
     std::string setup;
-    for (const char* pane : {"PaneA", "PaneB"})
+    for (const char* pane : {"PaneA", "PaneB", "PaneC"})
       setup += std::string("CONTROL type='Pane' name='") + pane +
                "' bounds='100 100 50 50' parent='root'\n"
                "PROPERTY control='" +
@@ -81,9 +82,11 @@ TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
         return std::find_if(panes.begin(), panes.end(),
                             [&](const AM_ViewMenuItem& item) { return item.text == name; });
       };
-      ASSERT_TRUE(pane("PaneA") != panes.end() && pane("PaneB") != panes.end());
+      ASSERT_TRUE(pane("PaneA") != panes.end() && pane("PaneB") != panes.end() &&
+                  pane("PaneC") != panes.end());
       const AM_ViewMenuItem* paneA = &*pane("PaneA");
       const AM_ViewMenuItem* paneB = &*pane("PaneB");
+      const AM_ViewMenuItem* paneC = &*pane("PaneC");
       EXPECT_TRUE(choose(*paneB));
       const std::string attached = std::string("name='") + c.paneProperty;
       EXPECT_NE(lines().find(attached), std::string::npos);
@@ -93,6 +96,18 @@ TEST(DesignMenu, AnItemOfAControlGoneSinceTheMenuWasShownChangesNothing) {
       const std::string before = lines();
       EXPECT_TRUE(choose(*paneA));
       EXPECT_EQ(lines(), before);
+      // PaneC is disposed (as a deletion kept for undo marks it) while still linked: its item is
+      // refused the same way, and the next menu does not offer it.
+      AM_ViewControl* disposed = d.find("PaneC");
+      disposed->setDisposed(true, false);
+      EXPECT_TRUE(choose(*paneC));
+      EXPECT_EQ(lines(), before);
+      control->buildEditMenu(kAt, true);
+      std::vector<std::string> offered;
+      for (const AM_ViewMenuItem& item : d.submenuItems("Attach Pane"))
+        offered.push_back(item.text);
+      EXPECT_EQ(offered, (std::vector<std::string>{"PaneB"}));
+      disposed->setDisposed(false, false);
     }
 
     if (!c.formatters) continue;

@@ -1,7 +1,7 @@
 // The rotary switch: drag distances per step and per range, the wheel during a drag, the value
 // list of its context menu ("#hidden" names, the 40-value limit, choosing), the graphics'
-// positions, value texts and names within the table, its description lines and the look a copy
-// keeps.
+// positions, value texts and names within the table, its description lines (each property
+// once) and the look a copy keeps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -184,17 +184,58 @@ TEST(RotarySwitch, ControlClickAndDoubleClickSetTheDefault) {
   EXPECT_FLOAT_EQ(s.value(), 6.0f);
 }
 
-TEST(RotarySwitch, ItsFourPropertyLinesAreAlwaysWrittenAndRead) {
+TEST(RotarySwitch, EachPropertyHasOneLineAndOldDuplicatesStillRead) {
+  // The lines of both passes of a save: the control line's, then the properties pass's.
+  auto savedLines = [](AM_ViewControl* control) {
+    std::string lines;
+    control->writeSetupLines(&lines);
+    control->outputProperties(&lines);
+    return lines;
+  };
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const char* const properties[] = {"constSteps", "stepSize", "angleValue1", "angleValueN",
+                                    "foreGroundBlend"};
   OneSwitch s(0, 4, 0);
   s.sw->setProperty("stepSize", 0, "25");
   s.sw->setProperty("angleValueN", 0, "80.5");
-  std::string lines;
-  s.sw->writeSetupLines(&lines);
+  s.sw->setProperty("foreGroundBlend", 0, "3");
+  const std::string lines = savedLines(s.sw);
+  // The four stepping lines are always written, defaults too; the blend mode that differs from
+  // its default follows in the properties pass.
   for (const char* e : {"\nPROPERTY control='S' name='constSteps' id='0' value='1'",
                         "\nPROPERTY control='S' name='stepSize' id='0' value='25'",
                         "\nPROPERTY control='S' name='angleValue1' id='0' value='0.00'",
                         "\nPROPERTY control='S' name='angleValueN' id='0' value='80.50'"})
     EXPECT_NE(lines.find(e), std::string::npos) << e;
+  for (const char* name : properties)
+    EXPECT_EQ(count(lines, std::string("name='") + name + "'"), 1) << name << lines;
+
+  // A description saved before wrote the stepping lines that differ from the table's defaults
+  // a second time, in the properties pass: it reads as before, and saves each line once.
+  s.desk.parse(
+      "CONTROL type='Rotary Switch' name='Old' bounds='10 10 28 28' parent='root'\n"
+      "PROPERTY control='Old' name='constSteps' id='0' value='0'\n"
+      "PROPERTY control='Old' name='stepSize' id='0' value='30'\n"
+      "PROPERTY control='Old' name='angleValue1' id='0' value='10.50'\n"
+      "PROPERTY control='Old' name='angleValueN' id='0' value='100.00'\n"
+      "PROPERTY control='Old' name='constSteps' id='0' value='0'\n"
+      "PROPERTY control='Old' name='stepSize' id='0' value='30'\n"
+      "PROPERTY control='Old' name='angleValue1' id='0' value='10.50'\n"
+      "PROPERTY control='Old' name='foreGroundBlend' id='0' value='3'\n");
+  AM_ViewControl* old = s.desk.find("Old");
+  ASSERT_NE(old, nullptr);
+  const std::string again = savedLines(old);
+  for (const char* e :
+       {"name='constSteps' id='0' value='0'", "name='stepSize' id='0' value='30'",
+        "name='angleValue1' id='0' value='10.50'", "name='angleValueN' id='0' value='100.00'"})
+    EXPECT_NE(again.find(e), std::string::npos) << e;
+  for (const char* name : properties)
+    EXPECT_EQ(count(again, std::string("name='") + name + "'"), 1) << name << again;
+
   // A step size of 0 from a file is taken as 1 pixel, never a division by zero.
   s.sw->setProperty("stepSize", 0, "0");
   s.desk.drag({114, 114}, {{114, 111}});

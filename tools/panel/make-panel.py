@@ -268,7 +268,6 @@ LINKS = {  # name: default value; None: written only when set
     'Label': [('FontSize', None), ('FontAlignment', None)],
     'LayerSelector': [('clientpane', None)],
     'Knob': [('pointerNeedsRotation', 'NO'), ('backgroundNeedsValue', 'NO')],
-    'Rotary Switch': [('stepSize', '40')],
     'ValueDisplay': [('FontSize', None), ('Decimal Places', None), ('Text Format', None)],
     'Display': [('FontSize', None), ('Drag Mode', None)],
     'PresetBar': [('BrowserPane', None)],

@@ -1,18 +1,48 @@
 #include "AM_MidiEventBuffer.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "AM_DebugLog.h"
 #include "AM_RealtimeLog.h"
 
-void AM_MidiEventBuffer::lock() {
-  std::int64_t expected = 0;
-  while (!mLock.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                      std::memory_order_relaxed))
-    expected = 0;
+namespace {
+
+// Waits out one read of a taken lock: the pause hint lets the core's other hardware thread run
+// and keeps the read loop from flooding the memory system.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield" ::: "memory");
+#endif
+}
+
+// A holder keeps the lock for a few stores: a producer that has read it taken this many times
+// is more likely waiting for a holder that lost its core than for those stores.
+constexpr int kPausesBeforeYield = 64;
+
+}  // namespace
+
+void AM_MidiEventBuffer::lock(Waiter waiter) {
+  const bool swapping = waiter == Waiter::kSwap;
+  if (swapping) mSwapWaiting.store(true, std::memory_order_relaxed);
+  for (int reads = 0;; ++reads) {
+    const bool mayTry = swapping || !mSwapWaiting.load(std::memory_order_relaxed);
+    if (mayTry && tryLock()) break;
+    if (waiter == Waiter::kProducer && reads >= kPausesBeforeYield)
+      std::this_thread::yield();
+    else
+      spinPause();
+  }
+  if (swapping) mSwapWaiting.store(false, std::memory_order_relaxed);
 }
 
 bool AM_MidiEventBuffer::push(const AM_MidiEvent& event) {
-  lock();
+  // The thread is looked up only when the push has to wait: the uncontended push stays a few
+  // stores.
+  if (mSwapWaiting.load(std::memory_order_relaxed) || !tryLock())
+    lock(AM_STD::isRealtimeThread() ? Waiter::kRealtimeProducer : Waiter::kProducer);
   const std::int32_t position = mWriteCount.fetch_add(1, std::memory_order_relaxed);
   const bool stored = position < kCapacity;
   if (stored) {
@@ -37,7 +67,7 @@ bool AM_MidiEventBuffer::push(const AM_MidiEvent& event) {
 }
 
 void AM_MidiEventBuffer::swap() {
-  lock();
+  if (!tryLock()) lock(Waiter::kSwap);
   const std::int32_t count = std::min(mWriteCount.load(std::memory_order_relaxed), kCapacity);
   mReadBegin = mArrays[mWriteSide];
   mReadEnd = mReadBegin + count;

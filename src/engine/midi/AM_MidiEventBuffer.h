@@ -8,9 +8,15 @@
 //   buffer.sortReadRange();                                    // [audio]
 //   for (AM_MidiEvent* e = buffer.readBegin(); e != buffer.readEnd(); ++e) ...
 //
-// The only synchronisation is a compare-and-exchange spin lock held for a few stores by push
-// and swap. A full write side drops the event (and logs it through the real-time log), it never
-// grows: nothing here allocates.
+// The only synchronisation is a spin lock held for a few stores by push and swap. Waiters read
+// the lock until it looks free and only then try to take it, so that they do not keep pulling
+// its cache line away from the holder. A swap that finds the lock taken says so, and producers
+// hold back until it is done: however many threads push, the swap waits only for the push under
+// way. A waiting producer that is not a real-time thread (no AM_STD::RealtimeThreadScope) pauses
+// between reads and, after a while, yields its core, so that a holder that lost its core gets to
+// run. The audio side (swap, and push from a thread inside a real-time scope) never yields or
+// sleeps: it spins with the pause hint, and swap always swaps. A full write side drops the event
+// (and logs it through the real-time log), it never grows: nothing here allocates.
 //
 // Units: event times in frames from the start of the block being rendered.
 // Thread: push [any]; swap, sortReadRange and the read range [audio] only.
@@ -43,8 +49,16 @@ class AM_MidiEventBuffer {
   std::int32_t readCount() const { return std::int32_t(mReadEnd - mReadBegin); }
 
  private:
-  void lock();
-  void unlock() { mLock.store(0, std::memory_order_release); }
+  // Who waits for the lock: the swap is let in first and never leaves its core; a producer
+  // steps aside while the swap waits, and yields its core after a while unless it is a
+  // real-time thread.
+  enum class Waiter { kSwap, kRealtimeProducer, kProducer };
+  void lock(Waiter waiter);
+  bool tryLock() {
+    return !mLock.load(std::memory_order_relaxed) &&
+           !mLock.exchange(true, std::memory_order_acquire);
+  }
+  void unlock() { mLock.store(false, std::memory_order_release); }
 
   AM_MidiEvent mArrays[2][kCapacity];
   AM_MidiEvent mScratch[kCapacity];
@@ -54,5 +68,8 @@ class AM_MidiEventBuffer {
   // The number of records claimed on the write side; it may run past the capacity, readers take
   // the smaller of the two.
   std::atomic<std::int32_t> mWriteCount{0};
-  std::atomic<std::int64_t> mLock{0};
+  std::atomic<bool> mLock{false};
+  // Set while the swap waits for the lock: producers hold back, so that the swap waits only for
+  // the push under way.
+  std::atomic<bool> mSwapWaiting{false};
 };
