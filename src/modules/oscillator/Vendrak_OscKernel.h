@@ -176,8 +176,8 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   // The terms of a sample whose amount moves or that has two shapes (built here, once: a
   // ShapeTerms zeroes its vectors as it is built). A constant amount's terms hold for the chunk.
   ShapeTerms ownTerms;
-  // A moving amount that comes back with the same bits (a stepped source between its steps, an
-  // envelope at rest) gives the same terms: its last bits, and whether firstHalf and secondHalf
+  // A modulated amount that comes back with the same bits (a stepped source between its steps,
+  // an envelope at rest) gives the same terms: its last bits, and whether firstHalf and secondHalf
   // hold the terms of both half-periods for them (worked out on the first sample that repeats
   // it, so that an amount that moves every sample pays one set of terms, not two).
   AM_Vec4 heldAmount;
@@ -452,27 +452,33 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
                 amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
               }
               amount = clamp(amount, zero, one);
-              const bool again = amountHeld && equalBits(amount, heldAmount);
-              heldAmount = amount;
-              amountHeld = true;
-              if (!again) {
-                // One shape's terms do not depend on the half-period: they hold for both.
-                if (plan.twoShapes) {
-                  ownTerms = shapeTerms(shape, shapeDiff, true, second, amount);
-                  terms = &ownTerms;
-                  halvesHeld = false;
-                } else {
-                  firstHalf = shapeTerms(shape, shapeDiff, false, zero, amount);
-                  halvesHeld = true;
-                }
-              } else if (plan.twoShapes) {
-                if (!halvesHeld) {
-                  firstHalf = shapeTerms(shape, shapeDiff, true, zero, amount);
-                  secondHalf = shapeTerms(shape, shapeDiff, true, allLanes, amount);
-                  halvesHeld = true;
-                }
-                ownTerms = pick<kWide>(second, firstHalf, secondHalf);
+              if (!plan.pd) {
+                // A ramp without modulation moves every sample: nothing to keep.
+                ownTerms = shapeTerms(shape, shapeDiff, plan.twoShapes, second, amount);
                 terms = &ownTerms;
+              } else {
+                const bool again = amountHeld && equalBits(amount, heldAmount);
+                heldAmount = amount;
+                amountHeld = true;
+                if (!again) {
+                  // One shape's terms do not depend on the half-period: they hold for both.
+                  if (plan.twoShapes) {
+                    ownTerms = shapeTerms(shape, shapeDiff, true, second, amount);
+                    terms = &ownTerms;
+                    halvesHeld = false;
+                  } else {
+                    firstHalf = shapeTerms(shape, shapeDiff, false, zero, amount);
+                    halvesHeld = true;
+                  }
+                } else if (plan.twoShapes) {
+                  if (!halvesHeld) {
+                    firstHalf = shapeTerms(shape, shapeDiff, true, zero, amount);
+                    secondHalf = shapeTerms(shape, shapeDiff, true, allLanes, amount);
+                    halvesHeld = true;
+                  }
+                  ownTerms = pick<kWide>(second, firstHalf, secondHalf);
+                  terms = &ownTerms;
+                }
               }
             }
             const ShapeTerms& t = *terms;
