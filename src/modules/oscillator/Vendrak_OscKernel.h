@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "AM_FastExp2.h"
 #include "Vendrak_OscFilter.h"
@@ -44,6 +45,16 @@ template <bool kWide>
   } else {
     return select(mask, a, b);
   }
+}
+
+// Whether a and b hold the same bits in every lane (+0 and -0 differ, a NaN matches its own bits).
+[[gnu::always_inline]] inline bool equalBits(AM_Vec4 a, AM_Vec4 b) {
+#if AM_VEC4_SSE2
+  const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  return std::memcmp(&a, &b, sizeof a) == 0;
+#endif
 }
 
 // reciprocal, outputLevel, floorOf, ShapeTerms, shapeTerms and pick on AM_Vec4.
@@ -165,6 +176,12 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
   // The terms of a sample whose amount moves or that has two shapes (built here, once: a
   // ShapeTerms zeroes its vectors as it is built). A constant amount's terms hold for the chunk.
   ShapeTerms ownTerms;
+  // A modulated amount that comes back with the same bits (a stepped source between its steps,
+  // an envelope at rest) gives the same terms: its last bits, and whether firstHalf and secondHalf
+  // hold the terms of both half-periods for them (worked out on the first sample that repeats
+  // it, so that an amount that moves every sample pays one set of terms, not two).
+  AM_Vec4 heldAmount;
+  bool amountHeld = false, halvesHeld = false;
   if (kOscillators && plan.amountConstant) {
     const AM_Vec4 amount = clamp(ramp[R::kPdValue], zero, one);
     firstHalf = shapeTerms(shape, shapeDiff, plan.twoShapes, zero, amount);
@@ -220,22 +237,34 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
                            mCutoffMod2[1] != kNone;
   const bool resonanceMoves =
       !stands(step[R::kResonance]) || mResonanceMod[0] != kNone || mResonanceMod[1] != kNone;
-  // The terms while they hold still (a loop whose terms move computes them per sample, into
-  // values of the sample rather than into these, which it leaves alone).
-  LadderCoefficient standingCoefficient{};
+  // The coefficient's terms of the cutoff the filter runs at, and that cutoff's bits: a moving
+  // cutoff that comes back with the same bits (an envelope at rest, a stepped source between its
+  // steps) keeps them, and the standing resonance its loop gain. Forgotten as each unit starts,
+  // where the standing resonance is taken afresh.
+  LadderCoefficient coefficient{};
+  std::uint32_t coefficientCutoff = 0;
+  bool coefficientHeld = false;
+  // The resonance's terms while they hold still (a loop whose resonance moves computes them per
+  // sample, into values of the sample rather than into these, which it leaves alone).
   LadderResonance standingResonance{};
-  // Steps the cutoff's ramps and gives the coefficient's terms of the cutoff they reach.
-  auto cutoffStep = [&]() -> LadderCoefficient {
+  // Steps the cutoff's ramps and sets `coefficient` to the terms of the cutoff they reach: false
+  // when those are the terms it held.
+  auto cutoffStep = [&]() -> bool {
     for (std::int32_t r = R::kCutoff; r <= R::kCutoffDepth2; ++r) ramp[r] += step[r];
     AM_Vec4 cutoff = ramp[R::kCutoff] + ramp[R::kCutoffDepth1] * gather(bus, mCutoffMod1) +
                      ramp[R::kCutoffDepth2] * gather(bus, mCutoffMod2);
     float c0 = cutoff[0];
     capturedCutoff = c0;
     if (link == 2) c0 = c0 - 0.5f * cutoff[1];
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(c0);
+    if (coefficientHeld && bits == coefficientCutoff) return false;
     const AM_Vec4 g = mFallback ? cutoffCoefficient(AM_Vec4(c0), angleScale)
                                 : AM_Vec4(tableCoefficient(cutoffTable, c0));
     capturedCoefficient = g[0];
-    return ladderCoefficient(g);
+    coefficient = ladderCoefficient(g);
+    coefficientCutoff = bits;
+    coefficientHeld = true;
+    return true;
   };
   auto resonanceStep = [&]() -> LadderResonance {
     const AM_Vec4 k = ramp[R::kResonance] + resonanceModDepth * gather(bus, mResonanceMod);
@@ -292,9 +321,10 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
         ramp[R::kResonance] += step[R::kResonance];
         standingResonance = resonanceStep();
       }
+      coefficientHeld = false;
       if (!cutoffMoves) {
-        standingCoefficient = cutoffStep();
-        if (!resonanceMoves) ladderLoopGain(standingResonance, standingCoefficient, highPass);
+        cutoffStep();
+        if (!resonanceMoves) ladderLoopGain(standingResonance, coefficient, highPass);
       }
     }
     const bool mirrored = outSource2 == outSource1 && outSource2B == outSource1B &&
@@ -421,9 +451,35 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
                 ramp[R::kPdDepth] += step[R::kPdDepth];
                 amount = ramp[R::kPdDepth] * gather(bus, mPd) + amount;
               }
-              ownTerms =
-                  shapeTerms(shape, shapeDiff, plan.twoShapes, second, clamp(amount, zero, one));
-              terms = &ownTerms;
+              amount = clamp(amount, zero, one);
+              if (!plan.pd) {
+                // A ramp without modulation moves every sample: nothing to keep.
+                ownTerms = shapeTerms(shape, shapeDiff, plan.twoShapes, second, amount);
+                terms = &ownTerms;
+              } else {
+                const bool again = amountHeld && equalBits(amount, heldAmount);
+                heldAmount = amount;
+                amountHeld = true;
+                if (!again) {
+                  // One shape's terms do not depend on the half-period: they hold for both.
+                  if (plan.twoShapes) {
+                    ownTerms = shapeTerms(shape, shapeDiff, true, second, amount);
+                    terms = &ownTerms;
+                    halvesHeld = false;
+                  } else {
+                    firstHalf = shapeTerms(shape, shapeDiff, false, zero, amount);
+                    halvesHeld = true;
+                  }
+                } else if (plan.twoShapes) {
+                  if (!halvesHeld) {
+                    firstHalf = shapeTerms(shape, shapeDiff, true, zero, amount);
+                    secondHalf = shapeTerms(shape, shapeDiff, true, allLanes, amount);
+                    halvesHeld = true;
+                  }
+                  ownTerms = pick<kWide>(second, firstHalf, secondHalf);
+                  terms = &ownTerms;
+                }
+              }
             }
             const ShapeTerms& t = *terms;
             if (plan.pm) pmInput = gather(bus, mPm);
@@ -500,22 +556,21 @@ template <bool kWide, std::int32_t kOs, bool kOscillators, bool kFilter, bool kO
           if (resonanceMoves) ramp[R::kResonance] += step[R::kResonance];
           const bool lastOfUnit = f == 15 && k == kOs - 1;
           if (cutoffMoves && !resonanceMoves) {
-            // The standing resonance takes each sample's loop gain in place (no one else reads
-            // its gain on this path): a copy of its five vectors per sample saved.
-            const LadderCoefficient coefficient = cutoffStep();
-            ladderLoopGain(standingResonance, coefficient, highPass);
+            // The standing resonance takes each new coefficient's loop gain in place (no one
+            // else reads its gain on this path): a copy of its five vectors per sample saved.
+            if (cutoffStep()) ladderLoopGain(standingResonance, coefficient, highPass);
             filterSample(coefficient, standingResonance, lastOfUnit);
           } else if (cutoffMoves) {
-            const LadderCoefficient coefficient = cutoffStep();
+            cutoffStep();
             LadderResonance resonanceTerms = resonanceStep();
             ladderLoopGain(resonanceTerms, coefficient, highPass);
             filterSample(coefficient, resonanceTerms, lastOfUnit);
           } else if (resonanceMoves) {
             LadderResonance resonanceTerms = resonanceStep();
-            ladderLoopGain(resonanceTerms, standingCoefficient, highPass);
-            filterSample(standingCoefficient, resonanceTerms, lastOfUnit);
+            ladderLoopGain(resonanceTerms, coefficient, highPass);
+            filterSample(coefficient, resonanceTerms, lastOfUnit);
           } else {
-            filterSample(standingCoefficient, standingResonance, lastOfUnit);
+            filterSample(coefficient, standingResonance, lastOfUnit);
           }
         }
 
